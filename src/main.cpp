@@ -1,0 +1,3 @@
+// Q-VARO ordered-delivery visualizer: the program entry.
+
+int main() { return 0; }

@@ -1,0 +1,84 @@
+#include "console/style.h"
+
+#include <gtest/gtest.h>
+
+#include "colour_guard.h"
+
+namespace qvaro {
+namespace {
+
+const std::string E = "\x1b";
+
+TEST(TextStyle, CodeStringAndOpeningSequence) {
+    EXPECT_EQ((TextStyle{{30, 42}}.codeString()), "30;42");
+    EXPECT_EQ(TextStyle{{94}}.codeString(), "94");
+    EXPECT_EQ(TextStyle{}.codeString(), "");
+    EXPECT_EQ((TextStyle{{30, 42}}.openingSequence()), E + "[30;42m");
+    EXPECT_EQ(TextStyle{}.openingSequence(), E + "[m");
+    EXPECT_EQ((TextStyle{{1, 1, 0}}.codeString()), "1;1;0");
+}
+
+struct RenderCase {
+    const char* name;
+    TextStyle style;
+    std::string text;
+    std::string colourOn;
+    std::string colourOff;
+};
+
+class RenderTest : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P(RenderTest, BytesWithColourOnAndOff) {
+    const RenderCase& c = GetParam();
+    {
+        ColourGuard on(true);
+        EXPECT_EQ(c.style.render(c.text), c.colourOn);
+    }
+    {
+        ColourGuard off(false);
+        EXPECT_EQ(c.style.render(c.text), c.colourOff);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, RenderTest,
+    ::testing::Values(
+        RenderCase{"TwoLines", TextStyle{{94}}, "AB\nCD",
+                   E + "[94m" + E + "[94mAB" + E + "[0m\n" + E + "[94mCD" + E + "[0m" + E + "[0m",
+                   "AB\nCD"},
+        RenderCase{"InnerReset", TextStyle{{32}}, "x" + E + "[0;31my" + E + "[0mz",
+                   E + "[32m" + E + "[32mx" + E + "[0;31my" + E + "[0m" + E + "[32mz" + E + "[0m" +
+                       E + "[0m",
+                   "xyz"},
+        RenderCase{"OneLine", TextStyle{{30, 42}}, "T",
+                   E + "[30;42m" + E + "[30;42mT" + E + "[0m" + E + "[0m", "T"},
+        RenderCase{"EmptyText", TextStyle{{30, 42}}, "",
+                   E + "[30;42m" + E + "[30;42m" + E + "[0m" + E + "[0m", ""},
+        RenderCase{"TrailingLineFeed", TextStyle{{94}}, "AB\n",
+                   E + "[94m" + E + "[94mAB" + E + "[0m\n" + E + "[94m" + E + "[0m" + E + "[0m",
+                   "AB\n"},
+        RenderCase{"EmptyStyleAddsAfterReset", TextStyle{}, "a" + E + "[0mb\nc" + E + "[0m",
+                   "a" + E + "[0m" + E + "[mb\nc" + E + "[0m" + E + "[m",
+                   "a" + E + "[0m" + E + "[mb\nc" + E + "[0m" + E + "[m"},
+        RenderCase{"EmptyStylePlainText", TextStyle{}, "plain\ntext\n", "plain\ntext\n",
+                   "plain\ntext\n"},
+        RenderCase{"CarriageReturnStaysInLine", TextStyle{{32}}, "a\rb",
+                   E + "[32m" + E + "[32ma\rb" + E + "[0m" + E + "[0m", "a\rb"},
+        RenderCase{"OffStripsOnlySgr", TextStyle{{32}},
+                   E + "[1;33mx" + E + "[mY" + E + "[2Kz" + E + "[?25m",
+                   E + "[32m" + E + "[32m" + E + "[1;33mx" + E + "[mY" + E + "[2Kz" + E +
+                       "[?25m" + E + "[0m" + E + "[0m",
+                   "x" + E + "[mY" + E + "[2Kz"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(StripSgr, PatternAndNearMisses) {
+    EXPECT_EQ(stripSgr(E + "[30;42mA" + E + "[0m"), "A");
+    EXPECT_EQ(stripSgr(E + "[m"), E + "[m");
+    EXPECT_EQ(stripSgr(E + "[12"), E + "[12");
+    EXPECT_EQ(stripSgr(E + E + "[1m"), E);
+    EXPECT_EQ(stripSgr(E + "[1;x m"), E + "[1;x m");
+    EXPECT_EQ(stripSgr(""), "");
+}
+
+}  // namespace
+}  // namespace qvaro
