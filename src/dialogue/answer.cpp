@@ -1,0 +1,154 @@
+#include "dialogue/answer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dialogue/utf8.h"
+
+namespace qvaro {
+
+namespace {
+
+// Big enough that a long paste arrives in few reads; a read never waits for a
+// full chunk, so a typed line is taken as soon as it is there.
+constexpr std::size_t ChunkSize = 64 * 1024;
+
+}  // namespace
+
+std::size_t StringSource::read(std::span<char> buffer) {
+    ++reads_;
+    std::size_t count = std::min(buffer.size(), text_.size() - position_);
+    if (chunk_ > 0) count = std::min(count, chunk_);
+    std::memcpy(buffer.data(), text_.data() + position_, count);
+    position_ += count;
+    return count;
+}
+
+bool isAnswerBlank(char32_t c) {
+    return c == 0x09 || (c >= 0x0B && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 ||
+           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool AnswerReader::fill(std::size_t count) {
+    while (end_ - begin_ < count) {
+        if (ended_) return false;
+        if (buffer_.empty()) buffer_.resize(ChunkSize);
+        if (begin_ > 0) {
+            // Keep the few unread bytes of a split character at the front.
+            std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+        }
+        const std::size_t got =
+            source_.read(std::span<char>(buffer_.data() + end_, buffer_.size() - end_));
+        if (got == 0) {
+            ended_ = true;
+            return false;
+        }
+        end_ += got;
+    }
+    return true;
+}
+
+std::size_t AnswerReader::nextCharacter(char32_t& codePoint) {
+    const auto lead = static_cast<unsigned char>(buffer_[begin_]);
+    const std::size_t length = utf8SequenceLength(lead);
+    // Ask for more input only while the bytes so far can still be a valid
+    // sequence, so a stray lead byte before a line feed never waits for the
+    // next line.
+    for (std::size_t i = 1; i < length; ++i) {
+        if (end_ - begin_ <= i && !fill(i + 1)) break;
+        if (!utf8ContinuationFits(lead, i, static_cast<unsigned char>(buffer_[begin_ + i]))) break;
+    }
+    return decodeUtf8(std::string_view(buffer_.data() + begin_, end_ - begin_), codePoint);
+}
+
+void AnswerReader::skipLine() {
+    while (fill(1)) {
+        const char* start = buffer_.data() + begin_;
+        const void* lineFeed = std::memchr(start, '\n', end_ - begin_);
+        if (lineFeed != nullptr) {
+            begin_ += static_cast<std::size_t>(static_cast<const char*>(lineFeed) - start) + 1;
+            return;
+        }
+        begin_ = end_;
+    }
+}
+
+std::string AnswerReader::readAnswer() {
+    std::string word;
+    char32_t codePoint = 0;
+
+    // Blanks before the word; a line or an input that ends first gives no word.
+    while (true) {
+        if (!fill(1)) return word;
+        const std::size_t length = nextCharacter(codePoint);
+        if (codePoint == '\n') {
+            begin_ += length;
+            return word;
+        }
+        if (!isAnswerBlank(codePoint)) break;
+        begin_ += length;
+    }
+
+    // The word, up to a blank, the line feed or the end of the input.
+    while (fill(1)) {
+        const auto byte = static_cast<unsigned char>(buffer_[begin_]);
+        if (byte >= 0x80) {
+            const std::size_t length = nextCharacter(codePoint);
+            if (isAnswerBlank(codePoint)) {
+                begin_ += length;
+                skipLine();
+                return word;
+            }
+            word.append(buffer_.data() + begin_, length);
+            begin_ += length;
+            continue;
+        }
+        if (byte == '\n') {
+            ++begin_;
+            return word;
+        }
+        if (isAnswerBlank(byte)) {
+            ++begin_;
+            skipLine();
+            return word;
+        }
+        word.push_back(static_cast<char>(byte));
+        ++begin_;
+    }
+    return word;
+}
+
+// Lower-casing for the comparisons of the dialogue. The answers are only ever
+// compared with ASCII words, so only the characters whose Unicode simple
+// lower-case mapping (one character to one character) is ASCII have to be
+// mapped: A to Z, U+0130 LATIN CAPITAL LETTER I WITH DOT ABOVE (to "i") and
+// U+212A KELVIN SIGN (to "k"). Every other character either maps to itself or
+// to a character outside ASCII, and stays outside ASCII either way, so keeping
+// it unchanged gives exactly the comparison results of the full table. The
+// simple mapping, not the special-casing one that turns U+0130 into "i" plus a
+// combining dot, is the character-by-character mapping. Bytes that are not
+// valid UTF-8 are kept unchanged.
+std::string lowerCaseWord(std::string_view word) {
+    std::string lower;
+    lower.reserve(word.size());
+    for (std::size_t i = 0; i < word.size();) {
+        char32_t codePoint = 0;
+        const std::size_t length = decodeUtf8(word.substr(i), codePoint);
+        if (codePoint >= 'A' && codePoint <= 'Z') {
+            lower.push_back(static_cast<char>(codePoint - 'A' + 'a'));
+        } else if (codePoint == 0x0130) {
+            lower.push_back('i');
+        } else if (codePoint == 0x212A) {
+            lower.push_back('k');
+        } else {
+            lower.append(word.substr(i, length));
+        }
+        i += length;
+    }
+    return lower;
+}
+
+}  // namespace qvaro

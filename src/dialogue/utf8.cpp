@@ -1,0 +1,49 @@
+#include "dialogue/utf8.h"
+
+namespace qvaro {
+
+std::size_t utf8SequenceLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+bool utf8ContinuationFits(unsigned char lead, std::size_t index, unsigned char byte) {
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (index == 1) {
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    }
+    return byte >= low && byte <= high;
+}
+
+std::size_t decodeUtf8(std::string_view bytes, char32_t& codePoint) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    const std::size_t length = utf8SequenceLength(lead);
+    if (length == 1) {
+        codePoint = lead;
+        return 1;
+    }
+    if (length == 0 || bytes.size() < length) {
+        codePoint = InvalidUtf8Byte;
+        return 1;
+    }
+    char32_t value = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (!utf8ContinuationFits(lead, i, byte)) {
+            codePoint = InvalidUtf8Byte;
+            return 1;
+        }
+        value = (value << 6) | (byte & 0x3F);
+    }
+    codePoint = value;
+    return length;
+}
+
+}  // namespace qvaro
