@@ -1,0 +1,42 @@
+#pragma once
+// The section board: five texts, one per reporter, each starting with its
+// header; every reported line is appended to its section and the whole board is
+// drawn again in the live area.
+
+#include <array>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "console/live_area.h"
+#include "console/style.h"
+
+namespace qvaro {
+
+// Bold yellow titles.
+extern const TextStyle SectionHeaderStyle;
+
+// Line feed, the marker "#" level times, a blank, the styled title with its line
+// feed, and one more line feed: three rows.
+std::string renderSectionHeader(std::string_view title, int level);
+
+// Section indexes: 0 the driver, 1 the sequencer, 2 + i user i + 1.
+inline constexpr int SectionCount = 5;
+
+struct SectionBoard {
+    std::array<std::string, SectionCount> outputs;
+    // The one lock of the run: guards outputs and every drawing of the live area.
+    std::mutex m;
+    // The board text of the latest drawing, reused between drawings; guarded by m.
+    std::string drawing;
+
+    // The five sections joined in index order.
+    std::string getAllSectionOutputString() const;
+    // The same into a reused text (cleared first).
+    void buildAllSectionOutputString(std::string& out) const;
+};
+
+// Appends msg to section num and redraws the whole board in the area, all under m.
+void printMessage(SectionBoard& board, std::string_view msg, int num, LiveArea& area);
+
+}  // namespace qvaro

@@ -1,0 +1,96 @@
+#include "console/live_area.h"
+
+#include <span>
+
+#include "console/width.h"
+
+namespace qvaro {
+
+void LiveArea::start() {
+    redraw(std::string_view());
+}
+
+void LiveArea::splitIntoPieces(std::string_view text) {
+    pieces_.clear();
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos) {
+            pieces_.push_back(text.substr(start));
+            return;
+        }
+        pieces_.push_back(text.substr(start, lf - start));
+        start = lf + 1;
+    }
+}
+
+int LiveArea::rowsOf(std::string_view piece, int columns) const {
+    if (columns <= 0) return 1;
+    const auto cols = static_cast<std::size_t>(columns);
+    // A column never takes less than one byte (except an invalid byte, which
+    // counts two columns in East Asian mode), so short pieces need no measuring.
+    if (piece.size() <= (eastAsianMode ? cols / 2 : cols)) return 1;
+    const std::int64_t width = visibleWidth(piece);
+    if (width <= columns) return 1;
+    return static_cast<int>((width + columns - 1) / columns);
+}
+
+void LiveArea::redraw(std::string_view text) {
+    splitIntoPieces(text);
+    const int pieceCount = static_cast<int>(pieces_.size());
+    const int reachable = terminal_.reachableRows();
+    const int columns = terminal_.windowColumns();
+
+    // In the truncated state the old drawing fills the screen above the cursor;
+    // erasing every reachable row also covers a window resized since then.
+    const int eraseRows = truncated_ && reachable > 0 ? reachable : physicalRows_;
+
+    std::size_t first = 0;
+    int rows = 0;
+    bool truncate = false;
+    if (reachable <= 0) {
+        rows = pieceCount;  // no console: nothing wraps and nothing is left out
+    } else {
+        // Measure from the bottom up and stop once the screen is full: only the
+        // rows that can be shown are ever measured.
+        const int available = reachable - 1;  // one row stays for the cursor
+        std::size_t i = pieces_.size();
+        while (i > 0) {
+            const int pieceRows = rowsOf(pieces_[i - 1], columns);
+            if (rows + pieceRows > available) {
+                truncate = true;
+                break;
+            }
+            rows += pieceRows;
+            --i;
+        }
+        first = i;
+    }
+
+    const std::span<const std::string_view> shown(pieces_.data() + first, pieces_.size() - first);
+    terminal_.drawRows(eraseRows, shown);
+
+    drawnRows_ = pieceCount;
+    physicalRows_ = rows;
+    truncated_ = truncate;
+    if (truncate) {
+        fullText_.assign(text);
+    } else {
+        fullText_.clear();
+    }
+}
+
+void LiveArea::finish() {
+    if (!truncated_) return;
+    const int reachable = terminal_.reachableRows();
+    if (reachable <= 0) return;
+    splitIntoPieces(fullText_);
+    terminal_.drawRows(reachable, pieces_);
+    const int columns = terminal_.windowColumns();
+    int rows = 0;
+    for (const auto piece : pieces_) rows += rowsOf(piece, columns);
+    physicalRows_ = rows;
+    truncated_ = false;
+}
+
+}  // namespace qvaro

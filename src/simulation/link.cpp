@@ -1,0 +1,34 @@
+#include "simulation/link.h"
+
+#include <thread>
+#include <utility>
+
+namespace qvaro {
+
+std::int64_t fixedDelay(std::string_view messageType) {
+    if (messageType == "text") return 1 * NanosPerSecond;
+    if (messageType == "image") return 5 * NanosPerSecond;
+    if (messageType == "video") return 10 * NanosPerSecond;
+    return 0;
+}
+
+std::int64_t drawDelay(std::string_view messageType, const LinkDeps& deps) {
+    const std::int64_t sleepDuration = fixedDelay(messageType);
+    deps.random.reseed(static_cast<std::uint64_t>(deps.clock.nowNanos()));
+    const auto k = static_cast<std::int64_t>(deps.random.below(5));
+    return sleepDuration + k * NanosPerSecond;
+}
+
+void sendMulticastMessage(Channel<MulticastMessage>& c, MulticastMessage msg, LinkDeps deps) {
+    deps.sleeper.sleepFor(drawDelay(msg.messageType, deps));
+    c.send(std::move(msg));
+}
+
+void startDelivery(Channel<MulticastMessage>& c, MulticastMessage msg, LinkDeps deps) {
+    // One thread per delivery: it spends its life asleep, then in one hand-over.
+    std::thread([&c, msg = std::move(msg), deps]() mutable {
+        sendMulticastMessage(c, std::move(msg), deps);
+    }).detach();
+}
+
+}  // namespace qvaro
