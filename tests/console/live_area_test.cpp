@@ -1,0 +1,250 @@
+#include "console/live_area.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/recording_terminal.h"
+
+namespace qvaro {
+namespace {
+
+using Pieces = std::vector<std::string>;
+
+constexpr std::string_view EraseOne = "\x1b[1A\x1b[2K";
+
+std::string repeat(std::string_view s, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out.append(s);
+    return out;
+}
+
+// "row 1" LF ... "row k" LF: a board-like text whose last piece is empty.
+std::string rowsText(int k, std::string_view prefix = "row ") {
+    std::string text;
+    for (int i = 1; i <= k; ++i) {
+        text.append(prefix);
+        text.append(std::to_string(i));
+        text.push_back('\n');
+    }
+    return text;
+}
+
+TEST(LiveArea, RedrawErasesThePreviousRowsAndDrawsInTheirPlace) {
+    RecordingTerminal terminal(80, 50);
+    LiveArea area(terminal);
+    EXPECT_EQ(area.drawnRows(), 0);
+
+    area.redraw("A\nB\n");
+    EXPECT_EQ(area.drawnRows(), 3);
+    area.redraw("A\nB\nC\n");
+    EXPECT_EQ(area.drawnRows(), 4);
+
+    ASSERT_EQ(terminal.drawings.size(), 2u);
+    EXPECT_EQ(terminal.drawings[0].eraseRows, 0);
+    EXPECT_EQ(terminal.drawings[0].pieces, (Pieces{"A", "B", ""}));
+    EXPECT_EQ(terminal.drawings[1].eraseRows, 3);
+    EXPECT_EQ(terminal.drawings[1].pieces, (Pieces{"A", "B", "C", ""}));
+    EXPECT_EQ(terminal.bytes, "A\r\nB\r\n\r\n" + repeat(EraseOne, 3) + "A\r\nB\r\nC\r\n\r\n");
+
+    const auto& screen = terminal.screen().screen();
+    EXPECT_EQ(screen[0], "A");
+    EXPECT_EQ(screen[1], "B");
+    EXPECT_EQ(screen[2], "C");
+    EXPECT_EQ(screen[3], "");
+    EXPECT_EQ(terminal.screen().cursorRow(), 4);
+    EXPECT_EQ(terminal.screen().cursorColumn(), 0);
+}
+
+TEST(LiveArea, StartDrawsTheEmptyTextAsOneEmptyRow) {
+    RecordingTerminal terminal(80, 50);
+    LiveArea area(terminal);
+    area.start();
+    EXPECT_EQ(area.drawnRows(), 1);
+    area.redraw("");
+    EXPECT_EQ(area.drawnRows(), 1);
+    area.redraw("X\n");
+
+    ASSERT_EQ(terminal.drawings.size(), 3u);
+    EXPECT_EQ(terminal.drawings[0].eraseRows, 0);
+    EXPECT_EQ(terminal.drawings[0].pieces, Pieces{""});
+    EXPECT_EQ(terminal.drawings[1].eraseRows, 1);
+    EXPECT_EQ(terminal.drawings[2].eraseRows, 1);
+    EXPECT_EQ(terminal.bytes,
+              "\r\n" + std::string(EraseOne) + "\r\n" + std::string(EraseOne) + "X\r\n\r\n");
+}
+
+TEST(LiveArea, WithoutAConsoleEveryDrawingRunsItsRowsTogether) {
+    RecordingTerminal pipe;
+    LiveArea area(pipe);
+    area.start();
+    area.redraw("A\nB\n");
+    area.redraw("A\nB\nC\n");
+    area.finish();
+    EXPECT_EQ(area.drawnRows(), 4);
+    EXPECT_FALSE(area.truncated());
+    EXPECT_EQ(pipe.bytes, "ABABC");
+    ASSERT_EQ(pipe.drawings.size(), 3u);  // finish added nothing
+
+    // Even a board far taller than any window is never cut without a console.
+    area.redraw(rowsText(5000));
+    EXPECT_EQ(pipe.drawings.back().pieces.size(), 5001u);
+}
+
+// Rows that one piece occupies in a window 10 columns wide: the erase of the
+// next drawing must count them all.
+struct WrapCase {
+    std::string piece;
+    int rows;
+};
+
+class LiveAreaWrap : public testing::TestWithParam<WrapCase> {};
+
+TEST_P(LiveAreaWrap, TheNextEraseCountsEveryWrappedRow) {
+    RecordingTerminal terminal(10, 100);
+    LiveArea area(terminal);
+    area.redraw("top\n" + GetParam().piece + "\n");
+    EXPECT_EQ(area.drawnRows(), 3);
+    EXPECT_EQ(area.physicalRows(), GetParam().rows + 2);
+    area.redraw("x");
+    EXPECT_EQ(terminal.drawings.back().eraseRows, GetParam().rows + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, LiveAreaWrap,
+                         testing::Values(WrapCase{"", 1}, WrapCase{"0123456789", 1},
+                                         WrapCase{"0123456789a", 2},
+                                         WrapCase{std::string(25, 'w'), 3},
+                                         WrapCase{std::string(30, 'w'), 3},
+                                         // Colour sequences take bytes but no columns.
+                                         WrapCase{"\x1b[32m\x1b[32m12345678\x1b[0m\x1b[0m", 1},
+                                         WrapCase{"\x1b[32m\x1b[32m12345678901\x1b[0m\x1b[0m", 2}));
+
+TEST(LiveArea, WrappedRowsLeaveNoStaleRowsBehind) {
+    RecordingTerminal terminal(12, 40);
+    terminal.write("before\n");
+    LiveArea area(terminal);
+    area.start();
+    std::string board;
+    for (int i = 0; i < 6; ++i) {
+        board += "line " + std::to_string(i) + " " +
+                 std::string(static_cast<std::size_t>(i * 5), '=') + "\n";
+        area.redraw(board);
+    }
+    // What the screen shows is the prefix and the last board, wrapped, nothing else.
+    std::vector<std::string> expected{"before"};
+    for (int i = 0; i < 6; ++i) {
+        const std::string line =
+            "line " + std::to_string(i) + " " + std::string(static_cast<std::size_t>(i * 5), '=');
+        for (std::size_t at = 0; at < line.size(); at += 12)
+            expected.push_back(line.substr(at, 12));
+    }
+    EXPECT_EQ(terminal.screen().everything(), expected);
+}
+
+TEST(LiveArea, ABoardTallerThanTheWindowShowsItsBottomRowsAndFinishWritesItOnce) {
+    constexpr int Height = 6;
+    RecordingTerminal terminal(40, Height);
+    terminal.write("The visualization will start now...\n");
+    LiveArea area(terminal);
+    area.start();
+
+    for (int k = 1; k <= 15; ++k) {
+        area.redraw(rowsText(k));
+        const bool fits = k + 2 <= Height;  // k rows, the empty last piece, the cursor row
+        EXPECT_EQ(area.truncated(), !fits) << k;
+        EXPECT_EQ(area.drawnRows(), k + 1);
+
+        // The screen shows exactly the bottom of the board, nothing older.
+        std::vector<std::string> visible;
+        for (const auto& row : terminal.screen().screen()) {
+            if (!row.empty()) visible.push_back(row);
+        }
+        std::vector<std::string> bottom;
+        for (int i = fits ? 1 : k - (Height - 3); i <= k; ++i)
+            bottom.push_back("row " + std::to_string(i));
+        if (fits) bottom.insert(bottom.begin(), "The visualization will start now...");
+        if (fits && k + 3 > Height) bottom.erase(bottom.begin());  // the prefix has scrolled off
+        EXPECT_EQ(visible, bottom) << k;
+        EXPECT_EQ(terminal.screen().cursorRow(), fits ? std::min(Height - 1, k + 2) : Height - 1);
+    }
+    // Once cut, every drawing erases the whole window.
+    EXPECT_EQ(terminal.drawings.back().eraseRows, Height);
+    EXPECT_EQ(terminal.drawings.back().pieces.size(), static_cast<std::size_t>(Height - 1));
+
+    area.finish();
+    EXPECT_FALSE(area.truncated());
+    EXPECT_EQ(terminal.drawings.back().eraseRows, Height);
+    EXPECT_EQ(terminal.drawings.back().pieces.size(), 16u);
+
+    // Screen and history hold the prefix and the complete board once, in order,
+    // with the cursor on the row below it.
+    std::vector<std::string> expected{"The visualization will start now..."};
+    for (int i = 1; i <= 15; ++i) expected.push_back("row " + std::to_string(i));
+    EXPECT_EQ(terminal.screen().everything(), expected);
+    EXPECT_EQ(terminal.screen().cursorRow(), Height - 1);
+    EXPECT_EQ(terminal.screen().screen()[Height - 2], "");
+
+    // A second finish has nothing left to do.
+    const std::size_t drawings = terminal.drawings.size();
+    area.finish();
+    EXPECT_EQ(terminal.drawings.size(), drawings);
+}
+
+TEST(LiveArea, CuttingCountsWrappedRows) {
+    RecordingTerminal terminal(10, 6);
+    LiveArea area(terminal);
+    area.start();
+    // Pieces of two rows each: only two fit above the empty last piece in 5 rows.
+    const std::string board = rowsText(4, std::string(12, '-'));
+    area.redraw(board);
+    EXPECT_TRUE(area.truncated());
+    EXPECT_EQ(terminal.drawings.back().pieces,
+              (Pieces{std::string(12, '-') + "3", std::string(12, '-') + "4", ""}));
+    EXPECT_EQ(area.physicalRows(), 5);
+
+    area.finish();
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 4; ++i) {
+        expected.push_back(std::string(10, '-'));
+        expected.push_back("--" + std::to_string(i));
+    }
+    EXPECT_EQ(terminal.screen().everything(), expected);
+}
+
+TEST(LiveArea, FinishWritesNothingWhenTheLastDrawingWasWhole) {
+    RecordingTerminal terminal(20, 6);
+    LiveArea area(terminal);
+    area.start();
+    area.redraw(rowsText(10));
+    EXPECT_TRUE(area.truncated());
+    area.redraw(rowsText(3));  // fits again
+    EXPECT_FALSE(area.truncated());
+    const std::string bytes = terminal.bytes;
+    area.finish();
+    EXPECT_EQ(terminal.bytes, bytes);
+}
+
+TEST(LiveArea, AResizeTakesEffectAtTheNextDrawing) {
+    RecordingTerminal terminal(40, 50);
+    LiveArea area(terminal);
+    const std::string wide(30, 'w');
+    area.redraw(wide + "\n");
+    EXPECT_EQ(area.physicalRows(), 2);
+    terminal.resize(10, 50);
+    area.redraw(wide + "\n");
+    EXPECT_EQ(terminal.drawings.back().eraseRows, 2);
+    EXPECT_EQ(area.physicalRows(), 4);
+    terminal.resize(10, 4);
+    area.redraw(wide + "\n");
+    EXPECT_EQ(terminal.drawings.back().eraseRows, 4);
+    EXPECT_TRUE(area.truncated());
+    EXPECT_EQ(terminal.drawings.back().pieces, Pieces{""});
+    terminal.resize(40, 9);
+    area.redraw(wide + "\n");
+    EXPECT_EQ(terminal.drawings.back().eraseRows, 9);  // the whole window, as it is now
+    EXPECT_FALSE(area.truncated());
+}
+
+}  // namespace
+}  // namespace qvaro
