@@ -172,7 +172,9 @@ struct ProgramRun {
 };
 
 ProgramRun runProgram(const std::string& input) {
-    const std::string inputPath = testing::TempDir() + "qvaro_dialogue_input";
+    // One file per test, so tests run side by side do not share it.
+    const std::string inputPath = testing::TempDir() + "qvaro_dialogue_" +
+                                  testing::UnitTest::GetInstance()->current_test_info()->name();
     std::ofstream(inputPath, std::ios::binary) << input;
     const std::string command =
         "NO_COLOR=1 QVARO_EAST_ASIAN=0 '" + std::string(QVARO_BINARY) + "' < '" + inputPath + "'";
