@@ -40,6 +40,12 @@ class Channel {
         return value;
     }
 
+    // Senders waiting for a receiver right now.
+    std::size_t waitingSenders() {
+        std::lock_guard lock(mutex_);
+        return senders_.size();
+    }
+
   private:
     // One waiting send; it lives on the sender's stack until the hand-over is done.
     struct Sender {

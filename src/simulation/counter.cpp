@@ -19,4 +19,9 @@ void CompletionCounter::wait() {
     zero_.wait(lock, [&] { return count_ <= 0; });
 }
 
+std::int64_t CompletionCounter::count() {
+    std::lock_guard lock(mutex_);
+    return count_;
+}
+
 }  // namespace qvaro

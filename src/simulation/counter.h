@@ -16,6 +16,8 @@ class CompletionCounter {
     void lower();
     // Returns once the counter is zero.
     void wait();
+    // Completions still outstanding.
+    std::int64_t count();
 
   private:
     std::mutex mutex_;
