@@ -1,7 +1,10 @@
-// The terminal back end for the Windows console: bytes through WriteFile, the
-// cursor moved and rows blanked through the console functions.
+// The terminal back end for the Windows console: text through WriteConsoleW
+// (bytes through WriteFile when standard output is no console), the cursor
+// moved and rows blanked through the console functions.
 
 #include <windows.h>
+
+#include <string>
 
 #include "console/terminal.h"
 
@@ -10,16 +13,14 @@ namespace qvaro {
 namespace {
 
 class WindowsTerminal final : public Terminal {
-  public:
+public:
     void write(std::string_view bytes) override {
-        // Bytes, not characters: a line feed stays one byte and UTF-8 goes out unchanged.
         const HANDLE out = output();
-        while (!bytes.empty()) {
-            const DWORD chunk =
-                bytes.size() > MAXDWORD ? MAXDWORD : static_cast<DWORD>(bytes.size());
-            DWORD written = 0;
-            if (WriteFile(out, bytes.data(), chunk, &written, nullptr) == 0 || written == 0) return;
-            bytes.remove_prefix(written);
+        DWORD mode = 0;
+        if (GetConsoleMode(out, &mode) != 0) {
+            writeToConsole(out, bytes);
+        } else {
+            writeBytes(out, bytes);
         }
     }
 
@@ -52,8 +53,52 @@ class WindowsTerminal final : public Terminal {
         }
     }
 
-  private:
+private:
     static HANDLE output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
+
+    // A file or a pipe gets the bytes unchanged: a line feed stays one byte.
+    static void writeBytes(HANDLE out, std::string_view bytes) {
+        while (!bytes.empty()) {
+            const DWORD chunk =
+                bytes.size() > MAXDWORD ? MAXDWORD : static_cast<DWORD>(bytes.size());
+            DWORD written = 0;
+            if (WriteFile(out, bytes.data(), chunk, &written, nullptr) == 0 || written == 0) return;
+            bytes.remove_prefix(written);
+        }
+    }
+
+    // The console would read bytes in its output code page, which is rarely
+    // UTF-8; as UTF-16 the text shows the same whatever that code page is.
+    // Invalid UTF-8 becomes U+FFFD.
+    static void writeToConsole(HANDLE out, std::string_view bytes) {
+        constexpr std::size_t MaxChunk = 1 << 20;
+        while (!bytes.empty()) {
+            std::size_t size = bytes.size() < MaxChunk ? bytes.size() : MaxChunk;
+            // Cut only in front of the first byte of a character.
+            while (size < bytes.size() && size > 0 &&
+                   (static_cast<unsigned char>(bytes[size]) & 0xC0) == 0x80) {
+                --size;
+            }
+            if (size == 0) size = bytes.size() < MaxChunk ? bytes.size() : MaxChunk;
+            const int length = static_cast<int>(size);
+            const int wideLength =
+                MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, nullptr, 0);
+            if (wideLength <= 0) return;
+            std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+            MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, wide.data(), wideLength);
+            std::wstring_view left = wide;
+            while (!left.empty()) {
+                DWORD written = 0;
+                if (WriteConsoleW(out, left.data(), static_cast<DWORD>(left.size()), &written,
+                                  nullptr) == 0 ||
+                    written == 0) {
+                    return;
+                }
+                left.remove_prefix(written);
+            }
+            bytes.remove_prefix(size);
+        }
+    }
 
     static bool screenBufferInfo(CONSOLE_SCREEN_BUFFER_INFO& info) {
         return GetConsoleScreenBufferInfo(output(), &info) != 0;

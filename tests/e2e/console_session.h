@@ -18,7 +18,7 @@ struct CursorPosition {
 };
 
 class ConsoleSession {
-  public:
+public:
     virtual ~ConsoleSession() = default;
 
     // Types the text followed by Enter.

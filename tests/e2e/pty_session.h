@@ -13,7 +13,7 @@
 namespace qvaro::e2e {
 
 class PtySession final : public ConsoleSession {
-  public:
+public:
     // Starts `program` with the current environment plus `environment`
     // ("NAME=value"); TERM is set to xterm-256color.
     PtySession(const std::string& program, int rows, int columns,
@@ -39,7 +39,7 @@ class PtySession final : public ConsoleSession {
     // The rows of the screen, top first.
     std::vector<std::string> screen() const;
 
-  private:
+private:
     // Reads what the program wrote within `wait` and feeds it to the terminal.
     void pump(std::chrono::milliseconds wait);
     static int pushLine(int columns, const VTermScreenCell* cells, void* self);

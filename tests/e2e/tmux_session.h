@@ -10,7 +10,7 @@
 namespace qvaro::e2e {
 
 class TmuxSession final : public ConsoleSession {
-  public:
+public:
     // Runs the shell command `command` in a new pane; when it ends, the pane
     // shows "EXIT=<status>" on the row where the cursor stood and stays open.
     TmuxSession(const std::string& command, int rows, int columns,
@@ -29,7 +29,7 @@ class TmuxSession final : public ConsoleSession {
     // Rows of the pane's history that lie above the visible screen.
     int historyRows();
 
-  private:
+private:
     std::string tmux(std::vector<std::string> arguments);
 
     std::string socket_;

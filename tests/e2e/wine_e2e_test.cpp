@@ -29,19 +29,22 @@ std::vector<std::string> wineSettings() {
     return settings;
 }
 
-// Creates the prefix on first use; that takes Wine some seconds.
+// Creates the prefix on first use; that takes Wine some seconds. The registry
+// files appear only when the Wine server has ended and written them.
 bool prepareWinePrefix() {
     if (fileExists(QVARO_WINE_PREFIX "/system.reg")) return true;
-    const auto result =
-        runCommand({"wineboot", "--init"}, environmentWith(wineSettings()), 180, false);
-    return result.status == 0 && fileExists(QVARO_WINE_PREFIX "/system.reg");
+    const auto environment = environmentWith(wineSettings());
+    if (runCommand({"wineboot", "--init"}, environment, 180, false).status != 0) return false;
+    runCommand({"wineserver", "--wait"}, environment, 60, false);
+    return fileExists(QVARO_WINE_PREFIX "/system.reg");
 }
 
 class WineConsole : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
-        if (!programInPath("wine") || !programInPath("wineboot"))
+        if (!programInPath("wine") || !programInPath("wineboot") || !programInPath("wineserver")) {
             GTEST_SKIP() << "wine is not installed";
+        }
         if (!programInPath("tmux")) GTEST_SKIP() << "tmux is not installed";
         if (!fileExists(QVARO_WINDOWS_EXE))
             GTEST_SKIP() << "no Windows build at " << QVARO_WINDOWS_EXE;
@@ -50,12 +53,14 @@ class WineConsole : public ::testing::Test {
 };
 
 // The same short run as on the pseudo-terminal, with colour off because Wine
-// counts the bytes of colour sequences as cells when it wraps a row.
+// counts the bytes of colour sequences as cells when it wraps a row. The pane
+// is 120 columns wide so that the confirmation prompt fits one row: Wine draws
+// a wrapped row as two rows of its own, which tmux cannot join again.
 TEST_F(WineConsole, RunLeavesTheSameFinalBoard) {
     const std::vector<std::string> words = {"hello"};
     std::vector<std::string> environment = wineSettings();
     environment.emplace_back("NO_COLOR=1");
-    TmuxSession session("wine '" QVARO_WINDOWS_EXE "'", 60, 80, environment);
+    TmuxSession session("wine '" QVARO_WINDOWS_EXE "'", 60, 120, environment);
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.waitForText(TypePrompt, 1, 120s)) << dump(session.transcript());
     ASSERT_TRUE(enterTextScenario(session, words));
