@@ -42,7 +42,7 @@ TmuxSession::TmuxSession(const std::string& command, int rows, int columns,
         arguments.push_back(assignment);
     }
     arguments.push_back(command + "; echo " + std::string(ExitMarker) + "$?; sleep 600");
-    std::vector<std::string> argv = {"tmux", "-L", socket_};
+    std::vector<std::string> argv = {"tmux", "-u", "-L", socket_};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     started_ = runCommand(argv, environment_, 30, false).status == 0;
     if (started_) tmux({"set-option", "-t", SessionName, "history-limit", "10000"});
