@@ -14,6 +14,8 @@ struct ColourCase {
     bool sequencesWritten;
 };
 
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+
 class DialogueOpening : public ::testing::TestWithParam<ColourCase> {};
 
 // The banner centred with a margin of 15, the introduction, two empty rows
