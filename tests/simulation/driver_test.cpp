@@ -66,7 +66,7 @@ std::vector<std::uint64_t> displayedSeqs(const std::vector<std::string>& lines,
 
 // A pipe that keeps only the size of what was drawn.
 class CountingPipe final : public Terminal {
-  public:
+public:
     void write(std::string_view bytes) override { written += bytes.size(); }
     int windowColumns() override { return 0; }
     int reachableRows() override { return 0; }
@@ -77,6 +77,15 @@ class CountingPipe final : public Terminal {
     std::size_t drawings = 0;
     std::size_t written = 0;
 };
+
+// Users may be done before the sequencer has written its last line; waits until
+// it has written all of them, so it is idle when the test goes on.
+void waitForSequencer(SectionBoard& board, std::size_t entries) {
+    for (int i = 0; i < 2000 && loggedLines(board, 1).size() < 4 * entries; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(loggedLines(board, 1).size(), 4 * entries);
+}
 
 struct RunRig {
     RunState& state = keepForever(makeRunState());
@@ -104,6 +113,7 @@ TEST(Driver, AWholeRunDisplaysEverySeqOnceAndInOrderForEveryUser) {
     messages[6].waitDuration = 0;
     runSimulation(messages, run.state,
                   SimulationDeps{terminal, run.clock, sleeper, programRandom()});
+    waitForSequencer(run.state.board, N);
 
     // The driver slept each positive pause, in order, on its own thread.
     std::vector<std::int64_t> pauses;
@@ -167,6 +177,7 @@ TEST(Driver, ATextHandedOverTwoSecondsAfterAVideoReachesEveryUserFirst) {
     messages[1].incomingMessage = IncomingMessage{"note", "text"};
     messages[1].waitDuration = 2 * NanosPerSecond;
     runSimulation(messages, run.state, SimulationDeps{terminal, run.clock, sleeper, random});
+    waitForSequencer(run.state.board, 2);
 
     for (int user = 0; user < n; ++user) {
         EXPECT_EQ(loggedLines(run.state.board, 2 + user),
@@ -185,17 +196,17 @@ TEST(Driver, ARunOnASmallWindowLeavesTheWholeFinalBoardOnceInTheHistory) {
     const ColourGuard colour(false);
     RunRig run;
     auto& terminal = makeForever<RecordingTerminal>(120, 20);
-    auto& sleeper = makeForever<RecordingSleeper>();
+    // One second takes 20 ms, so the sequencer has written every line before the
+    // users are done and the driver's final drawing is the last one.
+    auto& sleeper = makeForever<RecordingSleeper>(20'000'000);
     terminal.write("> yes\n");
     runSimulation(scenario(6), run.state,
                   SimulationDeps{terminal, run.clock, sleeper, programRandom()});
+    waitForSequencer(run.state.board, 6);
 
-    // The sequencer may still be writing its last line when the users are done.
-    for (int i = 0; i < 1000 && loggedLines(run.state.board, 1).size() < 24; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     std::lock_guard lock(run.state.board.m);
-    if (run.state.area->truncated()) run.state.area->finish();  // after a late sequencer line
+    EXPECT_FALSE(run.state.area->truncated());
+    EXPECT_EQ(terminal.drawings.back().eraseRows, 20);
     std::vector<std::string> expected{"> yes", "The visualization will start now..."};
     for (const auto& row : linesOf(run.state.board.getAllSectionOutputString())) {
         expected.push_back(row);
@@ -212,6 +223,7 @@ TEST(Driver, AThousandMessagesPipedAtOnceRunToTheEnd) {
     auto& sleeper = makeForever<RecordingSleeper>(1'000'000);  // one second takes 1 ms
     runSimulation(scenario(N), run.state,
                   SimulationDeps{terminal, run.clock, sleeper, programRandom()});
+    waitForSequencer(run.state.board, N);
     std::vector<std::uint64_t> expectedSeqs;
     for (int i = 1; i <= N; ++i) expectedSeqs.push_back(static_cast<std::uint64_t>(i));
     for (int user = 0; user < n; ++user) {

@@ -74,7 +74,7 @@ TEST(LinkDelay, TheProgramGeneratorKeepsEachTypeInItsRange) {
 
 // Holds every sleeper until the test lets them all go.
 class GateSleeper final : public Sleeper {
-  public:
+public:
     void sleepFor(std::int64_t) override {
         std::unique_lock lock(mutex_);
         ++asleep_;
@@ -91,7 +91,7 @@ class GateSleeper final : public Sleeper {
         changed_.notify_all();
     }
 
-  private:
+private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int asleep_ = 0;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -79,6 +81,11 @@ TEST(Sequencer, TheTaskGivesTheKthMessageTakenSeqKForEveryUser) {
         }
         EXPECT_EQ(got, (std::set<std::pair<std::uint64_t, std::string>>{
                            {1, "one"}, {2, "two"}, {3, "three"}}));
+    }
+    // Let the task finish its last line, so that it waits idle when the test ends.
+    for (int i = 0; i < 2000; ++i) {
+        std::lock_guard lock(rig.board.m);
+        if (std::count(rig.board.outputs[1].begin(), rig.board.outputs[1].end(), '\n') == 12) break;
     }
     // Every delivery slept an image delay: 5 to 9 seconds.
     const auto sleeps = rig.sleeper.sleeps();

@@ -16,7 +16,7 @@ constexpr std::int64_t Now = 1'700'000'123;
 
 // A pipe that also notes the completion counter at every drawing.
 class CountingTerminal final : public Terminal {
-  public:
+public:
     explicit CountingTerminal(CompletionCounter& wg) : wg_(wg) {}
     void write(std::string_view bytes) override { inner.write(bytes); }
     int windowColumns() override { return 0; }
@@ -28,7 +28,7 @@ class CountingTerminal final : public Terminal {
     RecordingTerminal inner;
     std::vector<std::int64_t> countAtDrawing;
 
-  private:
+private:
     CompletionCounter& wg_;
 };
 
