@@ -14,7 +14,9 @@ struct ColourCase {
     bool sequencesWritten;
 };
 
-void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ColourCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DialogueOpening : public ::testing::TestWithParam<ColourCase> {};
 

@@ -35,7 +35,7 @@ void runScenario(PtySession& session, const std::vector<std::string>& words) {
 // nothing of earlier drawings is left, the cursor rests below it.
 TEST(RunOnTerminal, BoardThatFitsStaysInPlace) {
     const std::vector<std::string> words = {"hello"};
-    PtySession session(QVARO_BINARY, 60, 80);
+    PtySession session(QVARO_BINARY, 80, 80);
     runScenario(session, words);
     if (HasFatalFailure()) return;
 
@@ -44,7 +44,7 @@ TEST(RunOnTerminal, BoardThatFitsStaysInPlace) {
     std::size_t start = 0;
     ASSERT_TRUE(onlyRow(rows, StartLine, start));
     std::size_t end = 0;
-    ASSERT_TRUE(finalBoardAt(rows, start + 1, words, end)) << dump(rows);
+    ASSERT_TRUE(finalBoardAt(rows, start + 1, 80, words, end)) << dump(rows);
     EXPECT_EQ(std::count(rows.begin(), rows.end(), "# Main"), 1) << dump(rows);
     EXPECT_EQ(session.cursor().row, static_cast<int>(end)) << dump(rows);
     EXPECT_EQ(session.cursor().column, 0);
@@ -68,7 +68,7 @@ TEST(RunOnTerminal, BoardTallerThanScreenEndsComplete) {
     const auto begin =
         static_cast<std::size_t>(rows.rend() - lastHeader) - 2;  // the empty row above the header
     std::size_t end = 0;
-    ASSERT_TRUE(finalBoardAt(rows, begin, words, end)) << dump(rows);
+    ASSERT_TRUE(finalBoardAt(rows, begin, 80, words, end)) << dump(rows);
     EXPECT_EQ(blockOccurrences(rows, begin, end), 1) << dump(rows);
     EXPECT_EQ(session.cursor().row, static_cast<int>(end)) << dump(rows);
     EXPECT_EQ(session.cursor().column, 0);

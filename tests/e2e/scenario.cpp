@@ -64,6 +64,28 @@ std::string escaped(const std::string& word) {
     return ::testing::AssertionSuccess();
 }
 
+// Matches one written line that starts at rows[at]: the row alone, or the row
+// and the rows after it, each filled back to `columns` with the blanks the
+// transcript cut off, as a terminal that wrapped the line shows it. The
+// shortest span that matches wins; `at` moves past it.
+bool matchLine(const std::vector<std::string>& rows, std::size_t& at, std::size_t columns,
+               const std::regex& pattern, std::string& line, std::smatch& match) {
+    constexpr std::size_t MaxRowsPerLine = 4;
+    line.clear();
+    for (std::size_t span = 1; span <= MaxRowsPerLine && at + span <= rows.size(); ++span) {
+        if (span > 1) {
+            if (columns == 0 || line.size() > columns * (span - 1)) return false;
+            line.resize(columns * (span - 1), ' ');
+        }
+        line += rows[at + span - 1];
+        if (std::regex_match(line, match, pattern)) {
+            at += span;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<std::string> expectedOpeningRows() {
@@ -113,28 +135,36 @@ std::vector<std::string> expectedOpeningRows() {
 }
 
 ::testing::AssertionResult finalBoardAt(const std::vector<std::string>& rows, std::size_t begin,
-                                        const std::vector<std::string>& words, std::size_t& end) {
+                                        std::size_t columns, const std::vector<std::string>& words,
+                                        std::size_t& end) {
     std::size_t at = begin;
     const auto n = words.size();
+    std::string line;
+    std::smatch match;
+    const auto lineAt = [&](const std::regex& pattern) {
+        return matchLine(rows, at, columns, pattern, line, match);
+    };
+    const auto unexpected = [&](const std::string& what) {
+        return ::testing::AssertionFailure()
+               << what << " at row " << at << ": \"" << (at < rows.size() ? rows[at] : "") << "\"";
+    };
+    const auto headerRows = [&](const std::string& title) {
+        for (const std::string& header : {std::string(), title, std::string()}) {
+            if (auto r = expectRow(rows, at++, header); !r) return r;
+        }
+        return ::testing::AssertionSuccess();
+    };
 
     // Main: one hand-over line per message, in scenario order.
-    for (const char* header : {"", "# Main", ""}) {
-        if (auto r = expectRow(rows, at++, header); !r) return r;
-    }
-    for (std::size_t i = 0; i < n; ++i, ++at) {
+    if (auto r = headerRows("# Main"); !r) return r;
+    for (std::size_t i = 0; i < n; ++i) {
         const std::regex sent(" SUCCESS  SENT MESSAGE, " + Stamp + ", Type text, " +
                               escaped(words[i]));
-        if (at >= rows.size() || !std::regex_match(rows[at], sent)) {
-            return ::testing::AssertionFailure()
-                   << "Main line " << i + 1 << " at row " << at << ": \""
-                   << (at < rows.size() ? rows[at] : "") << "\"";
-        }
+        if (!lineAt(sent)) return unexpected("Main line " + std::to_string(i + 1));
     }
 
     // Sequencer: per message its reception and one forwarding per user.
-    for (const char* header : {"", "## Sequencer", ""}) {
-        if (auto r = expectRow(rows, at++, header); !r) return r;
-    }
+    if (auto r = headerRows("## Sequencer"); !r) return r;
     for (std::size_t i = 0; i < n; ++i) {
         const std::string content = "Type text, " + escaped(words[i]);
         std::vector<std::regex> expected = {
@@ -143,49 +173,40 @@ std::vector<std::string> expectedOpeningRows() {
             expected.emplace_back(" SUCCESS  SENT MESSAGE TO USER " + std::to_string(user) + ", " +
                                   Stamp + ", Seq " + std::to_string(i + 1) + ", " + content);
         }
-        for (const auto& line : expected) {
-            if (at >= rows.size() || !std::regex_match(rows[at], line)) {
-                return ::testing::AssertionFailure()
-                       << "Sequencer line for message " << i + 1 << " at row " << at << ": \""
-                       << (at < rows.size() ? rows[at] : "") << "\"";
+        for (const auto& pattern : expected) {
+            if (!lineAt(pattern)) {
+                return unexpected("Sequencer line for message " + std::to_string(i + 1));
             }
-            ++at;
         }
     }
 
     // Users: every message displayed once, in sequence order, early ones held back first.
+    std::string anyWord;
+    for (const auto& word : words) anyWord += (anyWord.empty() ? "" : "|") + escaped(word);
     const std::regex displayed(" SUCCESS  (RECEIVED MESSAGE AND DISPLAY|DISPLAY FROM BUFFER), " +
-                               Stamp + ", Seq ([0-9]+), Type text, (.*)");
+                               Stamp + ", Seq ([0-9]+), Type text, (" + anyWord + ")");
     const std::regex heldBack(" INFO  RECEIVED MESSAGE AND ADDED TO BUFFER, " + Stamp +
-                              ", Seq ([0-9]+), Type text, (.*)");
+                              ", Seq ([0-9]+), Type text, (" + anyWord + ")");
     for (int user = 1; user <= 3; ++user) {
+        const std::string who = "User " + std::to_string(user);
         const std::string title =
             std::string(static_cast<std::size_t>(user + 2), '#') + " User  " + std::to_string(user);
-        for (const std::string& header : {std::string(), title, std::string()}) {
-            if (auto r = expectRow(rows, at++, header); !r) return r;
-        }
+        if (auto r = headerRows(title); !r) return r;
         std::size_t shown = 0;
         std::size_t held = 0;
         while (shown < n) {
-            std::smatch match;
-            if (at >= rows.size())
-                return ::testing::AssertionFailure() << "User " << user << " section ends early";
-            if (std::regex_match(rows[at], match, displayed)) {
+            const std::size_t lineStart = at;
+            if (lineAt(displayed)) {
                 ++shown;
                 if (match[2] != std::to_string(shown) || match[3] != words[shown - 1]) {
-                    return ::testing::AssertionFailure()
-                           << "User " << user << " displays out of order at row " << at << ": \""
-                           << rows[at] << "\"";
+                    at = lineStart;
+                    return unexpected(who + " displays out of order");
                 }
-            } else if (std::regex_match(rows[at], match, heldBack)) {
-                if (++held >= n)
-                    return ::testing::AssertionFailure()
-                           << "User " << user << " holds back too much";
+            } else if (lineAt(heldBack)) {
+                if (++held >= n) return unexpected(who + " holds back too much");
             } else {
-                return ::testing::AssertionFailure()
-                       << "User " << user << " row " << at << ": \"" << rows[at] << "\"";
+                return unexpected(who + " line");
             }
-            ++at;
         }
     }
     // The board ends with a line break: its last row shows nothing.

@@ -29,10 +29,12 @@ std::vector<std::string> expectedOpeningRows();
 
 // Checks that rows[begin...] hold a complete final board for a run of the
 // text messages `words`: every section with its header rows and exactly the
-// lines its writer produces, then the empty last row. On success `end` is the
-// index just past that empty row, where the cursor rests.
+// lines its writer produces, then the empty last row. Lines wider than
+// `columns` may be wrapped onto several rows (0: never wrapped). On success
+// `end` is the index just past that empty row, where the cursor rests.
 ::testing::AssertionResult finalBoardAt(const std::vector<std::string>& rows, std::size_t begin,
-                                        const std::vector<std::string>& words, std::size_t& end);
+                                        std::size_t columns, const std::vector<std::string>& words,
+                                        std::size_t& end);
 
 // The index of the only row equal to `text`; a failure when there is none or more than one.
 ::testing::AssertionResult onlyRow(const std::vector<std::string>& rows, std::string_view text,

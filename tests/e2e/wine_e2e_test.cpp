@@ -72,7 +72,7 @@ TEST_F(WineConsole, RunLeavesTheSameFinalBoard) {
     std::size_t start = 0;
     ASSERT_TRUE(onlyRow(rows, StartLine, start));
     std::size_t end = 0;
-    ASSERT_TRUE(finalBoardAt(rows, start + 1, words, end)) << dump(rows);
+    ASSERT_TRUE(finalBoardAt(rows, start + 1, 120, words, end)) << dump(rows);
     EXPECT_EQ(std::count(rows.begin(), rows.end(), "# Main"), 1) << dump(rows);
     // The shell's exit line goes where the program left the cursor: right below the board.
     ASSERT_LT(end, rows.size());
