@@ -15,64 +15,54 @@ namespace {
 // ends well within this.
 constexpr auto RunTimeout = 60s;
 
-// How often `block` occurs in `rows` as consecutive rows.
-int blockOccurrences(const std::vector<std::string>& rows, std::size_t begin, std::size_t end) {
-    int count = 0;
-    const auto length = static_cast<long>(end - begin);
-    for (auto at = rows.begin(); rows.end() - at >= length; ++at) {
-        if (std::equal(at, at + length, rows.begin() + static_cast<long>(begin))) ++count;
-    }
-    return count;
-}
-
 void runScenario(PtySession& session, const std::vector<std::string>& words) {
     ASSERT_TRUE(enterTextScenario(session, words));
     session.typeLine("y");
     ASSERT_EQ(session.waitForExit(RunTimeout), 0) << dump(session.transcript());
 }
 
-// The board fits the screen: it is drawn in place right below the start line,
-// nothing of earlier drawings is left, the cursor rests below it.
-TEST(RunOnTerminal, BoardThatFitsStaysInPlace) {
-    const std::vector<std::string> words = {"hello"};
-    PtySession session(QVARO_BINARY, 80, 80);
-    runScenario(session, words);
+struct RunCase {
+    const char* name;
+    int rows;
+    std::vector<std::string> words;
+    bool fitsOnScreen;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RunOnTerminal : public ::testing::TestWithParam<RunCase> {};
+
+// After the run the last board stands complete right below the start line,
+// nothing of earlier drawings is left anywhere, not even in the terminal's
+// history, and the cursor rests in the first column below the board's last row.
+// A board taller than the screen has scrolled its top into the history.
+TEST_P(RunOnTerminal, LeavesOneCompleteBoardBelowTheStartLine) {
+    const RunCase& c = GetParam();
+    PtySession session(QVARO_BINARY, c.rows, 80);
+    runScenario(session, c.words);
     if (HasFatalFailure()) return;
 
     const auto rows = session.transcript();
-    EXPECT_TRUE(session.scrollback().empty()) << dump(rows);
     std::size_t start = 0;
     ASSERT_TRUE(onlyRow(rows, StartLine, start));
     std::size_t end = 0;
-    ASSERT_TRUE(finalBoardAt(rows, start + 1, 80, words, end)) << dump(rows);
+    ASSERT_TRUE(finalBoardAt(rows, start + 1, 80, c.words, end)) << dump(rows);
     EXPECT_EQ(std::count(rows.begin(), rows.end(), "# Main"), 1) << dump(rows);
     EXPECT_EQ(session.cursor().row, static_cast<int>(end)) << dump(rows);
     EXPECT_EQ(session.cursor().column, 0);
-    for (std::size_t r = end; r < rows.size(); ++r)
+    for (std::size_t r = end; r < rows.size(); ++r) {
         EXPECT_EQ(rows[r], "") << "row " << r << "\n" << dump(rows);
+    }
+    EXPECT_EQ(session.scrollback().empty(), c.fitsOnScreen) << dump(rows);
 }
 
-// The board grows taller than the screen: the terminal scrolls, and the last
-// board still stands complete, once, with the cursor right below it.
-TEST(RunOnTerminal, BoardTallerThanScreenEndsComplete) {
-    const std::vector<std::string> words = {"one", "two", "three"};
-    PtySession session(QVARO_BINARY, 24, 80);
-    runScenario(session, words);
-    if (HasFatalFailure()) return;
-
-    const auto rows = session.transcript();
-    std::size_t start = 0;
-    ASSERT_TRUE(onlyRow(rows, StartLine, start));
-    const auto lastHeader = std::find(rows.rbegin(), rows.rend(), "# Main");
-    ASSERT_NE(lastHeader, rows.rend()) << dump(rows);
-    const auto begin =
-        static_cast<std::size_t>(rows.rend() - lastHeader) - 2;  // the empty row above the header
-    std::size_t end = 0;
-    ASSERT_TRUE(finalBoardAt(rows, begin, 80, words, end)) << dump(rows);
-    EXPECT_EQ(blockOccurrences(rows, begin, end), 1) << dump(rows);
-    EXPECT_EQ(session.cursor().row, static_cast<int>(end)) << dump(rows);
-    EXPECT_EQ(session.cursor().column, 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Boards, RunOnTerminal,
+    ::testing::Values(RunCase{"FitsTheScreen", 80, {"hello"}, true},
+                      RunCase{"TallerThanTheScreen", 24, {"one", "two", "three"}, false}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace qvaro::e2e

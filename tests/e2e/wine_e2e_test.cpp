@@ -40,7 +40,17 @@ bool prepareWinePrefix() {
     return fileExists(QVARO_WINE_PREFIX "/system.reg");
 }
 
-class WineConsole : public ::testing::Test {
+struct WineCase {
+    const char* name;
+    int rows;
+    std::vector<std::string> words;
+};
+
+void PrintTo(const WineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WineConsole : public ::testing::TestWithParam<WineCase> {
 protected:
     void SetUp() override {
         if (!programInPath("wine") || !programInPath("wineboot") || !programInPath("wineserver")) {
@@ -53,18 +63,18 @@ protected:
     }
 };
 
-// The same short run as on the pseudo-terminal, with colour off because Wine
+// The same runs as on the pseudo-terminal, with colour off because Wine
 // counts the bytes of colour sequences as cells when it wraps a row. The pane
 // is 120 columns wide so that the confirmation prompt fits one row: Wine draws
 // a wrapped row as two rows of its own, which tmux cannot join again.
-TEST_F(WineConsole, RunLeavesTheSameFinalBoard) {
-    const std::vector<std::string> words = {"hello"};
+TEST_P(WineConsole, RunLeavesOneCompleteBoardBelowTheStartLine) {
+    const WineCase& c = GetParam();
     std::vector<std::string> environment = wineSettings();
     environment.emplace_back("NO_COLOR=1");
-    TmuxSession session("wine '" QVARO_WINDOWS_EXE "'", 60, 120, environment);
+    TmuxSession session("wine '" QVARO_WINDOWS_EXE "'", c.rows, 120, environment);
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.waitForText(TypePrompt, 1, 120s)) << dump(session.transcript());
-    ASSERT_TRUE(enterTextScenario(session, words));
+    ASSERT_TRUE(enterTextScenario(session, c.words));
     session.typeLine("y");
     ASSERT_EQ(session.waitForExit(90s), 0) << dump(session.transcript());
 
@@ -72,12 +82,18 @@ TEST_F(WineConsole, RunLeavesTheSameFinalBoard) {
     std::size_t start = 0;
     ASSERT_TRUE(onlyRow(rows, StartLine, start));
     std::size_t end = 0;
-    ASSERT_TRUE(finalBoardAt(rows, start + 1, 120, words, end)) << dump(rows);
+    ASSERT_TRUE(finalBoardAt(rows, start + 1, 120, c.words, end)) << dump(rows);
     EXPECT_EQ(std::count(rows.begin(), rows.end(), "# Main"), 1) << dump(rows);
     // The shell's exit line goes where the program left the cursor: right below the board.
     ASSERT_LT(end, rows.size());
     EXPECT_EQ(rows[end], "EXIT=0") << dump(rows);
 }
+
+INSTANTIATE_TEST_SUITE_P(Boards, WineConsole,
+                         ::testing::Values(WineCase{"FitsTheScreen", 60, {"hello"}},
+                                           WineCase{
+                                               "TallerThanTheScreen", 24, {"one", "two", "three"}}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace qvaro::e2e
