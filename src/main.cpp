@@ -1,5 +1,7 @@
 // Q-VARO ordered-delivery visualizer: the program entry.
 
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "dialogue/answer.h"
 #include "dialogue/dialogue.h"
 #include "simulation/clock.h"
+#include "simulation/driver.h"
+#include "simulation/random.h"
 
 int main() {
     using namespace qvaro;
@@ -20,10 +24,19 @@ int main() {
     setUpColourOutput();
     setUpEastAsianMode();
 
+    // The board's first two headers and the channels exist before the dialogue;
+    // nothing is written yet. The tasks of a run keep waiting on this state when
+    // the run is over, so it is never destroyed.
+    RunState& state = *makeRunState().release();
+
     const std::optional<std::vector<MessagesQueue>> messages =
         runDialogue(standardOutput(), standardInput(), wallClock());
     if (!messages) return 0;
 
-    writeConsole("The visualization will start now...\n");
-    return 0;
+    runSimulation(*messages, state,
+                  SimulationDeps{standardOutput(), wallClock(), realSleeper(), programRandom()});
+
+    // The sequencer and the users still wait for messages: end the process at
+    // once instead of unwinding under them. All output was written unbuffered.
+    std::_Exit(0);
 }
