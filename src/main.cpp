@@ -26,8 +26,9 @@ int main() {
 
     // The board's first two headers and the channels exist before the dialogue;
     // nothing is written yet. The tasks of a run keep waiting on this state when
-    // the run is over, so it is never destroyed.
-    RunState& state = *makeRunState().release();
+    // the run is over, so it is never destroyed. Held by a static so that the
+    // leak checker of the sanitizer builds sees it as reachable to the end.
+    static RunState& state = *makeRunState().release();
 
     const std::optional<std::vector<MessagesQueue>> messages =
         runDialogue(standardOutput(), standardInput(), wallClock());
