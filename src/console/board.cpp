@@ -31,11 +31,45 @@ std::string SectionBoard::getAllSectionOutputString() const {
     return out;
 }
 
+void SectionBoard::indexLineBreaks() {
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        const std::string& section = outputs[k];
+        auto& breaks = lineBreaks_[k];
+        std::size_t& indexed = indexedBytes_[k];
+        if (section.size() < indexed) {  // replaced rather than grown: index afresh
+            breaks.clear();
+            indexed = 0;
+        }
+        for (std::size_t lf = section.find('\n', indexed); lf != std::string::npos;
+             lf = section.find('\n', lf + 1)) {
+            breaks.push_back(lf);
+        }
+        indexed = section.size();
+    }
+}
+
+void SectionBoard::buildDrawing() {
+    indexLineBreaks();
+    buildAllSectionOutputString(drawing);
+    const std::string_view text(drawing);
+    drawingRows.clear();
+    std::size_t base = 0;
+    std::size_t rowStart = 0;
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        for (const std::size_t lf : lineBreaks_[k]) {
+            drawingRows.push_back(text.substr(rowStart, base + lf - rowStart));
+            rowStart = base + lf + 1;
+        }
+        base += outputs[k].size();
+    }
+    drawingRows.push_back(text.substr(rowStart));
+}
+
 void printMessage(SectionBoard& board, std::string_view msg, int num, LiveArea& area) {
     std::lock_guard lock(board.m);
     board.outputs[static_cast<std::size_t>(num)].append(msg);
-    board.buildAllSectionOutputString(board.drawing);
-    area.redraw(board.drawing);
+    board.buildDrawing();
+    area.redraw(board.drawing, board.drawingRows);
 }
 
 }  // namespace qvaro

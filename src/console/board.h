@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/live_area.h"
 #include "console/style.h"
@@ -27,13 +28,26 @@ struct SectionBoard {
     std::array<std::string, SectionCount> outputs;
     // The one lock of the run: guards outputs and every drawing of the live area.
     std::mutex m;
-    // The board text of the latest drawing, reused between drawings; guarded by m.
+    // The board text of the latest drawing and its rows, reused between drawings;
+    // guarded by m.
     std::string drawing;
+    std::vector<std::string_view> drawingRows;
 
     // The five sections joined in index order.
     std::string getAllSectionOutputString() const;
     // The same into a reused text (cleared first).
     void buildAllSectionOutputString(std::string& out) const;
+    // The board text into `drawing` and its rows (split at every line feed) into
+    // `drawingRows`, without scanning the text: the line feeds of each section are
+    // indexed once, as the section grows.
+    void buildDrawing();
+
+private:
+    void indexLineBreaks();
+
+    // Offsets of the line feeds of each section, and how far each is indexed.
+    std::array<std::vector<std::size_t>, SectionCount> lineBreaks_;
+    std::array<std::size_t, SectionCount> indexedBytes_{};
 };
 
 // Appends msg to section num and redraws the whole board in the area, all under m.

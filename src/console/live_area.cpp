@@ -1,7 +1,5 @@
 #include "console/live_area.h"
 
-#include <span>
-
 #include "console/width.h"
 
 namespace qvaro {
@@ -37,7 +35,15 @@ int LiveArea::rowsOf(std::string_view piece, int columns) const {
 
 void LiveArea::redraw(std::string_view text) {
     splitIntoPieces(text);
-    const int pieceCount = static_cast<int>(pieces_.size());
+    draw(text, pieces_);
+}
+
+void LiveArea::redraw(std::string_view text, std::span<const std::string_view> rows) {
+    draw(text, rows);
+}
+
+void LiveArea::draw(std::string_view text, std::span<const std::string_view> pieces) {
+    const int pieceCount = static_cast<int>(pieces.size());
     const int reachable = terminal_.reachableRows();
     const int columns = terminal_.windowColumns();
 
@@ -54,9 +60,9 @@ void LiveArea::redraw(std::string_view text) {
         // Measure from the bottom up and stop once the screen is full: only the
         // rows that can be shown are ever measured.
         const int available = reachable - 1;  // one row stays for the cursor
-        std::size_t i = pieces_.size();
+        std::size_t i = pieces.size();
         while (i > 0) {
-            const int pieceRows = rowsOf(pieces_[i - 1], columns);
+            const int pieceRows = rowsOf(pieces[i - 1], columns);
             if (rows + pieceRows > available) {
                 truncate = true;
                 break;
@@ -67,8 +73,7 @@ void LiveArea::redraw(std::string_view text) {
         first = i;
     }
 
-    const std::span<const std::string_view> shown(pieces_.data() + first, pieces_.size() - first);
-    terminal_.drawRows(eraseRows, shown);
+    terminal_.drawRows(eraseRows, pieces.subspan(first));
 
     drawnRows_ = pieceCount;
     physicalRows_ = rows;

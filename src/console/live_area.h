@@ -2,6 +2,7 @@
 // A block of console rows redrawn in place: each drawing erases the rows of the
 // previous one and writes the new text where it stood.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,7 @@
 namespace qvaro {
 
 class LiveArea {
-  public:
+public:
     explicit LiveArea(Terminal& terminal) : terminal_(terminal) {}
     LiveArea(const LiveArea&) = delete;
     LiveArea& operator=(const LiveArea&) = delete;
@@ -24,6 +25,8 @@ class LiveArea {
     // wider than the window. A drawing taller than the rows the cursor can reach
     // shows only its bottom rows, as a window that follows the cursor would.
     void redraw(std::string_view text);
+    // The same for a text already split at every line feed into `rows`.
+    void redraw(std::string_view text, std::span<const std::string_view> rows);
 
     // When the last drawing had to leave out its top rows, erases it and writes
     // the whole text once more, letting the terminal scroll it, so the screen and
@@ -39,8 +42,9 @@ class LiveArea {
     // Whether the last drawing left out top rows.
     bool truncated() const { return truncated_; }
 
-  private:
+private:
     void splitIntoPieces(std::string_view text);
+    void draw(std::string_view text, std::span<const std::string_view> pieces);
     int rowsOf(std::string_view piece, int columns) const;
 
     Terminal& terminal_;

@@ -6,16 +6,12 @@
 #include <cerrno>
 #include <string>
 
+#include "console/frame.h"
 #include "console/terminal.h"
 
 namespace qvaro {
 
 namespace {
-
-constexpr std::string_view MoveUpAndEraseRow = "\x1b[1A\x1b[2K";
-// Carriage return and line feed: the start of the next row, and a scroll when
-// the cursor stands on the last row of the screen.
-constexpr std::string_view NextRowStart = "\r\n";
 
 class PosixTerminal final : public Terminal {
 public:
@@ -41,21 +37,8 @@ public:
     }
 
     void drawRows(int eraseRows, std::span<const std::string_view> pieces) override {
-        const bool console = ::isatty(STDOUT_FILENO) == 1;
-        std::size_t total = 0;
-        for (const auto piece : pieces) total += piece.size() + NextRowStart.size();
-        if (console && eraseRows > 0) total += MoveUpAndEraseRow.size() * static_cast<std::size_t>(eraseRows);
-
         // One drawing goes out in one write, so the screen never shows half of it.
-        frame_.clear();
-        frame_.reserve(total);
-        if (console) {
-            for (int i = 0; i < eraseRows; ++i) frame_.append(MoveUpAndEraseRow);
-        }
-        for (const auto piece : pieces) {
-            frame_.append(piece);
-            if (console) frame_.append(NextRowStart);
-        }
+        composeDrawing(frame_, eraseRows, pieces, ::isatty(STDOUT_FILENO) == 1);
         write(frame_);
     }
 
