@@ -116,5 +116,25 @@ TEST(SectionBoard, LinesStayInTheirSectionsWhateverTheOrderOfArrival) {
     EXPECT_EQ(board.drawing, board.getAllSectionOutputString());
 }
 
+TEST(SectionBoard, TheRowsOfADrawingAreTheBoardTextSplitAtEveryLineFeed) {
+    SectionBoard board;
+    // Sections that do not end with a line feed join their neighbour's row.
+    const std::vector<std::pair<int, std::string>> appends{
+        {0, "\n# Main\n\n"}, {2, "no line end"}, {3, "x\n"},  {1, ""},   {4, "\n\n"},
+        {2, " joined\n"},    {0, "a\nb\n"},      {4, "tail"}, {1, "s\n"}};
+    for (const auto& [num, text] : appends) {
+        board.outputs[static_cast<std::size_t>(num)] += text;
+        board.buildDrawing();
+        EXPECT_EQ(board.drawing, board.getAllSectionOutputString());
+        std::vector<std::string> rows(board.drawingRows.begin(), board.drawingRows.end());
+        EXPECT_EQ(rows, rowsOf(board.drawing)) << num << " " << text;
+    }
+    // A section set afresh (shorter than before) is indexed afresh.
+    board.outputs[0] = "\nX\n";
+    board.buildDrawing();
+    std::vector<std::string> rows(board.drawingRows.begin(), board.drawingRows.end());
+    EXPECT_EQ(rows, rowsOf(board.getAllSectionOutputString()));
+}
+
 }  // namespace
 }  // namespace qvaro
