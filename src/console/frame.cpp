@@ -29,7 +29,9 @@ void composeDrawing(std::string& frame, int eraseRows, std::span<const std::stri
         out += MoveUpAndEraseRow.size();
     }
     for (const auto piece : pieces) {
-        std::memcpy(out, piece.data(), piece.size());
+        // An empty piece may have no storage at all: memcpy from a null pointer
+        // is undefined even for zero bytes.
+        if (!piece.empty()) std::memcpy(out, piece.data(), piece.size());
         out += piece.size();
         if (console) {
             std::memcpy(out, NextRowStart.data(), NextRowStart.size());
