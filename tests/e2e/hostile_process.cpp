@@ -25,9 +25,8 @@ using Clock = std::chrono::steady_clock;
 
 std::filesystem::path scratchFile(const char* what) {
     static int counter = 0;
-    return std::filesystem::temp_directory_path() /
-           ("qvaro-hostile-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
-            "-" + what);
+    return std::filesystem::temp_directory_path() / ("qvaro-hostile-" + std::to_string(::getpid()) +
+                                                     "-" + std::to_string(++counter) + "-" + what);
 }
 
 std::string readWholeFile(const std::filesystem::path& path) {
@@ -36,7 +35,8 @@ std::string readWholeFile(const std::filesystem::path& path) {
     if (fd < 0) return text;
     char buffer[65536];
     ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
     ::close(fd);
     return text;
 }
@@ -75,11 +75,15 @@ bool drain(int fd, std::string& into) {
     }
 }
 
-void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void setNonBlocking(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 }  // namespace
 
-const char* programPath() { return QVARO_BINARY; }
+const char* programPath() {
+    return QVARO_BINARY;
+}
 
 HostileOutcome runHostile(const HostileRun& run) {
     HostileOutcome outcome;
@@ -104,11 +108,17 @@ HostileOutcome runHostile(const HostileRun& run) {
         size.ws_col = static_cast<unsigned short>(run.columns);
         if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
             throw std::runtime_error("openpty");
+        // No echo: typed answers would land at random places in the output.
+        termios modes{};
+        ::tcgetattr(slave, &modes);
+        modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(slave, TCSANOW, &modes);
         ::fcntl(master, F_SETFD, FD_CLOEXEC);
         ::fcntl(slave, F_SETFD, FD_CLOEXEC);
     }
 
-    std::vector<std::string> environment = environmentWith(run.setEnvironment, run.unsetEnvironment);
+    std::vector<std::string> environment =
+        environmentWith(run.setEnvironment, run.unsetEnvironment);
     std::vector<char*> envp;
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -125,18 +135,30 @@ HostileOutcome runHostile(const HostileRun& run) {
         int in = -1;
         int out = -1;
         switch (run.inputKind) {
-            case InputKind::Bytes: in = terminal ? slave : ::open(inputPath.c_str(), O_RDONLY); break;
-            case InputKind::Closed: in = -1; break;
-            case InputKind::Directory: in = ::open("/", O_RDONLY | O_DIRECTORY); break;
+            case InputKind::Bytes:
+                in = terminal ? slave : ::open(inputPath.c_str(), O_RDONLY);
+                break;
+            case InputKind::Closed:
+                in = -1;
+                break;
+            case InputKind::Directory:
+                in = ::open("/", O_RDONLY | O_DIRECTORY);
+                break;
         }
         switch (run.outputKind) {
             case OutputKind::Pipe:
-            case OutputKind::ClosedEarly: out = outputPipe[1]; break;
+            case OutputKind::ClosedEarly:
+                out = outputPipe[1];
+                break;
             case OutputKind::File:
                 out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                 break;
-            case OutputKind::DevFull: out = ::open("/dev/full", O_WRONLY); break;
-            case OutputKind::Closed: out = -1; break;
+            case OutputKind::DevFull:
+                out = ::open("/dev/full", O_WRONLY);
+                break;
+            case OutputKind::Closed:
+                out = -1;
+                break;
             case OutputKind::Terminal:
                 ::setsid();
                 ::ioctl(slave, TIOCSCTTY, 0);
@@ -192,7 +214,7 @@ HostileOutcome runHostile(const HostileRun& run) {
             reaped = true;
             break;
         }
-        if (terminal && typed < run.input.size()) {
+        if (terminal && typed < run.input.size() && (resized || !run.typeAfterResize)) {
             const ssize_t put = ::write(master, run.input.data() + typed,
                                         std::min<std::size_t>(run.input.size() - typed, 256));
             if (put > 0) typed += static_cast<std::size_t>(put);
@@ -234,8 +256,7 @@ HostileOutcome runHostile(const HostileRun& run) {
     std::error_code ignored;
     std::filesystem::remove(inputPath, ignored);
     std::filesystem::remove(outputPath, ignored);
-    outcome.elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    outcome.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
     return outcome;
 }
 

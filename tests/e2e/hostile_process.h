@@ -38,6 +38,8 @@ struct HostileRun {
     std::string resizeAfter;
     int resizeRows = 0;
     int resizeColumns = 0;
+    // On a terminal: type the input only after the resize.
+    bool typeAfterResize = false;
     // "NAME=value" put in place, and names taken out of the environment.
     std::vector<std::string> setEnvironment;
     std::vector<std::string> unsetEnvironment;
