@@ -74,9 +74,12 @@ PtySession::PtySession(const std::string& program, int rows, int columns,
     vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_reset(screen_, 1);
 
-    std::vector<std::string> overrides = {"TERM=xterm-256color"};
+    std::vector<std::string> overrides = {"TERM=xterm-256color", "LANG=C.UTF-8"};
     overrides.insert(overrides.end(), environment.begin(), environment.end());
-    std::vector<std::string> env = environmentWith(overrides);
+    // What the runner's environment says about colour, width and locale must
+    // not leak into the program; only what the test gives counts.
+    std::vector<std::string> env =
+        environmentWith(overrides, {"NO_COLOR", "QVARO_EAST_ASIAN", "LC_ALL", "LC_CTYPE"});
     std::vector<std::string> args = {program};
     std::vector<char*> envp = pointers(env);
     std::vector<char*> argv = pointers(args);

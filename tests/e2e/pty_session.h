@@ -15,7 +15,8 @@ namespace qvaro::e2e {
 class PtySession final : public ConsoleSession {
 public:
     // Starts `program` with the current environment plus `environment`
-    // ("NAME=value"); TERM is set to xterm-256color.
+    // ("NAME=value"); TERM is xterm-256color, LANG C.UTF-8, and NO_COLOR,
+    // QVARO_EAST_ASIAN, LC_ALL and LC_CTYPE are unset unless given.
     PtySession(const std::string& program, int rows, int columns,
                const std::vector<std::string>& environment = {});
     ~PtySession() override;

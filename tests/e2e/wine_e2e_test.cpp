@@ -21,10 +21,12 @@ bool fileExists(const std::string& path) {
 
 // Settings for every Wine process of the tests: a prefix of their own, no
 // messages of Wine's own, no downloads of optional components, and a UTF-8
-// locale, without which Wine writes every non-ASCII character as "?".
+// locale, without which Wine writes every non-ASCII character as "?"; the
+// runner's East Asian width setting is not passed on.
 std::vector<std::string> wineSettings() {
     std::vector<std::string> settings = {"WINEPREFIX=" QVARO_WINE_PREFIX, "WINEDEBUG=-all",
-                                         "WINEDLLOVERRIDES=mscoree,mshtml=", "LC_ALL=C.UTF-8"};
+                                         "WINEDLLOVERRIDES=mscoree,mshtml=", "LC_ALL=C.UTF-8",
+                                         "QVARO_EAST_ASIAN="};
     const char* home = std::getenv("HOME");
     if (home == nullptr || *home == '\0') settings.emplace_back("HOME=/tmp");
     return settings;
