@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -114,6 +115,27 @@ void BM_Redraw(benchmark::State& state) {
     state.SetLabel(console ? "console 300x100000" : "pipe");
 }
 
+// The literal way, for comparison: the board joined into one text with
+// getAllSectionOutputString, then split again at its line feeds by the area.
+void BM_RedrawJoinedText(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const bool console = state.range(1) != 0;
+    auto board = makeBoard(rows);
+    DevNullTerminal terminal(console, 300, 100000);
+    LiveArea area(terminal);
+    area.start();
+    area.redraw(board->getAllSectionOutputString());
+    for (auto _ : state) {
+        std::lock_guard lock(board->m);
+        board->buildAllSectionOutputString(board->drawing);
+        area.redraw(board->drawing);
+        benchmark::ClobberMemory();
+    }
+    state.counters["frame_bytes"] = static_cast<double>(terminal.lastWrite);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(terminal.lastWrite));
+    state.SetLabel(console ? "console 300x100000" : "pipe");
+}
+
 // The floor: the same frame's bytes copied once and written once.
 void BM_Floor(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
@@ -144,6 +166,7 @@ void boardSizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Redraw)->Apply(boardSizes);
+BENCHMARK(BM_RedrawJoinedText)->Apply(boardSizes);
 BENCHMARK(BM_Floor)->Apply(boardSizes);
 
 }  // namespace

@@ -50,9 +50,30 @@ void SectionBoard::indexLineBreaks() {
 
 void SectionBoard::buildDrawing() {
     indexLineBreaks();
+    drawingRows.clear();
+
+    bool sectionsEndRows = true;
+    for (const auto& section : outputs) {
+        if (!section.empty() && section.back() != '\n') sectionsEndRows = false;
+    }
+    if (sectionsEndRows) {
+        // Every row lies within one section: the rows are views of the sections,
+        // and the text after the last line feed is the one empty last row.
+        for (std::size_t k = 0; k < outputs.size(); ++k) {
+            const std::string_view section(outputs[k]);
+            std::size_t rowStart = 0;
+            for (const std::size_t lf : lineBreaks_[k]) {
+                drawingRows.push_back(section.substr(rowStart, lf - rowStart));
+                rowStart = lf + 1;
+            }
+        }
+        drawingRows.emplace_back();
+        return;
+    }
+
+    // A row runs on from one section into the next: cut the rows from the joined text.
     buildAllSectionOutputString(drawing);
     const std::string_view text(drawing);
-    drawingRows.clear();
     std::size_t base = 0;
     std::size_t rowStart = 0;
     for (std::size_t k = 0; k < outputs.size(); ++k) {
@@ -69,7 +90,7 @@ void printMessage(SectionBoard& board, std::string_view msg, int num, LiveArea& 
     std::lock_guard lock(board.m);
     board.outputs[static_cast<std::size_t>(num)].append(msg);
     board.buildDrawing();
-    area.redraw(board.drawing, board.drawingRows);
+    area.redraw(std::span<const std::string_view>(board.drawingRows));
 }
 
 }  // namespace qvaro

@@ -28,18 +28,20 @@ struct SectionBoard {
     std::array<std::string, SectionCount> outputs;
     // The one lock of the run: guards outputs and every drawing of the live area.
     std::mutex m;
-    // The board text of the latest drawing and its rows, reused between drawings;
-    // guarded by m.
-    std::string drawing;
+    // The rows of the latest drawing: the board text split at every line feed.
+    // Reused between drawings; guarded by m.
     std::vector<std::string_view> drawingRows;
+    // The board text, when a section does not end with a line feed and rows must
+    // be cut from the joined text; guarded by m.
+    std::string drawing;
 
     // The five sections joined in index order.
     std::string getAllSectionOutputString() const;
     // The same into a reused text (cleared first).
     void buildAllSectionOutputString(std::string& out) const;
-    // The board text into `drawing` and its rows (split at every line feed) into
-    // `drawingRows`, without scanning the text: the line feeds of each section are
-    // indexed once, as the section grows.
+    // The rows of the board text into `drawingRows` without joining or scanning it:
+    // the line feeds of each section are indexed once, as the section grows, and
+    // the rows point into the sections themselves.
     void buildDrawing();
 
 private:

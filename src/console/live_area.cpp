@@ -35,14 +35,14 @@ int LiveArea::rowsOf(std::string_view piece, int columns) const {
 
 void LiveArea::redraw(std::string_view text) {
     splitIntoPieces(text);
-    draw(text, pieces_);
+    draw(pieces_);
 }
 
-void LiveArea::redraw(std::string_view text, std::span<const std::string_view> rows) {
-    draw(text, rows);
+void LiveArea::redraw(std::span<const std::string_view> rows) {
+    draw(rows);
 }
 
-void LiveArea::draw(std::string_view text, std::span<const std::string_view> pieces) {
+void LiveArea::draw(std::span<const std::string_view> pieces) {
     const int pieceCount = static_cast<int>(pieces.size());
     const int reachable = terminal_.reachableRows();
     const int columns = terminal_.windowColumns();
@@ -79,7 +79,15 @@ void LiveArea::draw(std::string_view text, std::span<const std::string_view> pie
     physicalRows_ = rows;
     truncated_ = truncate;
     if (truncate) {
-        fullText_.assign(text);
+        // Kept for finish(); a cut drawing writes few rows, so this copy is its main cost.
+        std::size_t size = pieces.size();
+        for (const auto piece : pieces) size += piece.size();
+        fullText_.clear();
+        fullText_.reserve(size);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (i > 0) fullText_.push_back('\n');
+            fullText_.append(pieces[i]);
+        }
     } else {
         fullText_.clear();
     }

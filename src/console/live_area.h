@@ -26,7 +26,7 @@ public:
     // shows only its bottom rows, as a window that follows the cursor would.
     void redraw(std::string_view text);
     // The same for a text already split at every line feed into `rows`.
-    void redraw(std::string_view text, std::span<const std::string_view> rows);
+    void redraw(std::span<const std::string_view> rows);
 
     // When the last drawing had to leave out its top rows, erases it and writes
     // the whole text once more, letting the terminal scroll it, so the screen and
@@ -44,7 +44,7 @@ public:
 
 private:
     void splitIntoPieces(std::string_view text);
-    void draw(std::string_view text, std::span<const std::string_view> pieces);
+    void draw(std::span<const std::string_view> pieces);
     int rowsOf(std::string_view piece, int columns) const;
 
     Terminal& terminal_;

@@ -113,7 +113,6 @@ TEST(SectionBoard, LinesStayInTheirSectionsWhateverTheOrderOfArrival) {
     EXPECT_EQ(terminal.drawings[4].eraseRows, 20);
     // Each drawing shows the board as it stood right after its line was appended.
     EXPECT_EQ(terminal.drawings[5].pieces, rowsOf(board.getAllSectionOutputString()));
-    EXPECT_EQ(board.drawing, board.getAllSectionOutputString());
 }
 
 TEST(SectionBoard, TheRowsOfADrawingAreTheBoardTextSplitAtEveryLineFeed) {
@@ -125,9 +124,8 @@ TEST(SectionBoard, TheRowsOfADrawingAreTheBoardTextSplitAtEveryLineFeed) {
     for (const auto& [num, text] : appends) {
         board.outputs[static_cast<std::size_t>(num)] += text;
         board.buildDrawing();
-        EXPECT_EQ(board.drawing, board.getAllSectionOutputString());
         std::vector<std::string> rows(board.drawingRows.begin(), board.drawingRows.end());
-        EXPECT_EQ(rows, rowsOf(board.drawing)) << num << " " << text;
+        EXPECT_EQ(rows, rowsOf(board.getAllSectionOutputString())) << num << " " << text;
     }
     // A section set afresh (shorter than before) is indexed afresh.
     board.outputs[0] = "\nX\n";
