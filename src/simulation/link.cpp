@@ -1,5 +1,7 @@
 #include "simulation/link.h"
 
+#include <chrono>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -26,9 +28,18 @@ void sendMulticastMessage(Channel<MulticastMessage>& c, MulticastMessage msg, Li
 
 void startDelivery(Channel<MulticastMessage>& c, MulticastMessage msg, LinkDeps deps) {
     // One thread per delivery: it spends its life asleep, then in one hand-over.
-    std::thread([&c, msg = std::move(msg), deps]() mutable {
-        sendMulticastMessage(c, std::move(msg), deps);
-    }).detach();
+    // When the system has no thread to spare, wait for earlier deliveries to end
+    // rather than give up the message.
+    while (true) {
+        try {
+            std::thread([&c, msg, deps]() mutable {
+                sendMulticastMessage(c, std::move(msg), deps);
+            }).detach();
+            return;
+        } catch (const std::system_error&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 }
 
 }  // namespace qvaro
