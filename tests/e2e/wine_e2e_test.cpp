@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 
 #include "process.h"
 #include "scenario.h"
@@ -52,17 +53,26 @@ void PrintTo(const WineCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// Skips when Wine, tmux or the Windows build is missing; makes the prefix.
+void prepareWine() {
+    if (!programInPath("wine") || !programInPath("wineboot") || !programInPath("wineserver")) {
+        GTEST_SKIP() << "wine is not installed";
+    }
+    if (!programInPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+    if (!fileExists(QVARO_WINDOWS_EXE)) {
+        GTEST_SKIP() << "no Windows build at " << QVARO_WINDOWS_EXE;
+    }
+    ASSERT_TRUE(prepareWinePrefix()) << "wineboot failed for " << QVARO_WINE_PREFIX;
+}
+
 class WineConsole : public ::testing::TestWithParam<WineCase> {
 protected:
-    void SetUp() override {
-        if (!programInPath("wine") || !programInPath("wineboot") || !programInPath("wineserver")) {
-            GTEST_SKIP() << "wine is not installed";
-        }
-        if (!programInPath("tmux")) GTEST_SKIP() << "tmux is not installed";
-        if (!fileExists(QVARO_WINDOWS_EXE))
-            GTEST_SKIP() << "no Windows build at " << QVARO_WINDOWS_EXE;
-        ASSERT_TRUE(prepareWinePrefix()) << "wineboot failed for " << QVARO_WINE_PREFIX;
-    }
+    void SetUp() override { prepareWine(); }
+};
+
+class WineRedirected : public ::testing::Test {
+protected:
+    void SetUp() override { prepareWine(); }
 };
 
 // The same runs as on the pseudo-terminal, with colour off because Wine
@@ -96,6 +106,38 @@ INSTANTIATE_TEST_SUITE_P(Boards, WineConsole,
                                            WineCase{
                                                "TallerThanTheScreen", 24, {"one", "two", "three"}}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// With standard output on a pipe there is no console: every drawing writes
+// its rows run together, once per event, and a line feed stays one byte.
+TEST_F(WineRedirected, DrawingsRunTogetherOncePerEvent) {
+    std::vector<std::string> settings = wineSettings();
+    settings.emplace_back("NO_COLOR=1");
+    const auto result =
+        runCommand({"sh", "-c", "printf 'text\\nhi\\nend\\ny\\n' | wine '" QVARO_WINDOWS_EXE "'"},
+                   environmentWith(settings), 120);
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output.find('\r'), std::string::npos);
+
+    const std::string startLine = std::string(StartLine) + "\n";
+    const auto at = result.output.find(startLine);
+    ASSERT_NE(at, std::string::npos) << result.output;
+    const std::string drawings = result.output.substr(at + startLine.size());
+    EXPECT_EQ(drawings.find('\n'), std::string::npos) << drawings;
+    // One message gives eight events: Main 1, Sequencer 4, users 3.
+    int boards = 0;
+    for (auto p = drawings.find("# Main"); p != std::string::npos;
+         p = drawings.find("# Main", p + 1)) {
+        ++boards;
+    }
+    EXPECT_EQ(boards, 8) << drawings;
+    const std::regex lastBoard(
+        ".*# Main SUCCESS  SENT MESSAGE, Timestamp [0-9]+, Type text, hi## Sequencer INFO  "
+        "RECEIVED "
+        "MESSAGE, Timestamp [0-9]+, Type text, hi( SUCCESS  SENT MESSAGE TO USER [1-3], Timestamp "
+        "[0-9]+, Seq 1, Type text, hi){3}(#+ User  [1-3] SUCCESS  RECEIVED MESSAGE AND DISPLAY, "
+        "Timestamp [0-9]+, Seq 1, Type text, hi){3}");
+    EXPECT_TRUE(std::regex_match(drawings, lastBoard)) << drawings;
+}
 
 }  // namespace
 }  // namespace qvaro::e2e
