@@ -117,7 +117,7 @@ TEST(ColourEnabledFor, OnlyANonEmptyNoColorTurnsColourOff) {
 
 // Sets or removes one environment variable for a test and puts it back afterwards.
 class EnvironmentGuard {
-  public:
+public:
     EnvironmentGuard(const char* name, const char* value) : name_(name) {
         if (const char* old = ::getenv(name)) saved_ = old;
         if (value) {
@@ -136,7 +136,7 @@ class EnvironmentGuard {
     EnvironmentGuard(const EnvironmentGuard&) = delete;
     EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
 
-  private:
+private:
     const char* name_;
     std::optional<std::string> saved_;
 };
