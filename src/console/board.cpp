@@ -59,15 +59,19 @@ void SectionBoard::buildDrawing() {
     if (sectionsEndRows) {
         // Every row lies within one section: the rows are views of the sections,
         // and the text after the last line feed is the one empty last row.
+        std::size_t count = 1;
+        for (const auto& breaks : lineBreaks_) count += breaks.size();
+        drawingRows.resize(count);
+        std::string_view* row = drawingRows.data();
         for (std::size_t k = 0; k < outputs.size(); ++k) {
-            const std::string_view section(outputs[k]);
+            const char* section = outputs[k].data();
             std::size_t rowStart = 0;
             for (const std::size_t lf : lineBreaks_[k]) {
-                drawingRows.push_back(section.substr(rowStart, lf - rowStart));
+                *row++ = std::string_view(section + rowStart, lf - rowStart);
                 rowStart = lf + 1;
             }
         }
-        drawingRows.emplace_back();
+        *row = std::string_view();
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "simulation/driver.h"
 
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -60,6 +61,10 @@ void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
     }
 
     state.wg.wait();
+    // The sequencer may still be drawing its last lines (with instant links a
+    // user can display a message before the sequencer has logged sending it),
+    // so the final drawing takes the board's lock like every other drawing.
+    const std::lock_guard<std::mutex> lock(state.board.m);
     area.finish();
 }
 
