@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -476,6 +477,19 @@ TEST_P(HostileEnvironment, ChangesOnlyWhatItShould) {
 
 INSTANTIATE_TEST_SUITE_P(Variables, HostileEnvironment, ::testing::ValuesIn(environmentCases()),
                          [](const auto& test) { return test.param.name; });
+
+// ---------------------------------------------------------------------------
+// A thousand messages entered at once and confirmed: three thousand deliveries
+// and a board of several thousand rows redrawn after every event, to /dev/null.
+
+TEST(HostileLongRun, ThousandMessagesConfirmed) {
+    HostileRun run = plainRun(scenario(1000, "yes"));
+    run.outputKind = OutputKind::DevNull;
+    run.timeout = 90s;
+    const HostileOutcome outcome = runHostile(run);
+    ASSERT_TRUE(endedCleanly(outcome));
+    std::printf("thousand-message run: %lld ms\n", static_cast<long long>(outcome.elapsed.count()));
+}
 
 }  // namespace
 }  // namespace qvaro::e2e

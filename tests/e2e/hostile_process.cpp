@@ -156,6 +156,9 @@ HostileOutcome runHostile(const HostileRun& run) {
             case OutputKind::DevFull:
                 out = ::open("/dev/full", O_WRONLY);
                 break;
+            case OutputKind::DevNull:
+                out = ::open("/dev/null", O_WRONLY);
+                break;
             case OutputKind::Closed:
                 out = -1;
                 break;

@@ -22,6 +22,7 @@ enum class OutputKind {
     Pipe,         // read to the end
     File,         // a regular file, read back afterwards
     DevFull,      // every write fails with "no space left"
+    DevNull,      // every write succeeds and is thrown away
     ClosedEarly,  // a pipe whose reader goes away after `closeAfterBytes`
     Closed,       // descriptor 1 closed
     Terminal,     // a pseudo-terminal of `rows` x `columns`; input is typed onto it
