@@ -16,12 +16,13 @@ bool holdsSgr(std::string_view text) {
     return qvaro::stripSgr(text) != text;
 }
 
-// With colour off a non-empty style removes the SGR sequences of every line
-// and then of the whole block: two passes. The colour-on output with its
-// sequences removed twice is therefore the colour-off output, byte for byte.
+// With colour off a non-empty style leaves no SGR sequence at all, even where
+// removing one joins its neighbours into another; otherwise it changes nothing:
+// the colour-on output with every sequence removed is the colour-off output.
 // A text without ESC gives a colour-off output without ESC.
 void checkColourForms(std::string_view text, const std::string& on, const std::string& off) {
-    FUZZ_CHECK(qvaro::stripSgr(qvaro::stripSgr(on)) == off);
+    FUZZ_CHECK(!holdsSgr(off));
+    FUZZ_CHECK(qvaro::removeAllSgr(on) == off);
     if (text.find('\x1b') == std::string_view::npos) {
         FUZZ_CHECK(off.find('\x1b') == std::string::npos);
         FUZZ_CHECK(qvaro::stripSgr(on) == off);
@@ -57,7 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(on == expected);
     } else {
         checkColourForms(text, on, off);
-        if (text.find('\x1b') == std::string_view::npos) FUZZ_CHECK(!holdsSgr(off));
     }
 
     const qvaro::LabelPrinter* presets[] = {&qvaro::ErrorLabel, &qvaro::SuccessLabel,

@@ -1,5 +1,7 @@
 #include "console/style.h"
 
+#include <utility>
+
 namespace qvaro {
 
 bool colourEnabled = true;
@@ -15,7 +17,7 @@ void wrapOrStrip(std::string& out, std::string_view piece, std::string_view open
         out.append(piece);
         out.append(ResetSequence);
     } else {
-        out.append(stripSgr(piece));
+        out.append(removeAllSgr(piece));
     }
 }
 
@@ -97,6 +99,14 @@ std::string stripSgr(std::string_view text) {
         esc = from - 1;
     }
     out.append(text.substr(from));
+    return out;
+}
+
+std::string removeAllSgr(std::string_view text) {
+    std::string out = stripSgr(text);
+    for (std::string again = stripSgr(out); again.size() != out.size(); again = stripSgr(out)) {
+        out = std::move(again);
+    }
     return out;
 }
 

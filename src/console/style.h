@@ -49,7 +49,12 @@ struct TextStyle {
 // that starts at text[pos], or 0 when none starts there.
 std::size_t sgrSequenceLength(std::string_view text, std::size_t pos);
 
-// The text with every SGR sequence removed.
+// The text with every SGR sequence removed, in one pass.
 std::string stripSgr(std::string_view text);
+
+// The text with SGR sequences removed until none is left: removing one can join
+// the bytes around it into another (ESC[ ESC[1m 1m), and colourless output must
+// hold none at all.
+std::string removeAllSgr(std::string_view text);
 
 }  // namespace qvaro
