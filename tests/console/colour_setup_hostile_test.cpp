@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 #include <string>
 
@@ -23,6 +25,9 @@ struct HostileColourCase {
     bool switches;
     bool colour;
 };
+
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const HostileColourCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 ColourEnvironment wsl() {
     ColourEnvironment env;

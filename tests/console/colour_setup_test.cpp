@@ -1,6 +1,8 @@
 #include "console/colour_setup.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <stdlib.h>
 
 #include <string>
@@ -31,6 +33,9 @@ struct SwitchCase {
     std::string procVersion;
     bool expected;
 };
+
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const SwitchCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class ConsoleNeedsSwitchingTest : public ::testing::TestWithParam<SwitchCase> {};
 
@@ -156,6 +161,9 @@ struct SetUpCase {
     const char* noColor;  // nullptr: unset
     bool expected;
 };
+
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const SetUpCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class SetUpColourOutputTest : public ::testing::TestWithParam<SetUpCase> {};
 

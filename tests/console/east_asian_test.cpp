@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace qvaro {
@@ -12,6 +14,9 @@ struct EastAsianCase {
     EastAsianInputs inputs;
     bool expected;
 };
+
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const EastAsianCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 EastAsianInputs windows(unsigned codePage, std::string_view forced = {}) {
     EastAsianInputs in;

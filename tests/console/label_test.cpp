@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "colour_guard.h"
 #include "console/terminal.h"
 
@@ -53,6 +55,9 @@ struct LayoutCase {
     std::string colourOn;
     std::string colourOff;
 };
+
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const LayoutCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "colour_guard.h"
 
 namespace qvaro {
@@ -25,6 +27,9 @@ struct RenderCase {
     std::string colourOn;
     std::string colourOff;
 };
+
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const RenderCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class RenderTest : public ::testing::TestWithParam<RenderCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -138,6 +140,9 @@ struct TextCase {
     std::int64_t on;
 };
 
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const TextCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 class DisplayWidthTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(DisplayWidthTest, BothModes) {
@@ -198,6 +203,9 @@ struct VisibleCase {
     std::string line;
     std::int64_t width;
 };
+
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const VisibleCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class VisibleWidthTest : public ::testing::TestWithParam<VisibleCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,9 @@ struct AnswerCase {
     std::string input;
     std::vector<std::string> answers;  // the last one is the read that meets the end
 };
+
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const AnswerCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 const AnswerCase AnswerCases[] = {
     {"UpperCaseKept", "END\n", {"END", ""}},

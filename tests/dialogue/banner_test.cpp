@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 #include "fakes.h"
 
 namespace qvaro {
+
+// Test listings show the glyph's key rather than its bytes.
+void PrintTo(const BannerGlyph& glyph, std::ostream* out) { *out << glyph.key; }
+
 namespace {
 
 // The six glyphs of the title, row by row, exactly as the font must store them.

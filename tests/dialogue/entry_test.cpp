@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -49,6 +51,9 @@ struct DialogueCase {
     std::string output;
     std::vector<IncomingMessage> messages;
 };
+
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const DialogueCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 const DialogueCase EntryCases[] = {
     {"OneTextEntry", "text\nhello\nend\n", TypeAsk + TextAsk + TypeAsk, {{"hello", "text"}}},

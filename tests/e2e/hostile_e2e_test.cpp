@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +118,11 @@ struct InputCase {
     std::string sameOutputAs;           // an input that must give the same output ("" for none)
     std::size_t maxTypePrompts = 1000000;
 };
+
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const InputCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
 
 const std::vector<InputCase> InputCases = {
     // End of input at every prompt: the dialogue stops asking and ends.
@@ -228,6 +234,11 @@ struct StreamCase {
     const char* confirmation;
 };
 
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const StreamCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
 const std::vector<StreamCase> StreamCases = {
     {"OutputToFileDeclined", InputKind::Bytes, OutputKind::File, 200, "no"},
     {"OutputToFileConfirmed", InputKind::Bytes, OutputKind::File, 1, "yes"},
@@ -315,6 +326,11 @@ struct TerminalCase {
     int rows;
     int columns;
 };
+
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const TerminalCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
 
 class HostileTerminal : public ::testing::TestWithParam<TerminalCase> {};
 
@@ -439,6 +455,11 @@ struct EnvironmentCase {
     std::string value;
     Effect effect;
 };
+
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const EnvironmentCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
 
 std::vector<EnvironmentCase> environmentCases() {
     const std::string huge(100 * 1024, 'x');
