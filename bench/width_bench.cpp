@@ -70,18 +70,10 @@ void displayWidth(benchmark::State& state, const std::string& text) {
     setBytes(state, text.size());
 }
 
-void BM_DisplayWidth_Ascii(benchmark::State& state) {
-    displayWidth(state, asciiProse());
-}
-void BM_DisplayWidth_Japanese(benchmark::State& state) {
-    displayWidth(state, japaneseText());
-}
-void BM_DisplayWidth_Mixed(benchmark::State& state) {
-    displayWidth(state, mixedText());
-}
-void BM_DisplayWidth_LogLine(benchmark::State& state) {
-    displayWidth(state, logLine());
-}
+void BM_DisplayWidth_Ascii(benchmark::State& state) { displayWidth(state, asciiProse()); }
+void BM_DisplayWidth_Japanese(benchmark::State& state) { displayWidth(state, japaneseText()); }
+void BM_DisplayWidth_Mixed(benchmark::State& state) { displayWidth(state, mixedText()); }
+void BM_DisplayWidth_LogLine(benchmark::State& state) { displayWidth(state, logLine()); }
 BENCHMARK(BM_DisplayWidth_Ascii);
 BENCHMARK(BM_DisplayWidth_Japanese);
 BENCHMARK(BM_DisplayWidth_Mixed);
@@ -134,18 +126,10 @@ void utf8procDisplayWidth(benchmark::State& state, const std::string& text) {
     setBytes(state, text.size());
 }
 
-void BM_Utf8proc_Ascii(benchmark::State& state) {
-    utf8procDisplayWidth(state, asciiProse());
-}
-void BM_Utf8proc_Japanese(benchmark::State& state) {
-    utf8procDisplayWidth(state, japaneseText());
-}
-void BM_Utf8proc_Mixed(benchmark::State& state) {
-    utf8procDisplayWidth(state, mixedText());
-}
-void BM_Utf8proc_LogLine(benchmark::State& state) {
-    utf8procDisplayWidth(state, logLine());
-}
+void BM_Utf8proc_Ascii(benchmark::State& state) { utf8procDisplayWidth(state, asciiProse()); }
+void BM_Utf8proc_Japanese(benchmark::State& state) { utf8procDisplayWidth(state, japaneseText()); }
+void BM_Utf8proc_Mixed(benchmark::State& state) { utf8procDisplayWidth(state, mixedText()); }
+void BM_Utf8proc_LogLine(benchmark::State& state) { utf8procDisplayWidth(state, logLine()); }
 BENCHMARK(BM_Utf8proc_Ascii);
 BENCHMARK(BM_Utf8proc_Japanese);
 BENCHMARK(BM_Utf8proc_Mixed);

@@ -12,9 +12,7 @@
 
 namespace {
 
-bool holdsSgr(std::string_view text) {
-    return qvaro::stripSgr(text) != text;
-}
+bool holdsSgr(std::string_view text) { return qvaro::stripSgr(text) != text; }
 
 // With colour off a non-empty style leaves no SGR sequence at all, even where
 // removing one joins its neighbours into another; otherwise it changes nothing:

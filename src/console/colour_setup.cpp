@@ -15,9 +15,7 @@ std::optional<std::string> variable(const char* name) {
     return std::string(value);
 }
 
-bool unsetOrEmpty(const std::optional<std::string>& value) {
-    return !value || value->empty();
-}
+bool unsetOrEmpty(const std::optional<std::string>& value) { return !value || value->empty(); }
 
 bool equals(const std::optional<std::string>& value, std::string_view expected) {
     return value && *value == expected;
@@ -68,9 +66,7 @@ ColourEnvironment readColourEnvironment() {
     };
 }
 
-bool looksLikeWsl(const ColourEnvironment& env) {
-    return !unsetOrEmpty(env.wslDistroName);
-}
+bool looksLikeWsl(const ColourEnvironment& env) { return !unsetOrEmpty(env.wslDistroName); }
 
 bool consoleNeedsSwitching(const ColourEnvironment& env, std::optional<OsVersion> version,
                            std::string_view procVersion) {
@@ -81,9 +77,7 @@ bool consoleNeedsSwitching(const ColourEnvironment& env, std::optional<OsVersion
     return consoleHasVirtualTerminal(version);
 }
 
-bool colourEnabledFor(const ColourEnvironment& env) {
-    return unsetOrEmpty(env.noColor);
-}
+bool colourEnabledFor(const ColourEnvironment& env) { return unsetOrEmpty(env.noColor); }
 
 void setUpColourOutput() {
     const ColourEnvironment env = readColourEnvironment();

@@ -15,6 +15,10 @@
 
 namespace qvaro {
 
+// Whole numbers without a sign; bool is a truth value, not a number to print.
+template <typename T>
+concept UnsignedNumber = std::unsigned_integral<T> && !std::same_as<T, bool>;
+
 class FormatArg {
 public:
     FormatArg(std::string_view text) : value_(text) {}
@@ -22,8 +26,7 @@ public:
     FormatArg(const char* text) : value_(std::string_view(text)) {}
     template <std::signed_integral T>
     FormatArg(T number) : value_(static_cast<std::int64_t>(number)) {}
-    template <std::unsigned_integral T>
-        requires(!std::same_as<T, bool>)
+    template <UnsignedNumber T>
     FormatArg(T number) : value_(static_cast<std::uint64_t>(number)) {}
     FormatArg(double number) : value_(number) {}
 

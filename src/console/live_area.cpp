@@ -4,9 +4,7 @@
 
 namespace qvaro {
 
-void LiveArea::start() {
-    redraw(std::string_view());
-}
+void LiveArea::start() { redraw(std::string_view()); }
 
 void LiveArea::splitIntoPieces(std::string_view text) {
     pieces_.clear();
@@ -38,9 +36,7 @@ void LiveArea::redraw(std::string_view text) {
     draw(pieces_);
 }
 
-void LiveArea::redraw(std::span<const std::string_view> rows) {
-    draw(rows);
-}
+void LiveArea::redraw(std::span<const std::string_view> rows) { draw(rows); }
 
 void LiveArea::draw(std::span<const std::string_view> pieces) {
     const int pieceCount = static_cast<int>(pieces.size());

@@ -49,14 +49,10 @@ bool enableAnsiConsole() {
     return switchOnVirtualTerminal(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
-unsigned consoleOutputCodePage() {
-    return GetConsoleOutputCP();
-}
+unsigned consoleOutputCodePage() { return GetConsoleOutputCP(); }
 
 void ignoreBrokenPipe() {}  // a write to a closed pipe fails with an error here anyway
 
-std::string readProcVersion() {
-    return {};
-}
+std::string readProcVersion() { return {}; }
 
 }  // namespace qvaro

@@ -45,9 +45,7 @@ int codePointWidthByRules(char32_t cp, bool eastAsian) {
     return 1;
 }
 
-int CodePointWidth(char32_t codePoint) {
-    return CodePointWidth(codePoint, eastAsianMode);
-}
+int CodePointWidth(char32_t codePoint) { return CodePointWidth(codePoint, eastAsianMode); }
 
 int CodePointWidth(char32_t codePoint, bool eastAsian) {
     if (codePoint > 0x10FFFF) return 0;
@@ -58,12 +56,8 @@ namespace {
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
 
-bool isPrintableAscii(unsigned char b) {
-    return b >= 0x20 && b < 0x7F;
-}
-bool isContinuation(unsigned char b) {
-    return (b & 0xC0) == 0x80;
-}
+bool isPrintableAscii(unsigned char b) { return b >= 0x20 && b < 0x7F; }
+bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // Length of the run of printable ASCII bytes (U+0020 to U+007E) that starts at p.
 std::size_t printableAsciiRun(const unsigned char* p, const unsigned char* end) {
@@ -143,7 +137,7 @@ char32_t decodeUtf8(const unsigned char*& p, const unsigned char* end) {
 
 // Sums cluster widths over text fed in one or more pieces that follow each other.
 class WidthCounter {
-  public:
+public:
     explicit WidthCounter(bool eastAsian) : widthShift_(eastAsian ? 6 : 4) {}
 
     void feed(const unsigned char* p, const unsigned char* end) {
@@ -174,7 +168,7 @@ class WidthCounter {
 
     std::int64_t total() const { return total_; }
 
-  private:
+private:
     GraphemeState state_;
     bool clusterCounted_ = false;
     std::int64_t total_ = 0;
@@ -199,9 +193,7 @@ bool endsMidSequence(std::string_view text) {
 
 }  // namespace
 
-std::int64_t DisplayWidth(std::string_view text) {
-    return DisplayWidth(text, eastAsianMode);
-}
+std::int64_t DisplayWidth(std::string_view text) { return DisplayWidth(text, eastAsianMode); }
 
 std::int64_t DisplayWidth(std::string_view text, bool eastAsian) {
     WidthCounter counter(eastAsian);
@@ -209,9 +201,7 @@ std::int64_t DisplayWidth(std::string_view text, bool eastAsian) {
     return counter.total();
 }
 
-std::int64_t visibleWidth(std::string_view line) {
-    return visibleWidth(line, eastAsianMode);
-}
+std::int64_t visibleWidth(std::string_view line) { return visibleWidth(line, eastAsianMode); }
 
 std::int64_t visibleWidth(std::string_view line, bool eastAsian) {
     // Measure the pieces between colour sequences in turn, carrying the cluster

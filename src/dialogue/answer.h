@@ -17,7 +17,7 @@ namespace qvaro {
 
 // Where answer bytes come from.
 class ByteSource {
-  public:
+public:
     virtual ~ByteSource() = default;
     // Reads at most buffer.size() bytes into the buffer and returns how many; 0 at
     // the end of the input and when reading fails.
@@ -29,14 +29,14 @@ ByteSource& standardInput();
 
 // A fixed text as input; `chunk` limits how many bytes one read returns.
 class StringSource final : public ByteSource {
-  public:
+public:
     explicit StringSource(std::string text, std::size_t chunk = 0)
         : text_(std::move(text)), chunk_(chunk) {}
     std::size_t read(std::span<char> buffer) override;
     // How many reads were made, the final one at the end included.
     std::size_t reads() const { return reads_; }
 
-  private:
+private:
     std::string text_;
     std::size_t chunk_;
     std::size_t position_ = 0;
@@ -44,7 +44,7 @@ class StringSource final : public ByteSource {
 };
 
 class AnswerReader {
-  public:
+public:
     explicit AnswerReader(ByteSource& source) : source_(source) {}
 
     // The first word of the next line; empty for a line without a word and at the
@@ -55,7 +55,7 @@ class AnswerReader {
     // no later answer can be anything but empty.
     bool exhausted() const { return ended_ && begin_ == end_; }
 
-  private:
+private:
     // Makes at least `count` unread bytes available if the input still holds
     // them; returns false when it does not.
     bool fill(std::size_t count);

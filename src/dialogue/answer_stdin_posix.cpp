@@ -11,7 +11,7 @@ namespace qvaro {
 namespace {
 
 class PosixStandardInput final : public ByteSource {
-  public:
+public:
     std::size_t read(std::span<char> buffer) override {
         while (true) {
             const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());

@@ -35,7 +35,7 @@ void appendUtf8(std::string& out, char32_t c) {
 }
 
 class WindowsStandardInput final : public ByteSource {
-  public:
+public:
     std::size_t read(std::span<char> buffer) override {
         if (pending_.empty() && !ended_) {
             const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
@@ -54,7 +54,7 @@ class WindowsStandardInput final : public ByteSource {
         return count;
     }
 
-  private:
+private:
     void readConsole(HANDLE input) {
         wchar_t units[4096];
         DWORD got = 0;

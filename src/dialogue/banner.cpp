@@ -39,9 +39,7 @@ std::vector<Letter> lettersOf(std::string_view text, const TextStyle& style) {
     return letters;
 }
 
-std::int64_t glyphWidth(std::string_view glyph) {
-    return glyphWidth(glyph, eastAsianMode);
-}
+std::int64_t glyphWidth(std::string_view glyph) { return glyphWidth(glyph, eastAsianMode); }
 
 std::int64_t glyphWidth(std::string_view glyph, bool eastAsian) {
     std::int64_t widest = 0;

@@ -12,7 +12,7 @@ namespace qvaro {
 
 template <typename T>
 class Channel {
-  public:
+public:
     Channel() = default;
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
@@ -46,7 +46,7 @@ class Channel {
         return senders_.size();
     }
 
-  private:
+private:
     // One waiting send; it lives on the sender's stack until the hand-over is done.
     struct Sender {
         explicit Sender(T* v) : value(v) {}

@@ -9,7 +9,7 @@
 namespace qvaro {
 
 class CompletionCounter {
-  public:
+public:
     // Adds k outstanding completions.
     void raise(std::int64_t k);
     // Marks one completion; wakes the waiter when none are left.
@@ -19,7 +19,7 @@ class CompletionCounter {
     // Completions still outstanding.
     std::int64_t count();
 
-  private:
+private:
     std::mutex mutex_;
     std::condition_variable zero_;
     std::int64_t count_ = 0;

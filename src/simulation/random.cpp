@@ -7,7 +7,7 @@ namespace qvaro {
 namespace {
 
 class LockedRandom final : public Random {
-  public:
+public:
     void reseed(std::uint64_t seed) override {
         std::lock_guard lock(mutex_);
         generator_.reseed(seed);
@@ -17,7 +17,7 @@ class LockedRandom final : public Random {
         return generator_.below(bound);
     }
 
-  private:
+private:
     std::mutex mutex_;
     SplitMixRandom generator_;
 };

@@ -7,7 +7,7 @@
 namespace qvaro {
 
 class Random {
-  public:
+public:
     virtual ~Random() = default;
     // Starts the sequence afresh from the seed.
     virtual void reseed(std::uint64_t seed) = 0;
@@ -21,14 +21,14 @@ Random& programRandom();
 
 // A generator of the same kind for one owner, without a lock of its own.
 class SplitMixRandom final : public Random {
-  public:
+public:
     explicit SplitMixRandom(std::uint64_t seed = 0) : state_(seed) {}
     void reseed(std::uint64_t seed) override { state_ = seed; }
     std::uint64_t below(std::uint64_t bound) override;
     // The next 64 random bits.
     std::uint64_t next();
 
-  private:
+private:
     std::uint64_t state_;
 };
 

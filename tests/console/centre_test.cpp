@@ -12,7 +12,7 @@ namespace {
 
 // A console whose window width the test sets and changes at will.
 class ResizableTerminal final : public Terminal {
-  public:
+public:
     explicit ResizableTerminal(int initialColumns) : columns(initialColumns) {}
     int columns;
     int widthQueries = 0;
@@ -33,20 +33,18 @@ class ResizableTerminal final : public Terminal {
 
 // Measures with East Asian mode off for the test and restores it afterwards.
 class CentreTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         saved_ = eastAsianMode;
         eastAsianMode = false;
     }
     void TearDown() override { eastAsianMode = saved_; }
 
-  private:
+private:
     bool saved_ = false;
 };
 
-std::string spaces(std::size_t n) {
-    return std::string(n, ' ');
-}
+std::string spaces(std::size_t n) { return std::string(n, ' '); }
 
 struct MarginCase {
     int console;

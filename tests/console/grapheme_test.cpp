@@ -53,9 +53,7 @@ TEST(GraphemeBreakConformance, EveryCaseOfTheUnicodeTestFile) {
     EXPECT_EQ(cases, 602);
 }
 
-TEST(GraphemeBoundaries, EmptyTextHasNoClusters) {
-    EXPECT_TRUE(graphemeBoundaries(U"").empty());
-}
+TEST(GraphemeBoundaries, EmptyTextHasNoClusters) { EXPECT_TRUE(graphemeBoundaries(U"").empty()); }
 
 }  // namespace
 }  // namespace qvaro

@@ -79,17 +79,16 @@ std::string msg(const std::string& text) { return twice("32") + text + R; }
 
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, LayoutTest,
-    ::testing::Values(LayoutCase{"Empty", "", Block + msg(""), " SUCCESS  "},
-                      LayoutCase{"OnlyLineFeeds", "\n\n\n", Block + msg("") + "\n", " SUCCESS  \n"},
-                      LayoutCase{"TrailingLineFeedsCollapse", "a\n\n", Block + msg("a") + "\n",
-                                 " SUCCESS  a\n"},
-                      LayoutCase{"LeadingLineFeed", "\nb", Block + msg("") + Indent + msg("b"),
-                                 " SUCCESS  \n          b"},
-                      LayoutCase{"EmptyInnerLine", "a\n\nb",
-                                 Block + msg("a") + Indent + msg("") + Indent + msg("b"),
-                                 " SUCCESS  a\n          \n          b"},
-                      LayoutCase{"CarriageReturnIsNoBreak", "a\rb", Block + msg("a\rb"),
-                                 " SUCCESS  a\rb"}),
+    ::testing::Values(
+        LayoutCase{"Empty", "", Block + msg(""), " SUCCESS  "},
+        LayoutCase{"OnlyLineFeeds", "\n\n\n", Block + msg("") + "\n", " SUCCESS  \n"},
+        LayoutCase{"TrailingLineFeedsCollapse", "a\n\n", Block + msg("a") + "\n", " SUCCESS  a\n"},
+        LayoutCase{"LeadingLineFeed", "\nb", Block + msg("") + Indent + msg("b"),
+                   " SUCCESS  \n          b"},
+        LayoutCase{"EmptyInnerLine", "a\n\nb",
+                   Block + msg("a") + Indent + msg("") + Indent + msg("b"),
+                   " SUCCESS  a\n          \n          b"},
+        LayoutCase{"CarriageReturnIsNoBreak", "a\rb", Block + msg("a\rb"), " SUCCESS  a\rb"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(LabelPrinter, OnlyRenderFormatLineEndsWithTwoLineFeeds) {

@@ -18,7 +18,7 @@ namespace qvaro {
 // Characters are bytes; writing in the last column leaves a pending wrap, as
 // terminals do, which a cursor movement cancels.
 class ScreenModel {
-  public:
+public:
     ScreenModel(int columns, int rows)
         : columns_(columns), screen_(static_cast<std::size_t>(rows)) {}
 
@@ -90,7 +90,7 @@ class ScreenModel {
         screen_.resize(static_cast<std::size_t>(rows));
     }
 
-  private:
+private:
     int columns_;
     std::vector<std::string> screen_;
     std::deque<std::string> history_;
@@ -100,7 +100,7 @@ class ScreenModel {
 };
 
 class RecordingTerminal final : public Terminal {
-  public:
+public:
     struct Drawing {
         int eraseRows;
         std::vector<std::string> pieces;
@@ -152,7 +152,7 @@ class RecordingTerminal final : public Terminal {
     std::string bytes;
     std::vector<Drawing> drawings;
 
-  private:
+private:
     int columns_ = 0;
     int rows_ = 0;
     ScreenModel screen_{1, 1};

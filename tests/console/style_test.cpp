@@ -71,14 +71,14 @@ INSTANTIATE_TEST_SUITE_P(
                    E + "[32m" + E + "[32ma\rb" + E + "[0m" + E + "[0m", "a\rb"},
         RenderCase{"OffStripsOnlySgr", TextStyle{{32}},
                    E + "[1;33mx" + E + "[mY" + E + "[2Kz" + E + "[?25m",
-                   E + "[32m" + E + "[32m" + E + "[1;33mx" + E + "[mY" + E + "[2Kz" + E +
-                       "[?25m" + E + "[0m" + E + "[0m",
+                   E + "[32m" + E + "[32m" + E + "[1;33mx" + E + "[mY" + E + "[2Kz" + E + "[?25m" +
+                       E + "[0m" + E + "[0m",
                    "x" + E + "[mY" + E + "[2Kz"},
         // Removing one sequence joins its neighbours into another; none may survive.
-        RenderCase{"OffLeavesNoNestedSgr", TextStyle{{32}}, E + "[" + E + "[" + E + "[1m1m1mx",
-                   E + "[32m" + E + "[32m" + E + "[" + E + "[" + E + "[1m1m1mx" + E + "[0m" + E +
-                       "[0m",
-                   "x"}),
+        RenderCase{
+            "OffLeavesNoNestedSgr", TextStyle{{32}}, E + "[" + E + "[" + E + "[1m1m1mx",
+            E + "[32m" + E + "[32m" + E + "[" + E + "[" + E + "[1m1m1mx" + E + "[0m" + E + "[0m",
+            "x"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(StripSgr, PatternAndNearMisses) {

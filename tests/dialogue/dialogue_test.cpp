@@ -18,9 +18,7 @@ const std::string Ask =
     "\nYour messages will be sent to sequencer in the order as shown above. Continue? [Y]es, "
     "[N]o: ";
 
-std::string spaces(int count) {
-    return std::string(static_cast<std::size_t>(count), ' ');
-}
+std::string spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 
 // What an 80-column console shows before the first prompt: the banner with a
 // margin of 15, a line of margin blanks, the introduction and one empty line.

@@ -19,7 +19,7 @@ namespace qvaro {
 
 // A console of a fixed width that keeps everything written to it.
 class FakeTerminal final : public Terminal {
-  public:
+public:
     explicit FakeTerminal(int columns = 80) : columns_(columns) {}
     std::string written;
     void write(std::string_view bytes) override { written.append(bytes); }
@@ -27,14 +27,14 @@ class FakeTerminal final : public Terminal {
     int reachableRows() override { return 0; }
     void drawRows(int, std::span<const std::string_view>) override {}
 
-  private:
+private:
     int columns_;
 };
 
 // A wall clock that only moves when told to; every reading may add `tick`
 // nanoseconds afterwards, so two readings in a row can be told apart.
 class ManualClock final : public Clock {
-  public:
+public:
     explicit ManualClock(std::int64_t start, std::int64_t tick = 0) : now(start), tick_(tick) {}
     std::int64_t now;
     int readings = 0;
@@ -45,7 +45,7 @@ class ManualClock final : public Clock {
         return value;
     }
 
-  private:
+private:
     std::int64_t tick_;
 };
 
@@ -59,7 +59,7 @@ struct TypedLine {
 // A person at a terminal: every read returns the next typed line, so nothing of a
 // later line is available before the reader asks for it.
 class TypingSource final : public ByteSource {
-  public:
+public:
     TypingSource(ManualClock& clock, std::vector<TypedLine> lines)
         : clock_(clock), lines_(std::move(lines)) {}
     std::size_t read(std::span<char> buffer) override {
@@ -77,7 +77,7 @@ class TypingSource final : public ByteSource {
     }
     std::size_t linesTaken() const { return next_; }
 
-  private:
+private:
     ManualClock& clock_;
     std::vector<TypedLine> lines_;
     std::size_t next_ = 0;

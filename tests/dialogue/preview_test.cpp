@@ -19,9 +19,7 @@ MessagesQueue entry(const char* type, const char* message, std::int64_t wait) {
     return MessagesQueue{IncomingMessage{message, type}, wait, 0};
 }
 
-std::string spaces(int count) {
-    return std::string(static_cast<std::size_t>(count), ' ');
-}
+std::string spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 
 std::string previewOf(const std::vector<MessagesQueue>& messages, int columns = 80) {
     FakeTerminal out(columns);

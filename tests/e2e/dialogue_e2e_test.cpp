@@ -14,9 +14,7 @@ struct ColourCase {
     bool sequencesWritten;
 };
 
-void PrintTo(const ColourCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
 
 class DialogueOpening : public ::testing::TestWithParam<ColourCase> {};
 

@@ -120,9 +120,7 @@ struct InputCase {
 };
 
 // Test listings show the case's name rather than its bytes.
-void PrintTo(const InputCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
+void PrintTo(const InputCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 const std::vector<InputCase> InputCases = {
     // End of input at every prompt: the dialogue stops asking and ends.
@@ -235,9 +233,7 @@ struct StreamCase {
 };
 
 // Test listings show the case's name rather than its bytes.
-void PrintTo(const StreamCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
+void PrintTo(const StreamCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 const std::vector<StreamCase> StreamCases = {
     {"OutputToFileDeclined", InputKind::Bytes, OutputKind::File, 200, "no"},
@@ -328,9 +324,7 @@ struct TerminalCase {
 };
 
 // Test listings show the case's name rather than its bytes.
-void PrintTo(const TerminalCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
+void PrintTo(const TerminalCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class HostileTerminal : public ::testing::TestWithParam<TerminalCase> {};
 
@@ -457,9 +451,7 @@ struct EnvironmentCase {
 };
 
 // Test listings show the case's name rather than its bytes.
-void PrintTo(const EnvironmentCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
+void PrintTo(const EnvironmentCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 std::vector<EnvironmentCase> environmentCases() {
     const std::string huge(100 * 1024, 'x');

@@ -75,15 +75,11 @@ bool drain(int fd, std::string& into) {
     }
 }
 
-void setNonBlocking(int fd) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
+void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 }  // namespace
 
-const char* programPath() {
-    return QVARO_BINARY;
-}
+const char* programPath() { return QVARO_BINARY; }
 
 HostileOutcome runHostile(const HostileRun& run) {
     HostileOutcome outcome;

@@ -28,9 +28,7 @@ struct RunCase {
     bool fitsOnScreen;
 };
 
-void PrintTo(const RunCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 class RunOnTerminal : public ::testing::TestWithParam<RunCase> {};
 

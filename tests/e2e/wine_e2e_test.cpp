@@ -49,9 +49,7 @@ struct WineCase {
     std::vector<std::string> words;
 };
 
-void PrintTo(const WineCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const WineCase& c, std::ostream* os) { *os << c.name; }
 
 // Skips when Wine, tmux or the Windows build is missing; makes the prefix.
 void prepareWine() {

@@ -35,7 +35,7 @@ T& makeForever(Args&&... args) {
 }
 
 class FakeClock final : public Clock {
-  public:
+public:
     explicit FakeClock(std::int64_t startNanos) : now(startNanos) {}
     std::atomic<std::int64_t> now;
     std::int64_t nowNanos() override { return now.load(); }
@@ -44,7 +44,7 @@ class FakeClock final : public Clock {
 // Records every requested sleep with the thread that asked; sleeps `scale` real
 // nanoseconds per requested second (0: returns at once).
 class RecordingSleeper final : public Sleeper {
-  public:
+public:
     explicit RecordingSleeper(std::int64_t scale = 0) : scale_(scale) {}
     struct Sleep {
         std::thread::id thread;
@@ -66,7 +66,7 @@ class RecordingSleeper final : public Sleeper {
         return sleeps_;
     }
 
-  private:
+private:
     std::int64_t scale_;
     std::mutex mutex_;
     std::vector<Sleep> sleeps_;
@@ -75,7 +75,7 @@ class RecordingSleeper final : public Sleeper {
 // Draws the scripted values in order, then the last one again and again; records
 // every seed.
 class ScriptedRandom final : public Random {
-  public:
+public:
     explicit ScriptedRandom(std::vector<std::uint64_t> draws) : draws_(std::move(draws)) {}
     void reseed(std::uint64_t seed) override {
         std::lock_guard lock(mutex_);
@@ -97,7 +97,7 @@ class ScriptedRandom final : public Random {
         return bounds_;
     }
 
-  private:
+private:
     std::mutex mutex_;
     std::vector<std::uint64_t> draws_;
     std::size_t next_ = 0;
