@@ -74,30 +74,23 @@ void LiveArea::draw(std::span<const std::string_view> pieces) {
     drawnRows_ = pieceCount;
     physicalRows_ = rows;
     truncated_ = truncate;
-    if (truncate) {
-        // Kept for finish(); a cut drawing writes few rows, so this copy is its main cost.
-        std::size_t size = pieces.size();
-        for (const auto piece : pieces) size += piece.size();
-        fullText_.clear();
-        fullText_.reserve(size);
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            if (i > 0) fullText_.push_back('\n');
-            fullText_.append(pieces[i]);
-        }
-    } else {
-        fullText_.clear();
-    }
 }
 
-void LiveArea::finish() {
+void LiveArea::finish(std::string_view lastText) {
+    if (!truncated_) return;
+    splitIntoPieces(lastText);
+    finish(pieces_);
+}
+
+void LiveArea::finish(std::span<const std::string_view> lastRows) {
     if (!truncated_) return;
     const int reachable = terminal_.reachableRows();
     if (reachable <= 0) return;
-    splitIntoPieces(fullText_);
-    terminal_.drawRows(reachable, pieces_);
+    terminal_.drawRows(reachable, lastRows);
     const int columns = terminal_.windowColumns();
     int rows = 0;
-    for (const auto piece : pieces_) rows += rowsOf(piece, columns);
+    for (const auto piece : lastRows) rows += rowsOf(piece, columns);
+    drawnRows_ = static_cast<int>(lastRows.size());
     physicalRows_ = rows;
     truncated_ = false;
 }

@@ -29,9 +29,11 @@ public:
     void redraw(std::span<const std::string_view> rows);
 
     // When the last drawing had to leave out its top rows, erases it and writes
-    // the whole text once more, letting the terminal scroll it, so the screen and
-    // its history hold it completely. Does nothing otherwise.
-    void finish();
+    // its whole text once more, letting the terminal scroll it, so the screen and
+    // its history hold it completely. Does nothing otherwise. The caller hands the
+    // last drawing's text in again, so a cut drawing need not keep a copy of it.
+    void finish(std::string_view lastText);
+    void finish(std::span<const std::string_view> lastRows);
 
     // Pieces of the last drawing: its line feeds plus one; 0 before start().
     int drawnRows() const { return drawnRows_; }
@@ -51,7 +53,6 @@ private:
     int drawnRows_ = 0;
     int physicalRows_ = 0;
     bool truncated_ = false;
-    std::string fullText_;                  // the last text, kept while it is truncated
     std::vector<std::string_view> pieces_;  // reused between drawings
 };
 

@@ -65,7 +65,7 @@ void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
     // user can display a message before the sequencer has logged sending it),
     // so the final drawing takes the board's lock like every other drawing.
     const std::lock_guard<std::mutex> lock(state.board.m);
-    area.finish();
+    area.finish(state.board.drawingRows);
 }
 
 }  // namespace qvaro

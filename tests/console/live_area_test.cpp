@@ -81,7 +81,7 @@ TEST(LiveArea, WithoutAConsoleEveryDrawingRunsItsRowsTogether) {
     area.start();
     area.redraw("A\nB\n");
     area.redraw("A\nB\nC\n");
-    area.finish();
+    area.finish("A\nB\nC\n");
     EXPECT_EQ(area.drawnRows(), 4);
     EXPECT_FALSE(area.truncated());
     EXPECT_EQ(pipe.bytes, "ABABC");
@@ -172,7 +172,7 @@ TEST(LiveArea, ABoardTallerThanTheWindowShowsItsBottomRowsAndFinishWritesItOnce)
     EXPECT_EQ(terminal.drawings.back().eraseRows, Height);
     EXPECT_EQ(terminal.drawings.back().pieces.size(), static_cast<std::size_t>(Height - 1));
 
-    area.finish();
+    area.finish(rowsText(15));
     EXPECT_FALSE(area.truncated());
     EXPECT_EQ(terminal.drawings.back().eraseRows, Height);
     EXPECT_EQ(terminal.drawings.back().pieces.size(), 16u);
@@ -187,7 +187,7 @@ TEST(LiveArea, ABoardTallerThanTheWindowShowsItsBottomRowsAndFinishWritesItOnce)
 
     // A second finish has nothing left to do.
     const std::size_t drawings = terminal.drawings.size();
-    area.finish();
+    area.finish(rowsText(15));
     EXPECT_EQ(terminal.drawings.size(), drawings);
 }
 
@@ -203,7 +203,7 @@ TEST(LiveArea, CuttingCountsWrappedRows) {
               (Pieces{std::string(12, '-') + "3", std::string(12, '-') + "4", ""}));
     EXPECT_EQ(area.physicalRows(), 5);
 
-    area.finish();
+    area.finish(board);
     std::vector<std::string> expected;
     for (int i = 1; i <= 4; ++i) {
         expected.push_back(std::string(10, '-'));
@@ -221,7 +221,7 @@ TEST(LiveArea, FinishWritesNothingWhenTheLastDrawingWasWhole) {
     area.redraw(rowsText(3));  // fits again
     EXPECT_FALSE(area.truncated());
     const std::string bytes = terminal.bytes;
-    area.finish();
+    area.finish(rowsText(3));
     EXPECT_EQ(terminal.bytes, bytes);
 }
 
