@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "dialogue/answer.h"
-#include "dialogue/utf8.h"
+#include "console/utf8.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

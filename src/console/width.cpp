@@ -9,6 +9,7 @@
 #include "console/grapheme.h"
 #include "console/style.h"
 #include "console/unicode_tables.h"
+#include "console/utf8.h"
 #include "console/width_rules.h"
 
 #if defined(__SSE2__)
@@ -54,8 +55,6 @@ int CodePointWidth(char32_t codePoint, bool eastAsian) {
 
 namespace {
 
-constexpr char32_t ReplacementCharacter = 0xFFFD;
-
 bool isPrintableAscii(unsigned char b) { return b >= 0x20 && b < 0x7F; }
 bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -90,49 +89,14 @@ std::size_t printableAsciiRun(const unsigned char* p, const unsigned char* end) 
     return static_cast<std::size_t>(p - start);
 }
 
-// Decodes the code point at p and moves p past it. A byte that does not begin a
-// complete, well-formed sequence (stray continuation, overlong form, surrogate,
-// beyond U+10FFFF, cut short) is consumed alone and stands for U+FFFD; the bytes
-// after it are looked at afresh.
+// Decodes the code point at p and moves p past it; a byte that begins no
+// complete valid sequence is consumed alone and stands for U+FFFD.
 char32_t decodeUtf8(const unsigned char*& p, const unsigned char* end) {
-    const unsigned b0 = p[0];
-    const std::ptrdiff_t available = end - p;
-    if (b0 < 0x80) {
-        ++p;
-        return b0;
-    }
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        if (available >= 2 && isContinuation(p[1])) {
-            const char32_t cp = ((b0 & 0x1Fu) << 6) | (p[1] & 0x3Fu);
-            p += 2;
-            return cp;
-        }
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (available >= 3) {
-            const unsigned b1 = p[1];
-            const unsigned low = b0 == 0xE0 ? 0xA0 : 0x80;   // shorter forms are overlong
-            const unsigned high = b0 == 0xED ? 0x9F : 0xBF;  // ED A0..BF are surrogates
-            if (b1 >= low && b1 <= high && isContinuation(p[2])) {
-                const char32_t cp = ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-                p += 3;
-                return cp;
-            }
-        }
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (available >= 4) {
-            const unsigned b1 = p[1];
-            const unsigned low = b0 == 0xF0 ? 0x90 : 0x80;   // shorter forms are overlong
-            const unsigned high = b0 == 0xF4 ? 0x8F : 0xBF;  // beyond U+10FFFF
-            if (b1 >= low && b1 <= high && isContinuation(p[2]) && isContinuation(p[3])) {
-                const char32_t cp = ((b0 & 0x07u) << 18) | ((b1 & 0x3Fu) << 12) |
-                                    ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
-                p += 4;
-                return cp;
-            }
-        }
-    }
-    ++p;
-    return ReplacementCharacter;
+    char32_t codePoint = 0;
+    p += qvaro::decodeUtf8(
+        std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)),
+        codePoint);
+    return codePoint;
 }
 
 // Sums cluster widths over text fed in one or more pieces that follow each other.

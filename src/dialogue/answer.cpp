@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dialogue/utf8.h"
+#include "console/utf8.h"
 
 namespace qvaro {
 

@@ -7,7 +7,7 @@
 #include "console/width.h"
 #include "dialogue/banner_font.h"
 #include "dialogue/introduction.h"
-#include "dialogue/utf8.h"
+#include "console/utf8.h"
 
 namespace qvaro {
 

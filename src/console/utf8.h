@@ -1,8 +1,19 @@
-#include "dialogue/utf8.h"
+#pragma once
+// Decoding UTF-8 one character at a time, keeping bytes that are not part of a
+// valid sequence as characters of their own. Inline: the width measure decodes
+// every character of every line it is given.
+
+#include <cstddef>
+#include <string_view>
 
 namespace qvaro {
 
-std::size_t utf8SequenceLength(unsigned char lead) {
+// A byte that does not begin a complete valid sequence decodes as this.
+inline constexpr char32_t InvalidUtf8Byte = 0xFFFD;
+
+// Bytes of the sequence that a lead byte announces; 0 for a byte that cannot
+// begin one.
+inline std::size_t utf8SequenceLength(unsigned char lead) {
     if (lead < 0x80) return 1;
     if (lead >= 0xC2 && lead <= 0xDF) return 2;
     if (lead >= 0xE0 && lead <= 0xEF) return 3;
@@ -10,7 +21,9 @@ std::size_t utf8SequenceLength(unsigned char lead) {
     return 0;
 }
 
-bool utf8ContinuationFits(unsigned char lead, std::size_t index, unsigned char byte) {
+// Whether `byte` may stand at `index` (1 to 3) of a sequence that begins with
+// `lead`: no overlong forms, no surrogates, nothing above U+10FFFF.
+inline bool utf8ContinuationFits(unsigned char lead, std::size_t index, unsigned char byte) {
     unsigned char low = 0x80;
     unsigned char high = 0xBF;
     if (index == 1) {
@@ -22,7 +35,9 @@ bool utf8ContinuationFits(unsigned char lead, std::size_t index, unsigned char b
     return byte >= low && byte <= high;
 }
 
-std::size_t decodeUtf8(std::string_view bytes, char32_t& codePoint) {
+// Decodes the character at the start of `bytes` (not empty) and returns its
+// length; 1 with InvalidUtf8Byte for a byte that begins no complete valid sequence.
+inline std::size_t decodeUtf8(std::string_view bytes, char32_t& codePoint) {
     const auto lead = static_cast<unsigned char>(bytes[0]);
     const std::size_t length = utf8SequenceLength(lead);
     if (length == 1) {
