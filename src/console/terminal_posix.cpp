@@ -24,17 +24,10 @@ public:
         }
     }
 
-    int windowColumns() override {
-        winsize size{};
-        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
-        return size.ws_col;
-    }
+    int windowColumns() override { return windowSize().ws_col; }
 
-    int reachableRows() override {
-        winsize size{};
-        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
-        return size.ws_row;
-    }
+    // The window: a terminal's rows above it are out of the cursor's reach.
+    int reachableRows() override { return windowSize().ws_row; }
 
     void drawRows(int eraseRows, std::span<const std::string_view> pieces) override {
         // One drawing goes out in one write, so the screen never shows half of it.
@@ -43,6 +36,13 @@ public:
     }
 
 private:
+    // The window of standard output, asked afresh; all zero when it is no terminal.
+    static winsize windowSize() {
+        winsize size{};
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return winsize{};
+        return size;
+    }
+
     std::string frame_;  // reused between drawings; drawings are serialised by the board lock
 };
 
