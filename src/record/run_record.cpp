@@ -1,0 +1,25 @@
+#include "record/run_record.h"
+
+namespace qvaro {
+
+const char* eventKindName(EventKind kind) {
+    switch (kind) {
+        case EventKind::HandOver: return "hand-over";
+        case EventKind::Sequenced: return "sequenced";
+        case EventKind::CopySent: return "copy sent";
+        case EventKind::Displayed: return "received and displayed";
+        case EventKind::HeldBack: return "received and held back";
+        case EventKind::DisplayedFromBuffer: return "displayed from buffer";
+        case EventKind::CopyLost: return "copy lost";
+        case EventKind::ResendRequested: return "resend requested";
+        case EventKind::ResendRequestReceived: return "resend request received";
+        case EventKind::CopyResent: return "copy resent";
+        case EventKind::LastSeqSent: return "last number sent";
+        case EventKind::LastSeqReceived: return "last number received";
+        case EventKind::DuplicateIgnored: return "duplicate ignored";
+        case EventKind::Stuck: return "stuck";
+    }
+    return "event";
+}
+
+}  // namespace qvaro

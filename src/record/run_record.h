@@ -1,0 +1,102 @@
+#pragma once
+// The run record: every event of a run once, as a plain value, in the order in
+// which the events were reported on the board. The diagram, the trace, the
+// summary and the replay page are all made from it after the run.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qvaro {
+
+// Who logged an event: 0 Main, 1 Sequencer, 1 + u for User u (u from 1).
+using TaskIndex = int;
+inline constexpr TaskIndex MainTask = 0;
+inline constexpr TaskIndex SequencerTask = 1;
+constexpr TaskIndex userTask(int user) { return 1 + user; }
+// The user number of a user's task; 0 for Main and the Sequencer.
+constexpr int userOfTask(TaskIndex task) { return task >= 2 ? task - 1 : 0; }
+
+enum class EventKind : std::uint8_t {
+    HandOver,             // Main: a message handed to the sequencer; seq is its place, from 1
+    Sequenced,            // Sequencer: a message taken and numbered (the receive of a hand-over)
+    CopySent,             // Sequencer: a copy handed to the link towards `user` (a send)
+    Displayed,            // User: a copy arrived in order and was displayed (a receive)
+    HeldBack,             // User: a copy arrived early and was held back (a receive)
+    DisplayedFromBuffer,  // User: a held-back copy displayed (a local event)
+    // Losses and their recovery.
+    CopyLost,               // User's section, reported by the link: the copy never arrives
+    ResendRequested,        // User: asks the sequencer for seq again (a send)
+    ResendRequestReceived,  // Sequencer: took a request from `user` (a receive)
+    CopyResent,             // Sequencer: the copy sent again to `user` (a send)
+    LastSeqSent,            // Sequencer: told `user` the last number, seq (a send)
+    LastSeqReceived,        // User: learnt the last number, seq (a receive)
+    DuplicateIgnored,       // User: a copy it had displayed or was holding (a receive)
+    Stuck,                  // User: nothing more can come; waiting for seq
+};
+
+struct RunEvent {
+    TaskIndex task = MainTask;
+    EventKind kind = EventKind::HandOver;
+    int user = 0;  // the user (from 1) a copy, request or announcement is for or from; 0 for none
+    std::uint64_t seq = 0;
+    // Which sending of a copy or request this is: 0 the first, 1 the first resend, and so on.
+    // A receive carries the attempt of the send it matches.
+    int attempt = 0;
+    std::string type;  // the message type: "text", "image" or "video"
+    std::string word;  // as typed: may hold any bytes
+    // Run time in nanoseconds since the run began: the scheduled instant in a seeded
+    // run, the measured time multiplied by the speed otherwise.
+    std::int64_t instant = 0;
+    // The board line's text without label, colour or line end (it quotes the word).
+    std::string text;
+};
+
+// One message of the scenario, as the tables show it.
+struct ScenarioRow {
+    std::string type;
+    std::string word;
+    std::int64_t pause = 0;  // nanoseconds before this message; 0 for the first
+};
+
+// What was run: the scenario and the options that shape the story.
+struct RunInfo {
+    int users = 3;
+    std::vector<ScenarioRow> messages;  // in scenario order; message k has seq k
+    std::optional<std::uint64_t> seed;  // given, or drawn by --seed random
+    std::optional<double> speed;        // only when given
+    bool recover = false;               // resends were on
+    std::optional<double> loss;         // only when given
+};
+
+struct RunRecord {
+    RunInfo info;
+    std::vector<RunEvent> events;  // in board order
+};
+
+// Where a run reports its events; handed to the run like the clock. Called under
+// the board's lock, so implementations need no lock of their own.
+class Recorder {
+public:
+    virtual ~Recorder() = default;
+    virtual void record(RunEvent event) = 0;
+};
+
+// Keeps nothing: the run of a program asked for no record.
+class NullRecorder final : public Recorder {
+public:
+    void record(RunEvent) override {}
+};
+
+// Keeps every event in memory.
+class MemoryRecorder final : public Recorder {
+public:
+    void record(RunEvent event) override { events.push_back(std::move(event)); }
+    std::vector<RunEvent> events;
+};
+
+// The event name as the trace and the page spell it: "hand-over", "copy sent", ...
+const char* eventKindName(EventKind kind);
+
+}  // namespace qvaro
