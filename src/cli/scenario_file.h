@@ -10,17 +10,11 @@
 #include <variant>
 #include <vector>
 
+#include "simulation/copy_plan.h"
 #include "simulation/messages.h"
 
 namespace qvaro {
 
-// What a line fixes about the copy of its message to one user.
-struct CopyPlan {
-    enum class Kind : std::uint8_t { Drawn, Fixed, Lost };
-    Kind kind = Kind::Drawn;
-    int extraSeconds = 0;  // Fixed: the random part of the delay, 0 to 4
-    bool operator==(const CopyPlan&) const = default;
-};
 
 struct Scenario {
     std::vector<MessagesQueue> messages;
