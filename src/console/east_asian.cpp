@@ -16,12 +16,6 @@ std::string_view environment(const char* name) {
 
 }  // namespace
 
-bool isEastAsianLocale(std::string_view locale) {
-    // The language is what stands before the territory, the code set or the modifier.
-    const std::string_view language = locale.substr(0, locale.find_first_of("_.@"));
-    return language == "ja" || language == "zh" || language == "ko";
-}
-
 bool decideEastAsianMode(const EastAsianInputs& inputs) {
     if (!inputs.forced.empty()) return inputs.forced == "1";
     if (inputs.hasCodePages) {
@@ -36,9 +30,6 @@ bool decideEastAsianMode(const EastAsianInputs& inputs) {
                 return false;
         }
     }
-    for (const std::string_view locale : {inputs.lcAll, inputs.lcCtype, inputs.lang}) {
-        if (!locale.empty()) return isEastAsianLocale(locale);
-    }
     return false;
 }
 
@@ -49,9 +40,6 @@ void setUpEastAsianMode() {
     inputs.hasCodePages = true;
 #endif
     inputs.codePage = consoleOutputCodePage();
-    inputs.lcAll = environment("LC_ALL");
-    inputs.lcCtype = environment("LC_CTYPE");
-    inputs.lang = environment("LANG");
     eastAsianMode = decideEastAsianMode(inputs);
 }
 

@@ -15,21 +15,16 @@ struct EastAsianInputs {
     std::string_view forced;    // value of QVARO_EAST_ASIAN; empty when unset
     bool hasCodePages = false;  // the console has output code pages (Windows)
     unsigned codePage = 0;      // the console output code page; 0 when unreadable
-    // Where there are no code pages, the locale variables stand in for them.
-    std::string_view lcAll;
-    std::string_view lcCtype;
-    std::string_view lang;
 };
-
-// Whether a locale name such as "ja_JP.UTF-8" or "zh_CN.GB18030" names a
-// Chinese, Japanese or Korean locale.
-bool isEastAsianLocale(std::string_view locale);
 
 // The mode for the given inputs:
 //  1. a forced value wins: on exactly when it is "1";
-//  2. with code pages, on for 932, 936, 949, 950 and 51932;
-//  3. without them, on when the first non-empty of LC_ALL, LC_CTYPE and LANG is
-//     a Chinese, Japanese or Korean locale.
+//  2. with code pages (Windows), on for 932, 936, 949, 950 and 51932;
+//  3. without them (Linux, macOS), off. The locale is not looked at: it names
+//     the person's language, not how the terminal draws characters of
+//     ambiguous width, and common terminals draw them one column wide whatever
+//     the locale. A terminal set up for two columns is matched with
+//     QVARO_EAST_ASIAN=1.
 bool decideEastAsianMode(const EastAsianInputs& inputs);
 
 // Reads the environment and the console, and sets eastAsianMode. Runs once at

@@ -12,6 +12,8 @@ namespace {
 // Big enough that a long paste arrives in few reads; a read never waits for a
 // full chunk, so a typed line is taken as soon as it is there.
 constexpr std::size_t ChunkSize = 64 * 1024;
+// The first read of every answer: one typical answer line and then some.
+constexpr std::size_t FirstReadSize = 256;
 
 }  // namespace
 
@@ -21,7 +23,14 @@ std::size_t StringSource::read(std::span<char> buffer) {
     if (chunk_ > 0) count = std::min(count, chunk_);
     std::memcpy(buffer.data(), text_.data() + position_, count);
     position_ += count;
+    bytesRead_ += count;
     return count;
+}
+
+bool StringSource::giveBack(std::size_t count) {
+    if (!rewindable_ || count > position_) return false;
+    position_ -= count;
+    return true;
 }
 
 bool isAnswerBlank(char32_t c) {
@@ -40,8 +49,9 @@ bool AnswerReader::fill(std::size_t count) {
             end_ -= begin_;
             begin_ = 0;
         }
-        const std::size_t got =
-            source_.read(std::span<char>(buffer_.data() + end_, buffer_.size() - end_));
+        readSize_ = std::clamp(readSize_ * 2, FirstReadSize, ChunkSize);
+        const std::size_t room = std::min(buffer_.size() - end_, readSize_);
+        const std::size_t got = source_.read(std::span<char>(buffer_.data() + end_, room));
         if (got == 0) {
             ended_ = true;
             return false;
@@ -49,6 +59,13 @@ bool AnswerReader::fill(std::size_t count) {
         end_ += got;
     }
     return true;
+}
+
+void AnswerReader::giveBackUnused() {
+    // The unused bytes are the last ones handed out: the reader uses the input
+    // in order, up to and including the answer's line feed.
+    if (end_ > begin_ && source_.giveBack(end_ - begin_)) end_ = begin_;
+    readSize_ = 0;
 }
 
 std::size_t AnswerReader::nextCharacter(char32_t& codePoint) {
@@ -77,6 +94,12 @@ void AnswerReader::skipLine() {
 }
 
 std::string AnswerReader::readAnswer() {
+    std::string word = readWord();
+    giveBackUnused();
+    return word;
+}
+
+std::string AnswerReader::readWord() {
     std::string word;
     char32_t codePoint = 0;
 

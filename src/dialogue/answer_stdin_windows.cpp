@@ -1,6 +1,9 @@
 // Standard input on Windows. A console delivers what the person types as UTF-16,
 // read with ReadConsoleW and passed on as UTF-8, whatever the console's input
-// code page; a pipe or a file delivers its bytes unchanged.
+// code page; a pipe or a file delivers its bytes unchanged. Nothing past an
+// answer's line end is kept from whoever reads the input next: a file is read
+// ahead and what was not used is given back by moving the file pointer back, a
+// pipe is read a byte at a time.
 
 #include <windows.h>
 
@@ -45,13 +48,25 @@ public:
             } else if (GetConsoleMode(input, &mode)) {
                 readConsole(input);
             } else {
-                readFile(input, buffer.size());
+                seekable_ = GetFileType(input) == FILE_TYPE_DISK;
+                readFile(input, seekable_ ? buffer.size() : 1);
             }
         }
         const std::size_t count = std::min(buffer.size(), pending_.size());
         std::memcpy(buffer.data(), pending_.data(), count);
         pending_.erase(0, count);
         return count;
+    }
+
+    bool giveBack(std::size_t count) override {
+        if (!seekable_) return false;
+        // Bytes read from the file but not yet handed out go back as well.
+        LARGE_INTEGER distance;
+        distance.QuadPart = -static_cast<LONGLONG>(count + pending_.size());
+        if (!SetFilePointerEx(GetStdHandle(STD_INPUT_HANDLE), distance, nullptr, FILE_CURRENT))
+            return false;
+        pending_.clear();
+        return true;
     }
 
 private:
@@ -100,6 +115,7 @@ private:
     std::string pending_;
     char32_t highSurrogate_ = 0;
     bool ended_ = false;
+    bool seekable_ = false;  // standard input is a file
 };
 
 }  // namespace

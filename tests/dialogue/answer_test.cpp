@@ -15,8 +15,9 @@ namespace {
 using namespace std::string_literals;
 
 // Every answer of a whole input, read until the input is exhausted.
-std::vector<std::string> answersOf(const std::string& input, std::size_t chunk) {
-    StringSource source(input, chunk);
+std::vector<std::string> answersOf(const std::string& input, std::size_t chunk,
+                                   bool rewindable = false) {
+    StringSource source(input, chunk, rewindable);
     AnswerReader reader(source);
     std::vector<std::string> answers;
     for (int guard = 0; !reader.exhausted() && guard < 1000; ++guard) {
@@ -64,21 +65,97 @@ const AnswerCase AnswerCases[] = {
     {"NextLineIsBlank", "\u0085a\u0085b\nc\n", {"a", "c", ""}},
 };
 
-class AnswerReading : public testing::TestWithParam<std::tuple<AnswerCase, std::size_t>> {};
+class AnswerReading : public testing::TestWithParam<std::tuple<AnswerCase, std::size_t, bool>> {};
 
 TEST_P(AnswerReading, GivesTheFirstWordOfEveryLine) {
-    const auto& [testCase, chunk] = GetParam();
-    EXPECT_EQ(answersOf(testCase.input, chunk), testCase.answers);
+    const auto& [testCase, chunk, rewindable] = GetParam();
+    EXPECT_EQ(answersOf(testCase.input, chunk, rewindable), testCase.answers);
 }
 
-// Chunks of 1 to 3 bytes split every multi-byte character between two reads.
+// Chunks of 1 to 3 bytes split every multi-byte character between two reads; a
+// rewindable source (a file) is given back what follows each answer and reads it
+// again for the next one.
 INSTANTIATE_TEST_SUITE_P(Table, AnswerReading,
                          testing::Combine(testing::ValuesIn(AnswerCases),
-                                          testing::Values(0u, 1u, 2u, 3u)),
+                                          testing::Values(0u, 1u, 2u, 3u), testing::Bool()),
+                         [](const auto& testInfo) {
+                             return std::string(std::get<0>(testInfo.param).name) + "_chunk" +
+                                    std::to_string(std::get<1>(testInfo.param)) +
+                                    (std::get<2>(testInfo.param) ? "_rewindable" : "");
+                         });
+
+// What follows the first answer's line must be left in the input for whoever
+// reads it next: given back to a file, never taken from a pipe (modelled by a
+// source that returns one byte per read and takes nothing back).
+struct LeftoverCase {
+    const char* name;
+    std::string firstLine;  // the answer's line, its line feed included
+};
+
+void PrintTo(const LeftoverCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+const LeftoverCase LeftoverCases[] = {
+    {"Word", "yes\n"},
+    {"FurtherWords", "yes please\n"},
+    {"EmptyLine", "\n"},
+    {"BlanksOnly", " \t\r\n"},
+    {"CrLf", "n\r\n"},
+    {"MultiByteBlanks", "\xe2\x80\x80yes\xe3\x80\x80more\r\n"},
+    {"StrayLeadByteBeforeLineFeed", "ab\xe2\x80\n"},
+    {"LongWord", std::string(200000, 'w') + "\n"},
+    {"LongLineOfWords", "w " + std::string(200000, ' ') + "x\n"},
+};
+
+class LeftForTheNextReader
+    : public testing::TestWithParam<std::tuple<LeftoverCase, std::size_t, bool>> {};
+
+TEST_P(LeftForTheNextReader, NothingPastTheLineEndIsKept) {
+    const auto& [testCase, chunk, rewindable] = GetParam();
+    const std::string after = "next line\nand \xe2\x80\x80 more";
+    StringSource source(testCase.firstLine + after, chunk, rewindable);
+    AnswerReader reader(source);
+    reader.readAnswer();
+    EXPECT_EQ(source.rest(), after);
+    EXPECT_EQ(reader.readAnswer(), "next");
+    EXPECT_EQ(source.rest(), "and \xe2\x80\x80 more");
+}
+
+// Chunk 1 without giving back is the pipe; chunk 0 (no limit) and 7 with giving
+// back are files.
+INSTANTIATE_TEST_SUITE_P(Pipe, LeftForTheNextReader,
+                         testing::Combine(testing::ValuesIn(LeftoverCases), testing::Values(1u),
+                                          testing::Values(false)),
+                         [](const auto& testInfo) {
+                             return std::string(std::get<0>(testInfo.param).name);
+                         });
+INSTANTIATE_TEST_SUITE_P(File, LeftForTheNextReader,
+                         testing::Combine(testing::ValuesIn(LeftoverCases), testing::Values(0u, 7u),
+                                          testing::Values(true)),
                          [](const auto& testInfo) {
                              return std::string(std::get<0>(testInfo.param).name) + "_chunk" +
                                     std::to_string(std::get<1>(testInfo.param));
                          });
+
+// Reading ahead and giving back must not turn into reading the input over and
+// over: a long word is read once, and a short line costs one small read.
+TEST(AnswerReading, ReadsAheadLittleFromAFile) {
+    const std::string word(1 << 20, 'x');
+    {
+        StringSource source(word + "\n" + word + "\n", 0, true);
+        AnswerReader reader(source);
+        EXPECT_EQ(reader.readAnswer(), word);
+        EXPECT_EQ(reader.readAnswer(), word);
+        EXPECT_LT(source.bytesRead(), 2 * word.size() + 2 * 64 * 1024);
+    }
+    {
+        std::string lines;
+        for (int i = 0; i < 10000; ++i) lines += "text\n";
+        StringSource source(lines + word + "\n", 0, true);
+        AnswerReader reader(source);
+        for (int i = 0; i < 10000; ++i) ASSERT_EQ(reader.readAnswer(), "text");
+        EXPECT_LT(source.bytesRead(), 10000u * 256 + word.size() + 2 * 64 * 1024);
+    }
+}
 
 TEST(AnswerReading, EveryListedBlankSeparatesWords) {
     const char32_t blanks[] = {0x09,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
