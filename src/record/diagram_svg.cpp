@@ -1,29 +1,98 @@
 #include "record/diagram_svg.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "record/diagram_geometry.h"
+#include "record/diagram_parts.h"
+
 namespace qvaro {
 
-// Placeholder until the diagram is drawn: lanes only.
-DiagramLayout layoutDiagram(const RunRecord& record) {
-    DiagramLayout layout;
-    layout.width = 800;
-    layout.height = 100 + 60.0 * (record.info.users + 2);
-    layout.plotLeft = 120;
-    layout.plotRight = 780;
-    layout.plotTop = 60;
-    layout.plotBottom = 60 + 60.0 * (record.info.users + 1);
-    for (int t = 0; t < record.info.users + 2; ++t) layout.laneY.push_back(60 + 60.0 * t);
-    for (std::size_t i = 0; i < record.events.size(); ++i) {
-        layout.eventX.push_back(layout.plotLeft + (layout.plotRight - layout.plotLeft) *
-                                                      static_cast<double>(i + 1) /
-                                                      static_cast<double>(record.events.size() + 1));
+namespace {
+
+int taskCount(const RunRecord& record) {
+    int tasks = std::max(record.info.users, 0) + 2;
+    for (const RunEvent& event : record.events) tasks = std::max(tasks, event.task + 1);
+    return tasks;
+}
+
+// x of every event before fitting: the instant at a fixed scale, pushed right just
+// enough that events close in time (equal instants above all) stand CloseGap apart.
+// Pushing moves every later event too, so x stays monotone in the instant.
+std::vector<double> unfittedX(const RunRecord& record, double& span) {
+    std::vector<double> x(record.events.size(), 0.0);
+    const std::int64_t origin = axisOrigin(record);
+    double previous = 0;
+    double shift = 0;
+    bool first = true;
+    for (std::size_t i : eventsByInstant(record)) {
+        const double plain =
+            static_cast<double>(record.events[i].instant - origin) / 1e9 * diagram::PixelsPerSecond;
+        const double here = first ? plain : std::max(plain + shift, previous + diagram::CloseGap);
+        shift = here - plain;
+        x[i] = here;
+        previous = here;
+        first = false;
     }
+    span = previous;
+    return x;
+}
+
+}  // namespace
+
+DiagramLayout layoutDiagram(const RunRecord& record) {
+    using namespace diagram;
+    DiagramLayout layout;
+    double span = 0;
+    std::vector<double> x = unfittedX(record, span);
+    // Fitted to the width by one factor: pushes scale with it, so the order holds.
+    const double plot = std::clamp(span, MinPlot, MaxPlot);
+    const double factor = span > 0 ? plot / span : 1.0;
+    layout.plotLeft = PlotLeft;
+    layout.plotRight = PlotLeft + plot;
+    layout.eventX.resize(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) layout.eventX[i] = PlotLeft + x[i] * factor;
+    layout.width = std::ceil(layout.plotRight + RightRoom);
+
+    const int tasks = taskCount(record);
+    const double gap = std::min(LaneGap, LanesMaxHeight / std::max(tasks - 1, 1));
+    for (int t = 0; t < tasks; ++t) layout.laneY.push_back(PlotTop + gap * t);
+    layout.plotTop = PlotTop;
+    layout.plotBottom = layout.laneY.back();
+
+    const std::size_t rows = std::min(record.info.messages.size(), TableRows);
+    const bool more = record.info.messages.size() > TableRows;
+    layout.height = std::ceil(
+        tableTop(layout) + RowHeight * static_cast<double>(rows + 1 + (more ? 1 : 0)) + BottomRoom);
     return layout;
 }
 
-std::string renderDiagramSvgElement(const RunRecord&, const DiagramLayout& layout) {
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
-           std::to_string(static_cast<int>(layout.width)) + "\" height=\"" +
-           std::to_string(static_cast<int>(layout.height)) + "\"></svg>";
+std::string renderDiagramSvgElement(const RunRecord& record, const DiagramLayout& layout) {
+    SvgOut out;
+    out.text.reserve(4096 + record.events.size() * 260 +
+                     std::min(record.info.messages.size(), diagram::TableRows) * 300);
+    out.raw(
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" id=\"qvaro-diagram\" "
+           "class=\"qvaro-diagram\"")
+        .attr("width", layout.width)
+        .attr("height", layout.height)
+        .raw(" viewBox=\"0 0 ")
+        .num(layout.width)
+        .raw(" ")
+        .num(layout.height)
+        .raw("\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n");
+    out.raw("<title>Space-time diagram of the run</title>\n");
+    drawDefinitions(out);
+    out.raw("<rect class=\"background\" x=\"0\" y=\"0\"")
+        .attr("width", layout.width)
+        .attr("height", layout.height)
+        .raw(" fill=\"#ffffff\"/>\n");
+    drawHeading(out, record, layout);
+    drawLanesAndAxis(out, record, layout);
+    drawEventMarks(out, record, layout);
+    drawMessageTable(out, record, layout);
+    out.raw("</svg>");
+    return std::move(out.text);
 }
 
 std::string renderDiagramSvg(const RunRecord& record) {

@@ -1,0 +1,24 @@
+#pragma once
+// The pieces the diagram is drawn from, each appending its SVG elements in turn:
+// the frame (title, legend, lanes, axis, table) and the marks of the events.
+
+#include "record/diagram_svg.h"
+#include "record/svg_out.h"
+
+namespace qvaro {
+
+// <defs>: arrowheads per type and the hold-back hatching.
+void drawDefinitions(SvgOut& out);
+// The title line and the legend above the lanes.
+void drawHeading(SvgOut& out, const RunRecord& record, const DiagramLayout& layout);
+// One named lane per task (class "lane") and the time axis under them (class "axis").
+void drawLanesAndAxis(SvgOut& out, const RunRecord& record, const DiagramLayout& layout);
+// The table of messages under the lanes (class "messages").
+void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout& layout);
+// Hold-back bars, arrows, arrival dots and display marks.
+void drawEventMarks(SvgOut& out, const RunRecord& record, const DiagramLayout& layout);
+
+// "Seq 3, video, cat": what every tooltip starts with.
+std::string messageCaption(const RunEvent& event);
+
+}  // namespace qvaro

@@ -1,0 +1,24 @@
+#pragma once
+// How the diagram tells message types apart: a colour and a line pattern each, so
+// arrows read on a projector and in black and white.
+
+#include <string_view>
+
+namespace qvaro {
+
+struct TypeStroke {
+    std::string_view name;       // "text", "image", "video" or "other"; also the class
+    std::string_view colour;     // stroke and arrowhead colour
+    std::string_view dashArray;  // empty for a solid line
+    double width = 2.5;
+    std::string_view markerId;  // the arrowhead's id in the diagram's <defs>
+};
+
+// The stroke for a message type; an unknown type gets the "other" stroke.
+const TypeStroke& strokeForType(std::string_view type);
+
+// text, image, video and other, in legend order.
+inline constexpr int TypeStrokeCount = 4;
+const TypeStroke& typeStrokeAt(int index);
+
+}  // namespace qvaro
