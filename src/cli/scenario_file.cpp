@@ -1,14 +1,350 @@
+// Reading a scenario file. A line is first scanned character by character: its
+// fields are found and the first character that may not stand in a file (or the
+// line-length limit) is noted as the point where reading stops. The fields are
+// then read in order; a fault in them counts only when it lies before that
+// point, so the error always names the first fault of the line.
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/scenario_chars.h"
 #include "cli/scenario_file.h"
+#include "dialogue/answer.h"
 
 namespace qvaro {
 
-// Placeholder until the format is read and written.
-std::variant<Scenario, ScenarioError> parseScenario(std::string_view, int) {
-    return ScenarioError{1, 1, "a scenario"};
+namespace {
+
+constexpr std::int64_t NanosPerSecond = 1'000'000'000;
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t MaxFields = 4;  // PAUSE TYPE CONTENT @...
+constexpr std::size_t MaxDecimals = 9;
+
+// A fault at a byte offset of the line.
+struct Fault {
+    std::size_t offset = 0;
+    std::string expected;
+};
+
+struct Field {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t size() const { return end - begin; }
+};
+
+struct ScannedLine {
+    bool comment = false;
+    // Up to MaxFields fields and, when there are more, the start of the next one.
+    std::array<Field, MaxFields + 1> fields{};
+    std::size_t fieldCount = 0;
+    // The first character that may not stand here, or the length limit.
+    std::optional<Fault> stop;
+};
+
+std::string hexByte(unsigned char byte) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(byte));
+    return text;
 }
 
-std::string formatScenario(const Scenario&, std::optional<std::uint64_t>) { return {}; }
+std::string codePointName(char32_t codePoint) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(codePoint));
+    return text;
+}
 
-Scenario sanitiseForFile(const Scenario& scenario, std::vector<std::string>&) { return scenario; }
+std::string withThousands(std::uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+// Finds the fields of a line (without its line feed) and where it stops being
+// readable. Stops looking once a field beyond the last one a line may hold begins.
+ScannedLine scanLine(std::string_view line) {
+    ScannedLine scanned;
+    const std::size_t limit = std::min(line.size(), MaxLineBytes);
+    bool inField = false;
+    std::size_t at = 0;
+    while (at < limit) {
+        std::size_t length = 1;
+        char32_t codePoint = 0;
+        const auto byte = static_cast<unsigned char>(line[at]);
+        FileCharacter kind;
+        // Plain ASCII word bytes are by far the most common: decide them here.
+        if (byte > 0x20 && byte < 0x7F) {
+            kind = FileCharacter::Word;
+        } else {
+            kind = classifyFileCharacter(line.substr(at), length, codePoint);
+        }
+        if (kind == FileCharacter::Nul) {
+            scanned.stop = Fault{at, "expected text, found a NUL byte"};
+            break;
+        }
+        if (kind == FileCharacter::Control) {
+            scanned.stop =
+                Fault{at, "expected text, found the control character " + codePointName(codePoint)};
+            break;
+        }
+        if (kind == FileCharacter::InvalidUtf8) {
+            scanned.stop = Fault{at, "expected UTF-8 text, found the byte " + hexByte(byte) +
+                                         " that is not part of a valid UTF-8 character"};
+            break;
+        }
+        if (kind == FileCharacter::Blank) {
+            if (inField) {
+                scanned.fields[scanned.fieldCount - 1].end = at;
+                inField = false;
+            }
+        } else if (!inField && !scanned.comment) {
+            if (scanned.fieldCount == 0 && byte == '#') {
+                scanned.comment = true;  // only checked for its characters from here on
+            } else {
+                scanned.fields[scanned.fieldCount++] = Field{at, at};
+                inField = true;
+                // A field too many is a fault at its start: nothing after it matters.
+                if (scanned.fieldCount > MaxFields) return scanned;
+            }
+        }
+        at += length;
+    }
+    if (inField) scanned.fields[scanned.fieldCount - 1].end = std::min(at, line.size());
+    if (!scanned.stop && line.size() > MaxLineBytes) {
+        scanned.stop = Fault{MaxLineBytes, "expected the line to end here: a line holds at most " +
+                                               withThousands(MaxLineBytes) + " bytes"};
+    }
+    return scanned;
+}
+
+// Keeps the earlier of two faults.
+void keepFirst(std::optional<Fault>& first, std::optional<Fault> other) {
+    if (other && (!first || other->offset < first->offset)) first = std::move(other);
+}
+
+std::optional<Fault> checkFieldSize(const Field& field) {
+    if (field.size() <= MaxWordBytes) return std::nullopt;
+    return Fault{field.begin + MaxWordBytes,
+                 "expected the word to end here: a word holds at most " +
+                     withThousands(MaxWordBytes) + " bytes"};
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string asciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+const std::string GeneralPauseFault = "expected a pause in seconds (like 0, 2 or 2.5)";
+const std::string TooLongPauseFault = "expected a pause of at most 86400 seconds (one day)";
+
+// A pause in nanoseconds: digits, optionally a point and 1 to 9 more digits,
+// at most MaxPauseSeconds. Faults are named in the order they stand in the text.
+std::variant<std::int64_t, Fault> readPause(std::string_view text, std::size_t base) {
+    if (text[0] == '-')
+        return Fault{base, "expected a pause of 0 seconds or more, without a minus"};
+    const std::string lower = asciiLower(text.substr(text[0] == '+' ? 1 : 0, 9));
+    if (lower.starts_with("nan"))
+        return Fault{base, "expected a pause in seconds (like 0, 2 or 2.5), not NaN"};
+    if (lower == "inf" || lower == "infinity") return Fault{base, TooLongPauseFault};
+    if (text[0] == '+') return Fault{base, "expected a pause without a plus (like 0, 2 or 2.5)"};
+    if (text[0] == '.') return Fault{base, "expected a digit before the decimal point (like 0.5)"};
+
+    std::size_t at = 0;
+    std::int64_t seconds = 0;
+    for (; at < text.size() && isDigit(text[at]); ++at) {
+        // Past the limit the value no longer matters, only that it is too large.
+        if (seconds <= MaxPauseSeconds) seconds = seconds * 10 + (text[at] - '0');
+    }
+    if (at == 0) return Fault{base, GeneralPauseFault};
+    std::size_t point = std::string_view::npos;
+    std::size_t decimals = 0;
+    std::int64_t fraction = 0;
+    if (at < text.size() && text[at] == '.') {
+        point = at++;
+        for (; at < text.size() && isDigit(text[at]); ++at, ++decimals) {
+            if (decimals < MaxDecimals) fraction = fraction * 10 + (text[at] - '0');
+        }
+    }
+    if (at < text.size()) return Fault{base, GeneralPauseFault};
+    for (std::size_t d = decimals; d < MaxDecimals; ++d) fraction *= 10;
+    if (seconds > MaxPauseSeconds || (seconds == MaxPauseSeconds && fraction > 0))
+        return Fault{base, TooLongPauseFault};
+    if (point != std::string_view::npos && decimals == 0)
+        return Fault{base + point, "expected a digit after the decimal point (like 2.5)"};
+    if (decimals > MaxDecimals)
+        return Fault{base + point + 1 + MaxDecimals,
+                     "expected at most 9 decimals (a pause is kept to the nanosecond)"};
+    return seconds * NanosPerSecond + fraction;
+}
+
+// The @ field: one plan per user, trailing Drawn plans left out.
+std::variant<std::vector<CopyPlan>, Fault> readCopyPlans(std::string_view text, std::size_t base,
+                                                         int users) {
+    const std::string elementFault =
+        "expected a delay of 0 to 4 whole seconds or x (a lost copy) for each user, like @4,0,x";
+    if (text.find_first_not_of(',', 1) == std::string_view::npos)
+        return Fault{base, "expected at least one delay after @ (like @4,0,2)"};
+    std::vector<CopyPlan> plans;
+    std::size_t begin = 1;
+    for (std::size_t index = 0;; ++index) {
+        std::size_t end = text.find(',', begin);
+        if (end == std::string_view::npos) end = text.size();
+        if (index >= static_cast<std::size_t>(std::max(users, 0))) {
+            return Fault{base + begin, "expected at most " + std::to_string(std::max(users, 0)) +
+                                           (users == 1 ? " delay" : " delays") +
+                                           " after @, one per user"};
+        }
+        const std::string_view element = text.substr(begin, end - begin);
+        CopyPlan plan;
+        if (element.empty()) {
+            plan.kind = CopyPlan::Kind::Drawn;
+        } else if (element == "x" || element == "X") {
+            plan.kind = CopyPlan::Kind::Lost;
+        } else if (element.size() == 1 && element[0] >= '0' && element[0] <= '4') {
+            plan.kind = CopyPlan::Kind::Fixed;
+            plan.extraSeconds = element[0] - '0';
+        } else {
+            return Fault{base + begin, elementFault};
+        }
+        plans.push_back(plan);
+        if (end == text.size()) break;
+        begin = end + 1;
+    }
+    while (!plans.empty() && plans.back().kind == CopyPlan::Kind::Drawn) plans.pop_back();
+    return plans;
+}
+
+std::optional<std::string> readType(std::string_view text) {
+    const std::string lower = lowerCaseWord(text);
+    for (const char* type : {"text", "image", "video"}) {
+        if (lower == type) return std::string(type);
+    }
+    return std::nullopt;
+}
+
+// Reads the fields of one message line; the first fault before `stopAt`, if any.
+std::optional<Fault> readMessage(std::string_view line, const ScannedLine& scanned, bool first,
+                                 int users, std::int64_t& elapsed, Scenario& scenario) {
+    const auto text = [&](std::size_t index) {
+        const Field& field = scanned.fields[index];
+        return line.substr(field.begin, field.size());
+    };
+    const auto fault = [](std::size_t offset, std::string expected) {
+        return std::optional<Fault>(Fault{offset, std::move(expected)});
+    };
+    std::optional<Fault> found;
+
+    // PAUSE
+    const Field& pauseField = scanned.fields[0];
+    std::int64_t pause = 0;
+    auto pauseRead = readPause(text(0), pauseField.begin);
+    if (auto* pauseFault = std::get_if<Fault>(&pauseRead)) {
+        found = std::move(*pauseFault);
+    } else {
+        pause = std::get<std::int64_t>(pauseRead);
+        if (first && pause != 0) {
+            found = fault(pauseField.begin,
+                          "expected 0 as the first message's pause (nothing comes before it)");
+        } else if (pause > MaxScenarioSeconds * NanosPerSecond - elapsed) {
+            found = fault(pauseField.begin,
+                          "expected a shorter pause: all pauses together may come to at most " +
+                              withThousands(MaxScenarioSeconds / 86400) + " days");
+        }
+    }
+    keepFirst(found, checkFieldSize(pauseField));
+    if (found) return found;
+
+    // TYPE
+    if (scanned.fieldCount < 2)
+        return fault(pauseField.end,
+                     "expected a message type (text, image or video) after the pause");
+    const Field& typeField = scanned.fields[1];
+    std::optional<std::string> type = readType(text(1));
+    if (!type) found = fault(typeField.begin, "expected a message type: text, image or video");
+    keepFirst(found, checkFieldSize(typeField));
+    if (found) return found;
+
+    // CONTENT, taken as written
+    std::string content;
+    if (scanned.fieldCount >= 3) {
+        if (auto tooLong = checkFieldSize(scanned.fields[2])) return tooLong;
+        content = std::string(text(2));
+    }
+
+    // @D1,D2,...
+    std::vector<CopyPlan> plans;
+    if (scanned.fieldCount >= 4) {
+        const Field& planField = scanned.fields[3];
+        if (line[planField.begin] != '@') {
+            found = fault(planField.begin,
+                          "expected the line to end after one word of content "
+                          "(or an @ field like @4,0,2)");
+        } else {
+            auto planRead = readCopyPlans(text(3), planField.begin, users);
+            if (auto* planFault = std::get_if<Fault>(&planRead)) {
+                found = std::move(*planFault);
+            } else {
+                plans = std::move(std::get<std::vector<CopyPlan>>(planRead));
+            }
+        }
+        keepFirst(found, checkFieldSize(planField));
+        if (found) return found;
+    }
+    if (scanned.fieldCount > MaxFields)
+        return fault(scanned.fields[MaxFields].begin, "expected the line to end after the @ field");
+
+    elapsed += pause;
+    scenario.messages.push_back(
+        MessagesQueue{IncomingMessage{std::move(content), std::move(*type)}, pause, elapsed});
+    scenario.copies.push_back(std::move(plans));
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int users) {
+    if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
+    Scenario scenario;
+    std::int64_t elapsed = 0;
+    std::size_t lineNumber = 1;
+    std::size_t lineStart = 0;
+    while (true) {
+        const void* lineFeed = std::memchr(text.data() + lineStart, '\n', text.size() - lineStart);
+        const std::size_t lineEnd =
+            lineFeed ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - text.data())
+                     : text.size();
+        const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+
+        const ScannedLine scanned = scanLine(line);
+        std::optional<Fault> readFault;
+        if (!scanned.comment && scanned.fieldCount > 0) {
+            readFault =
+                readMessage(line, scanned, scenario.messages.empty(), users, elapsed, scenario);
+        }
+        // A fault at or after the stop is only a consequence of it.
+        const Fault* fault = nullptr;
+        if (readFault && (!scanned.stop || readFault->offset < scanned.stop->offset)) {
+            fault = &*readFault;
+        } else if (scanned.stop) {
+            fault = &*scanned.stop;
+        }
+        if (fault) return ScenarioError{lineNumber, fault->offset + 1, fault->expected};
+
+        if (!lineFeed) {
+            if (scenario.messages.empty()) {
+                return ScenarioError{lineNumber, line.size() + 1,
+                                     "expected at least one message line, like \"0 text Hello\""};
+            }
+            return scenario;
+        }
+        lineStart = lineEnd + 1;
+        ++lineNumber;
+    }
+}
 
 }  // namespace qvaro

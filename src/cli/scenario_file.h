@@ -15,7 +15,6 @@
 
 namespace qvaro {
 
-
 struct Scenario {
     std::vector<MessagesQueue> messages;
     // copies[k][u]: the plan of message k's copy to user u + 1; shorter (or empty)
@@ -26,8 +25,8 @@ struct Scenario {
 
 struct ScenarioError {
     std::size_t line = 0;    // from 1
-    std::size_t column = 0;  // from 1, in bytes
-    std::string expected;    // what was expected there, e.g. "a pause of at most 86400 seconds"
+    std::size_t column = 0;  // from 1, in bytes (a byte-order mark not counted)
+    std::string expected;    // e.g. "expected a pause of at most 86400 seconds (one day)"
 };
 
 // Limits of the format.
@@ -35,17 +34,50 @@ inline constexpr std::int64_t MaxPauseSeconds = 86400;
 inline constexpr std::size_t MaxWordBytes = 65536;
 inline constexpr std::size_t MaxLineBytes = 1024 * 1024;
 
+// All pauses of a scenario together: 100,000 days, so that the running sum in
+// the timestamps, and a delay added to it, stays far from the int64 limit.
+inline constexpr std::int64_t MaxScenarioSeconds = 100000 * MaxPauseSeconds;
+
 // Reads a whole file's text. `users` bounds the numbers of an @ field.
+//
+// What a file may hold (see scenario_file.cpp for the details):
+// - UTF-8 text without NUL or other control characters but the blanks; an
+//   optional byte-order mark first; LF or CR LF line ends. Blank lines and lines
+//   whose first word begins with '#' are skipped. Fields are separated by the
+//   blanks of the answer reader (isAnswerBlank); a line holds at most
+//   MaxLineBytes bytes (its LF not counted), a field at most MaxWordBytes.
+// - PAUSE: digits, optionally '.' and 1 to 9 more digits ("0", "2", "2.5",
+//   "0.001", "007"); no sign, exponent, "nan", "inf", ".5" or "5."; at most
+//   86400; 0 on the first message line; all pauses together at most
+//   MaxScenarioSeconds.
+// - TYPE: text, image or video in any letter case (as the dialogue folds it).
+// - CONTENT: any word, taken byte for byte; absent means the empty word.
+// - @D1,D2,...: one element per user in order: 0 to 4 (Fixed), x or X (Lost), or
+//   nothing (Drawn, so "@,,3" fixes only user 3's copy). At least one element
+//   is not empty; at most `users` elements.
+// The result has one copies entry per message, without trailing Drawn plans;
+// timestamps are the sum of the pauses so far (nanoseconds since the start).
+// Errors name the first fault; `expected` begins with "expected".
 std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int users);
 
-// The scenario as a file's text; with a seed, a "# seed N" comment line first.
-// Words and pauses the format cannot hold are changed (see sanitiseForFile).
+// The scenario as a file's text, LF line ends: a comment header, with a seed a
+// "# seed N" comment line, then one line per message with the shortest exact
+// pause ("0", "2.5", "0.001") and an @ field up to its last plan that is not
+// Drawn. Whatever the format cannot hold is changed as sanitiseForFile does;
+// an empty word cannot carry an @ field, so its plans are not written.
+// Timestamps are not written. Plans for more users than the reader is given
+// make the file unreadable: keep them to the run's users.
 std::string formatScenario(const Scenario& scenario, std::optional<std::uint64_t> seed);
 
 // A typed scenario made fit for the format: pauses below 0 become 0 and above
-// 86400 s become 86400 s; a word's invalid UTF-8 bytes and control characters
-// become U+FFFD and it is cut to 65,536 bytes. `notes` gets one short reason per
-// kind of change made ("a pause below 0 s saved as 0 s"), none when nothing changed.
+// 86400 s become 86400 s (the first one 0, and the sum kept to
+// MaxScenarioSeconds); in a word each invalid UTF-8 byte, control character (C0,
+// DEL, C1) and blank becomes U+FFFD, and the word is then cut to 65,536 bytes on
+// a character boundary; a type that is none of the three words is folded like
+// the dialogue does, or saved as "text"; fixed delays are kept to 0 to 4 s and
+// the plans of an empty word dropped; copies get one (trimmed) list per message.
+// Timestamps are kept as they are. `notes` gets one short reason per kind of
+// change made ("a pause below 0 s was saved as 0 s"), none when nothing changed.
 Scenario sanitiseForFile(const Scenario& scenario, std::vector<std::string>& notes);
 
 }  // namespace qvaro
