@@ -41,7 +41,7 @@ void LiveArea::redraw(std::span<const std::string_view> rows) { draw(rows); }
 void LiveArea::draw(std::span<const std::string_view> pieces) {
     const int pieceCount = static_cast<int>(pieces.size());
     const int reachable = terminal_.reachableRows();
-    const int columns = terminal_.windowColumns();
+    const int columns = terminal_.wrapColumns();
 
     // In the truncated state the old drawing fills the screen above the cursor;
     // erasing every reachable row also covers a window resized since then.
@@ -87,7 +87,7 @@ void LiveArea::finish(std::span<const std::string_view> lastRows) {
     const int reachable = terminal_.reachableRows();
     if (reachable <= 0) return;
     terminal_.drawRows(reachable, lastRows);
-    const int columns = terminal_.windowColumns();
+    const int columns = terminal_.wrapColumns();
     int rows = 0;
     for (const auto piece : lastRows) rows += rowsOf(piece, columns);
     drawnRows_ = static_cast<int>(lastRows.size());

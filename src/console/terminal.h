@@ -18,6 +18,11 @@ public:
     // standard output is no console or cannot be asked.
     virtual int windowColumns() = 0;
 
+    // Columns at which written text wraps onto the next row: the window of a
+    // terminal, the screen buffer of the Windows console, which may be wider
+    // than its window; 0 when standard output is no console.
+    virtual int wrapColumns() { return windowColumns(); }
+
     // Rows that the live area can reach by moving the cursor: the window of a
     // terminal, the screen buffer of the Windows console; 0 when standard
     // output is no console or cannot be asked.

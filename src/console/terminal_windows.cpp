@@ -1,11 +1,12 @@
 // The terminal back end for the Windows console: text through WriteConsoleW
 // (bytes through WriteFile when standard output is no console), the cursor
-// moved and rows blanked through the console functions.
+// moved and rows blanked through the console functions (cursor_console.h).
 
 #include <windows.h>
 
 #include <string>
 
+#include "console/cursor_console.h"
 #include "console/terminal.h"
 
 namespace qvaro {
@@ -36,6 +37,13 @@ public:
         return info.dwSize.Y;
     }
 
+    // The console wraps at the screen buffer's width, which may exceed the window's.
+    int wrapColumns() override {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        if (!screenBufferInfo(info)) return 0;
+        return info.dwSize.X;
+    }
+
     void drawRows(int eraseRows, std::span<const std::string_view> pieces) override {
         CONSOLE_SCREEN_BUFFER_INFO info{};
         if (!screenBufferInfo(info)) {
@@ -43,14 +51,8 @@ public:
             for (const auto piece : pieces) write(piece);
             return;
         }
-        for (int i = 0; i < eraseRows; ++i) {
-            moveUpOneRow();
-            eraseRow();
-        }
-        for (const auto piece : pieces) {
-            write(piece);
-            moveToNextRowStart();
-        }
+        WindowsCursorConsole console(*this);
+        drawOnCursorConsole(console, eraseRows, pieces);
     }
 
 private:
@@ -104,39 +106,35 @@ private:
         return GetConsoleScreenBufferInfo(output(), &info) != 0;
     }
 
-    // Results of the console calls are ignored: a failed move or erase leaves
-    // the drawing where it is, and the next drawing starts from there.
-    static void moveUpOneRow() {
-        CONSOLE_SCREEN_BUFFER_INFO info{};
-        screenBufferInfo(info);
-        COORD to = info.dwCursorPosition;
-        if (to.Y > 0) --to.Y;
-        SetConsoleCursorPosition(output(), to);
-    }
+    // The console functions behind the portable drawing.
+    class WindowsCursorConsole final : public CursorConsole {
+    public:
+        explicit WindowsCursorConsole(WindowsTerminal& terminal) : terminal_(terminal) {}
 
-    static void eraseRow() {
-        CONSOLE_SCREEN_BUFFER_INFO info{};
-        screenBufferInfo(info);
-        DWORD written = 0;
-        const COORD rowStart{0, info.dwCursorPosition.Y};
-        FillConsoleOutputCharacterW(output(), L' ', static_cast<DWORD>(info.dwSize.X), rowStart,
-                                    &written);
-    }
-
-    void moveToNextRowStart() {
-        CONSOLE_SCREEN_BUFFER_INFO info{};
-        screenBufferInfo(info);
-        if (info.dwCursorPosition.Y >= info.dwSize.Y - 1) {
-            // On the last row of the buffer a cursor move cannot go further down;
-            // a line break scrolls the buffer so the next row is a fresh one.
-            write("\r\n");
-            return;
+        bool state(ConsoleState& out) override {
+            CONSOLE_SCREEN_BUFFER_INFO info{};
+            if (!screenBufferInfo(info)) return false;
+            out.bufferColumns = info.dwSize.X;
+            out.bufferRows = info.dwSize.Y;
+            out.cursor = ConsoleCell{info.dwCursorPosition.X, info.dwCursorPosition.Y};
+            return true;
         }
-        SetConsoleCursorPosition(output(), COORD{info.dwCursorPosition.X,
-                                                 static_cast<SHORT>(info.dwCursorPosition.Y + 1)});
-        screenBufferInfo(info);
-        SetConsoleCursorPosition(output(), COORD{0, info.dwCursorPosition.Y});
-    }
+        void write(std::string_view bytes) override { terminal_.write(bytes); }
+        void moveCursor(ConsoleCell to) override {
+            SetConsoleCursorPosition(
+                output(), COORD{static_cast<SHORT>(to.column), static_cast<SHORT>(to.row)});
+        }
+        void blankRow(int row) override {
+            CONSOLE_SCREEN_BUFFER_INFO info{};
+            if (!screenBufferInfo(info)) return;
+            DWORD written = 0;
+            FillConsoleOutputCharacterW(output(), L' ', static_cast<DWORD>(info.dwSize.X),
+                                        COORD{0, static_cast<SHORT>(row)}, &written);
+        }
+
+    private:
+        WindowsTerminal& terminal_;
+    };
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,89 @@ TEST(LiveArea, AResizeTakesEffectAtTheNextDrawing) {
     area.redraw(wide + "\n");
     EXPECT_EQ(terminal.drawings.back().eraseRows, 9);  // the whole window, as it is now
     EXPECT_FALSE(area.truncated());
+}
+
+// Rows as wide as the console, and one column narrower, on both kinds of
+// console: a terminal (pending wrap, then CR LF) and the Windows console, which
+// moves the cursor to the next row as soon as the last column is written. Each
+// redraw must stand exactly where the first one did, below the start line, with
+// no stale or blank rows, however many times the board is redrawn; the cursor
+// stays right below it. On the Windows console the buffer may be wider than the
+// window: rows wrap, and are counted, at the buffer's width.
+struct ExactWidthCase {
+    const char* name;
+    bool windows;
+    int bufferColumns;
+    int windowColumns;
+    int pieceWidth;  // of the wide board row
+};
+
+void PrintTo(const ExactWidthCase& c, std::ostream* out) { *out << c.name; }
+
+class LiveAreaExactWidth : public testing::TestWithParam<ExactWidthCase> {};
+
+TEST_P(LiveAreaExactWidth, RedrawsStayBelowTheStartLineWithNothingStale) {
+    const ExactWidthCase& c = GetParam();
+    constexpr int Height = 30;
+    RecordingTerminal terminal =
+        c.windows ? RecordingTerminal::windowsConsole(c.bufferColumns, Height, c.windowColumns)
+                  : RecordingTerminal(c.bufferColumns, Height);
+    terminal.write("start line\n");
+    LiveArea area(terminal);
+    area.start();
+
+    const std::string wide(static_cast<std::size_t>(c.pieceWidth), 'm');
+    std::string board = "# Main\n" + wide + "\n\n# Sequencer\n";
+    for (int event = 0; event < 6; ++event) {
+        board += "event " + std::to_string(event) + "\n";
+        area.redraw(board);
+    }
+
+    std::vector<std::string> expected{"start line", "# Main"};
+    for (std::size_t at = 0; at < wide.size(); at += static_cast<std::size_t>(c.bufferColumns))
+        expected.push_back(wide.substr(at, static_cast<std::size_t>(c.bufferColumns)));
+    expected.push_back("");
+    expected.push_back("# Sequencer");
+    for (int event = 0; event < 6; ++event) expected.push_back("event " + std::to_string(event));
+    EXPECT_EQ(terminal.screen().everything(), expected);
+    // The empty last piece takes the row below the board; the cursor is on the next.
+    EXPECT_EQ(terminal.screen().cursorRow(), static_cast<int>(expected.size()) + 1);
+    EXPECT_EQ(terminal.screen().cursorColumn(), 0);
+    EXPECT_EQ(area.physicalRows(), static_cast<int>(expected.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Consoles, LiveAreaExactWidth,
+    testing::Values(ExactWidthCase{"TerminalExactWidth", false, 100, 100, 100},
+                    ExactWidthCase{"TerminalOneNarrower", false, 100, 100, 99},
+                    ExactWidthCase{"TerminalTwiceTheWidth", false, 100, 100, 200},
+                    ExactWidthCase{"WindowsExactWidth", true, 100, 100, 100},
+                    ExactWidthCase{"WindowsOneNarrower", true, 100, 100, 99},
+                    ExactWidthCase{"WindowsOneWider", true, 100, 100, 101},
+                    ExactWidthCase{"WindowsTwiceTheWidth", true, 100, 100, 200},
+                    // A window narrower than its buffer: the buffer's width counts.
+                    ExactWidthCase{"WindowsBufferWiderThanWindow", true, 100, 60, 100},
+                    ExactWidthCase{"WindowsBufferWiderOneNarrower", true, 100, 60, 99}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// The Windows console at the bottom of its buffer: a row as wide as the
+// buffer scrolls it at once, and the drawing must not scroll it once more.
+TEST(LiveArea, WindowsConsoleExactWidthRowOnTheLastRowScrollsOnce) {
+    constexpr int Height = 5;
+    RecordingTerminal terminal = RecordingTerminal::windowsConsole(10, Height);
+    for (int i = 0; i < Height - 1; ++i) terminal.write("old " + std::to_string(i) + "\n");
+    LiveArea area(terminal);
+    area.start();
+    const std::string wide(10, 'w');
+    area.redraw(wide + "\n");
+    area.redraw(wide + "\n");
+    area.redraw("a\n" + wide + "\n");
+    // History and screen: the old rows, then the board, with nothing between.
+    EXPECT_EQ(terminal.screen().everything(),
+              (std::vector<std::string>{"old 0", "old 1", "old 2", "old 3", "a", wide}));
+    // The board's empty last piece, then the cursor's row.
+    EXPECT_EQ(terminal.screen().screen()[Height - 2], "");
+    EXPECT_EQ(terminal.screen().cursorRow(), Height - 1);
 }
 
 }  // namespace
