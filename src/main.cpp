@@ -1,22 +1,123 @@
 // Q-VARO ordered-delivery visualizer: the program entry.
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
+#include "cli/options.h"
+#include "cli/output_file.h"
+#include "cli/run_outputs.h"
+#include "cli/scenario_file.h"
 #include "console/colour_setup.h"
 #include "console/east_asian.h"
+#include "console/label.h"
 #include "console/platform.h"
 #include "console/terminal.h"
 #include "dialogue/answer.h"
 #include "dialogue/dialogue.h"
+#include "record/run_record.h"
 #include "simulation/clock.h"
 #include "simulation/driver.h"
 #include "simulation/random.h"
 
-int main() {
-    using namespace qvaro;
+namespace {
+
+using namespace qvaro;
+
+// A scenario file above this size is refused unread.
+constexpr std::size_t MaxScenarioFileBytes = std::size_t{256} << 20;
+
+void printError(const std::string& line) {
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+// Reads and checks the scenario file; on a fault, the FILE:LINE:COLUMN line.
+std::variant<Scenario, std::string> loadScenario(const std::string& path, int users) {
+    const auto text = readFileWhole(path, MaxScenarioFileBytes);
+    if (const auto* failure = std::get_if<ReadFailure>(&text))
+        return path + ":1:1: expected a readable scenario file (" + failure->reason + ")\n";
+    auto parsed = parseScenario(std::get<std::string>(text), users);
+    if (const auto* error = std::get_if<ScenarioError>(&parsed)) {
+        return path + ":" + std::to_string(error->line) + ":" + std::to_string(error->column) +
+               ": " + error->expected + "\n";
+    }
+    return std::get<Scenario>(std::move(parsed));
+}
+
+// The output files must be writable places before anything runs.
+std::optional<UsageError> checkOutputs(const Options& options) {
+    const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
+        {"--save-scenario", &options.saveScenario},
+        {"--diagram", &options.diagram},
+        {"--trace", &options.trace},
+        {"--html", &options.html}};
+    for (const auto& [name, path] : outputs) {
+        if (!*path) continue;
+        if (const auto problem = checkOutputPath(**path))
+            return UsageError{std::string("option ") + name + " cannot write \"" + **path +
+                              "\": " + *problem};
+    }
+    return std::nullopt;
+}
+
+// Saves the scenario as it stands before the preview; false when that failed.
+bool saveScenario(const std::string& path, const std::vector<MessagesQueue>& messages,
+                  const std::vector<std::vector<CopyPlan>>& copies,
+                  std::optional<std::uint64_t> seed, Terminal& out) {
+    Scenario scenario{messages, copies};
+    scenario.copies.resize(messages.size());
+    std::vector<std::string> notes;
+    const Scenario saved = sanitiseForFile(scenario, notes);
+    if (!notes.empty()) {
+        std::string line = "The saved scenario differs from this one: ";
+        for (std::size_t i = 0; i < notes.size(); ++i) line += (i ? "; " : "") + notes[i];
+        InfoLabel.printLine(line, out);
+    }
+    if (const auto failure = writeFileWhole(path, formatScenario(saved, seed))) {
+        ErrorLabel.printLine("Could not write " + path + ": " + *failure, out);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    auto parsed = parseOptions(args);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        printError(usageErrorLine(*error));
+        return 2;
+    }
+    Options options = std::get<Options>(std::move(parsed));
+    if (options.help) {
+        writeConsole(usageText(), standardOutput());
+        return 0;
+    }
+    if (options.version) {
+        writeConsole(versionText(), standardOutput());
+        return 0;
+    }
+    if (const auto error = checkOutputs(options)) {
+        printError(usageErrorLine(*error));
+        return 2;
+    }
+    std::optional<Scenario> prepared;
+    if (options.scenarioFile) {
+        auto loaded = loadScenario(*options.scenarioFile, options.users);
+        if (const auto* line = std::get_if<std::string>(&loaded)) {
+            printError(*line);
+            return 2;
+        }
+        prepared = std::get<Scenario>(std::move(loaded));
+    }
 
     // A reader that goes away must not end the process: writes then just fail.
     ignoreBrokenPipe();
@@ -30,14 +131,52 @@ int main() {
     // leak checker of the sanitizer builds sees it as reachable to the end.
     static RunState& state = *makeRunState().release();
 
+    // A drawn seed is fixed now and then used as if it had been given.
+    std::optional<std::uint64_t> seed = options.seed;
+    if (options.seedRandom) {
+        SplitMixRandom draw(static_cast<std::uint64_t>(wallClock().nowNanos()));
+        seed = draw.next();
+    }
+
+    Terminal& out = standardOutput();
+    bool filesWritten = true;
+    DialogueSetup setup;
+    if (prepared) setup.prepared = &prepared->messages;
+    setup.skipConfirmation = options.yes;
+    if (options.saveScenario) {
+        setup.beforePreview = [&](const std::vector<MessagesQueue>& messages) {
+            const std::vector<std::vector<CopyPlan>> none;
+            filesWritten &= saveScenario(*options.saveScenario, messages,
+                                         prepared ? prepared->copies : none, seed, out);
+        };
+    }
+
     const std::optional<std::vector<MessagesQueue>> messages =
-        runDialogue(standardOutput(), standardInput(), wallClock());
-    if (!messages) return 0;
+        runDialogue(out, standardInput(), wallClock(), setup);
+    if (!messages) return filesWritten ? 0 : 1;
+
+    RunPlan plan;
+    plan.users = options.users;
+    plan.speed = options.playbackSpeed();
+    plan.seed = seed;
+    if (prepared) plan.copies = prepared->copies;
+    static MemoryRecorder& recorder = *new MemoryRecorder;
 
     runSimulation(*messages, state,
-                  SimulationDeps{standardOutput(), wallClock(), realSleeper(), programRandom()});
+                  SimulationDeps{out, wallClock(), realSleeper(), programRandom(),
+                                 wantsRecord(options) ? &recorder : nullptr},
+                  plan);
+
+    RunRecord record;
+    record.info = runInfoFor(options, *messages, seed);
+    {
+        // The sequencer may still be logging its last lines.
+        const std::lock_guard lock(state.board.m);
+        record.events = std::move(recorder.events);
+    }
+    filesWritten &= finishRun(options, record, out);
 
     // The sequencer and the users still wait for messages: end the process at
     // once instead of unwinding under them. All output was written unbuffered.
-    std::_Exit(0);
+    std::_Exit(filesWritten ? 0 : 1);
 }

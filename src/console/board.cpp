@@ -91,10 +91,7 @@ void SectionBoard::buildDrawing() {
 }
 
 void printMessage(SectionBoard& board, std::string_view msg, int num, LiveArea& area) {
-    std::lock_guard lock(board.m);
-    board.outputs[static_cast<std::size_t>(num)].append(msg);
-    board.buildDrawing();
-    area.redraw(std::span<const std::string_view>(board.drawingRows));
+    printMessage(board, msg, num, area, [] {});
 }
 
 }  // namespace qvaro

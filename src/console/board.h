@@ -5,6 +5,7 @@
 
 #include <array>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,10 @@ extern const TextStyle SectionHeaderStyle;
 // feed, and one more line feed: three rows.
 std::string renderSectionHeader(std::string_view title, int level);
 
-// Section indexes: 0 the driver, 1 the sequencer, 2 + i user i + 1.
-inline constexpr int SectionCount = 5;
+// Section indexes: 0 the driver, 1 the sequencer, 2 + i user i + 1. A run has
+// up to nine users; sections of users that do not take part stay empty and so
+// add nothing to the board.
+inline constexpr int SectionCount = 11;
 
 struct SectionBoard {
     std::array<std::string, SectionCount> outputs;
@@ -54,5 +57,17 @@ private:
 
 // Appends msg to section num and redraws the whole board in the area, all under m.
 void printMessage(SectionBoard& board, std::string_view msg, int num, LiveArea& area);
+
+// The same, calling alsoUnderLock after the append and before the drawing, so
+// that what it keeps never disagrees with the board.
+template <typename AlsoUnderLock>
+void printMessage(SectionBoard& board, std::string_view msg, int num, LiveArea& area,
+                  AlsoUnderLock&& alsoUnderLock) {
+    std::lock_guard lock(board.m);
+    board.outputs[static_cast<std::size_t>(num)].append(msg);
+    alsoUnderLock();
+    board.buildDrawing();
+    area.redraw(std::span<const std::string_view>(board.drawingRows));
+}
 
 }  // namespace qvaro

@@ -6,14 +6,22 @@
 
 namespace qvaro {
 
-std::optional<std::vector<MessagesQueue>> runDialogue(Terminal& out, ByteSource& in, Clock& clock) {
+std::optional<std::vector<MessagesQueue>> runDialogue(Terminal& out, ByteSource& in, Clock& clock,
+                                                      const DialogueSetup& setup) {
     printBannerAndIntroduction(out);
 
     AnswerReader answers(in);
-    std::vector<MessagesQueue> messages = enterScenario(answers, out, clock);
+    std::vector<MessagesQueue> messages =
+        setup.prepared != nullptr ? *setup.prepared : enterScenario(answers, out, clock);
     if (messages.empty()) return std::nullopt;
+    if (setup.beforePreview) setup.beforePreview(messages);
 
     printPreview(messages, out);
+    if (setup.skipConfirmation) {
+        // The empty line the question would have left under the timeline.
+        writeConsole("\n", out);
+        return messages;
+    }
     if (!confirmSending(answers, out)) return std::nullopt;
     return messages;
 }

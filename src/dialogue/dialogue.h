@@ -2,6 +2,7 @@
 // The whole console conversation before the simulation: banner and
 // introduction, scenario entry, preview and confirmation.
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -12,9 +13,20 @@
 
 namespace qvaro {
 
+// How a prepared run changes the conversation; the default asks for everything.
+struct DialogueSetup {
+    // A scenario read from a file: shown and confirmed, not asked for.
+    const std::vector<MessagesQueue>* prepared = nullptr;
+    // Start without the confirmation question.
+    bool skipConfirmation = false;
+    // Called once the scenario is complete, before the preview.
+    std::function<void(const std::vector<MessagesQueue>&)> beforePreview;
+};
+
 // Runs the dialogue. Returns the scenario when the person confirms it; nothing
 // when the person declines, or when the input ended before any entry was made
 // (then neither preview nor question is shown).
-std::optional<std::vector<MessagesQueue>> runDialogue(Terminal& out, ByteSource& in, Clock& clock);
+std::optional<std::vector<MessagesQueue>> runDialogue(Terminal& out, ByteSource& in, Clock& clock,
+                                                      const DialogueSetup& setup = {});
 
 }  // namespace qvaro

@@ -1,5 +1,6 @@
 #include "simulation/driver.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,16 +26,27 @@ std::string userSectionTitle(int i) {
 }
 
 void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
-                   const SimulationDeps& deps) {
+                   const SimulationDeps& deps, const RunPlan& plan) {
     deps.terminal.write("The visualization will start now...\n");
 
     LiveArea& area = state.area.emplace(deps.terminal);
     area.start();
 
-    const Reporter reporter{state.board, area, deps.clock};
-    const LinkDeps link{deps.clock, deps.sleeper, deps.random};
+    std::vector<std::int64_t> handovers;
+    if (plan.seed) {
+        std::vector<std::int64_t> pauses;
+        pauses.reserve(messages.size());
+        for (const MessagesQueue& entry : messages) pauses.push_back(entry.waitDuration);
+        handovers = handoverInstants(pauses);
+    }
+    const RunTime& time = state.time.emplace(
+        RunTime{deps.clock, deps.clock.nowNanos(), plan.speed, std::move(handovers)});
 
-    for (int i = 0; i < n; ++i) {
+    const Reporter reporter{state.board, area, deps.clock, deps.recorder, &time};
+    const LinkDeps link{deps.clock, deps.sleeper, deps.random};
+    const int users = std::clamp(plan.users, 1, MaxUserCount);
+
+    for (int i = 0; i < users; ++i) {
         auto& slot = state.multicastChan[static_cast<std::size_t>(i)];
         slot = std::make_unique<Channel<MulticastMessage>>();
         const int num = 2 + i;
@@ -43,21 +55,43 @@ void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
         std::thread(process, std::ref(*slot), num, reporter, std::ref(state.wg)).detach();
     }
 
-    std::thread(sequencer, std::ref(state.msgChan), MulticastList(state.multicastChan), reporter,
-                link)
+    const MulticastList multicast(state.multicastChan.data(), static_cast<std::size_t>(users));
+    if (plan.scheduled()) {
+        state.links = std::make_unique<ScheduledLinks>(multicast, time,
+                                                       DelayPlan{plan.seed, plan.copies}, link);
+    } else {
+        state.links = std::make_unique<TaskPerCopyLinks>(multicast, link);
+    }
+    std::thread(sequencer, std::ref(state.msgChan), users, std::ref(*state.links), reporter)
         .detach();
 
-    state.wg.raise(static_cast<std::int64_t>(messages.size()) * n);
+    state.wg.raise(static_cast<std::int64_t>(messages.size()) * users);
 
+    std::uint64_t handed = 0;
     for (const MessagesQueue& entry : messages) {
-        if (entry.waitDuration > 0) deps.sleeper.sleepFor(entry.waitDuration);
+        ++handed;
+        if (time.scheduled()) {
+            // Each hand-over is shown at its own instant, however long the ones
+            // before it took.
+            deps.sleeper.sleepFor(time.wallAt(time.handover(handed)) - deps.clock.nowNanos());
+        } else if (entry.waitDuration > 0) {
+            deps.sleeper.sleepFor(time.wallSpan(entry.waitDuration));
+        }
         state.msgChan.send(entry.incomingMessage);
-        printMessage(state.board,
-                     SuccessLabel.renderFormatLine(
-                         "SENT MESSAGE, Timestamp %v, Type %s, %s",
-                         {deps.clock.nowSeconds(), entry.incomingMessage.messageType,
-                          entry.incomingMessage.message}),
-                     MainSection, area);
+        const std::string text =
+            formatText("SENT MESSAGE, Timestamp %v, Type %s, %s",
+                       {deps.clock.nowSeconds(), entry.incomingMessage.messageType,
+                        entry.incomingMessage.message});
+        report(reporter, MainSection, SuccessLabel.render(text) + '\n', text,
+               RunEvent{MainTask,
+                        EventKind::HandOver,
+                        0,
+                        handed,
+                        0,
+                        entry.incomingMessage.messageType,
+                        entry.incomingMessage.message,
+                        time.handover(handed),
+                        {}});
     }
 
     state.wg.wait();

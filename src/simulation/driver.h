@@ -12,11 +12,15 @@
 #include "console/board.h"
 #include "console/live_area.h"
 #include "console/terminal.h"
+#include "record/run_record.h"
 #include "simulation/channel.h"
 #include "simulation/clock.h"
+#include "simulation/copy_plan.h"
 #include "simulation/counter.h"
+#include "simulation/links.h"
 #include "simulation/messages.h"
 #include "simulation/random.h"
+#include "simulation/run_time.h"
 
 namespace qvaro {
 
@@ -30,9 +34,12 @@ struct RunState {
     SectionBoard board;
     Channel<IncomingMessage> msgChan;
     // Slot i carries the deliveries to user i + 1; empty until the run fills it.
-    std::array<std::unique_ptr<Channel<MulticastMessage>>, n> multicastChan;
+    // A run fills as many slots as it has users.
+    std::array<std::unique_ptr<Channel<MulticastMessage>>, MaxUserCount> multicastChan;
     CompletionCounter wg;
     std::optional<LiveArea> area;  // started by the run
+    std::optional<RunTime> time;   // started by the run
+    std::unique_ptr<Links> links;  // made by the run
 };
 
 // Made at program start, after the colour set-up and before anything is written:
@@ -48,6 +55,22 @@ struct SimulationDeps {
     Clock& clock;
     Sleeper& sleeper;
     Random& random;
+    Recorder* recorder = nullptr;  // none: the run keeps no record
+};
+
+// What shapes a run beyond its scenario.
+struct RunPlan {
+    int users = n;     // 1 to MaxUserCount
+    double speed = 1;  // pauses and delays are divided by it
+    // With a seed, every random part of a delay is a function of it and the run is
+    // scheduled in run time, so it tells the same story at every speed.
+    std::optional<std::uint64_t> seed;
+    // What the scenario file fixed: copies[seq - 1][user - 1].
+    std::vector<std::vector<CopyPlan>> copies;
+
+    // Whether deliveries go through one scheduler per user rather than a task per
+    // copy: for every run that is seeded, sped up or prepared.
+    bool scheduled() const { return seed.has_value() || speed != 1 || !copies.empty(); }
 };
 
 // Runs the scenario once on the state and returns when every user has displayed
@@ -55,6 +78,6 @@ struct SimulationDeps {
 // in deps, must then outlive the process: end it at once (std::_Exit), never by
 // destroying the state.
 void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
-                   const SimulationDeps& deps);
+                   const SimulationDeps& deps, const RunPlan& plan = {});
 
 }  // namespace qvaro

@@ -7,8 +7,9 @@
 
 namespace qvaro {
 
-// The number of simulated users.
+// The number of simulated users unless a run asks for another, and the most a run can have.
 inline constexpr int n = 3;
+inline constexpr int MaxUserCount = 9;
 
 // One message as the person entered it.
 struct IncomingMessage {
@@ -30,6 +31,11 @@ struct MulticastMessage {
     std::uint64_t seq = 0;
     std::string message;
     std::string messageType;
+    // In a run scheduled in run time, the instant (run-time nanoseconds) at which
+    // the copy reaches its user; -1 when the arrival is measured as it happens.
+    std::int64_t arrivesAt = -1;
+    // Which sending of this copy it is: 0 the first, then one more per resend.
+    int attempt = 0;
     bool operator==(const MulticastMessage&) const = default;
 };
 

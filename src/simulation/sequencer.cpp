@@ -4,33 +4,60 @@
 
 namespace qvaro {
 
-void sequenceMessage(std::uint64_t& seq, const IncomingMessage& incoming, MulticastList multicast,
-                     const Reporter& reporter, const LinkDeps& link) {
-    printMessage(reporter.board,
-                 InfoLabel.renderFormatLine(
-                     "RECEIVED MESSAGE, Timestamp %v, Type %s, %s",
-                     {reporter.clock.nowSeconds(), incoming.messageType, incoming.message}),
-                 SequencerSection, reporter.area);
-    ++seq;
-    for (std::size_t i = 0; i < multicast.size(); ++i) {
-        startDelivery(*multicast[i], MulticastMessage{seq, incoming.message, incoming.messageType},
-                      link);
-        const int user = static_cast<int>(i) + 1;
-        printMessage(
-            reporter.board,
-            SuccessLabel.renderFormatLine(
-                "SENT MESSAGE TO USER %d, Timestamp %v, Seq %d, Type %s, %s",
-                {user, reporter.clock.nowSeconds(), seq, incoming.messageType, incoming.message}),
-            SequencerSection, reporter.area);
+void sequenceMessage(std::uint64_t& seq, const IncomingMessage& incoming, int users, Links& links,
+                     const Reporter& reporter) {
+    const std::uint64_t next = seq + 1;
+    const std::int64_t at =
+        reporter.time != nullptr ? reporter.time->handover(next) : reporter.runTimeNow();
+    {
+        const std::string text =
+            formatText("RECEIVED MESSAGE, Timestamp %v, Type %s, %s",
+                       {reporter.clock.nowSeconds(), incoming.messageType, incoming.message});
+        report(reporter, SequencerSection, InfoLabel.render(text) + '\n', text,
+               RunEvent{SequencerTask,
+                        EventKind::Sequenced,
+                        0,
+                        next,
+                        0,
+                        incoming.messageType,
+                        incoming.message,
+                        at,
+                        {}});
     }
+    ++seq;
+    for (int user = 1; user <= users; ++user) {
+        // The copy leaves as it is handed to its link: scheduled, or measured now.
+        const std::int64_t leaves =
+            reporter.time != nullptr && reporter.time->scheduled() ? at : reporter.runTimeNow();
+        links.send(user, MulticastMessage{seq, incoming.message, incoming.messageType});
+        const std::string text = formatText(
+            "SENT MESSAGE TO USER %d, Timestamp %v, Seq %d, Type %s, %s",
+            {user, reporter.clock.nowSeconds(), seq, incoming.messageType, incoming.message});
+        report(reporter, SequencerSection, SuccessLabel.render(text) + '\n', text,
+               RunEvent{SequencerTask,
+                        EventKind::CopySent,
+                        user,
+                        seq,
+                        0,
+                        incoming.messageType,
+                        incoming.message,
+                        leaves,
+                        {}});
+    }
+    links.sequenced(seq);
 }
 
-void sequencer(Channel<IncomingMessage>& incomingMsg, MulticastList multicast, Reporter reporter,
-               LinkDeps link) {
+void sequenceMessage(std::uint64_t& seq, const IncomingMessage& incoming, MulticastList multicast,
+                     const Reporter& reporter, const LinkDeps& link) {
+    TaskPerCopyLinks links(multicast, link);
+    sequenceMessage(seq, incoming, static_cast<int>(multicast.size()), links, reporter);
+}
+
+void sequencer(Channel<IncomingMessage>& incomingMsg, int users, Links& links, Reporter reporter) {
     std::uint64_t seq = 0;
     while (true) {
         const IncomingMessage incoming = incomingMsg.receive();
-        sequenceMessage(seq, incoming, multicast, reporter, link);
+        sequenceMessage(seq, incoming, users, links, reporter);
     }
 }
 

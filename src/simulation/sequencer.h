@@ -1,6 +1,6 @@
 #pragma once
 // The sequencer: numbers the driver's messages 1, 2, 3, ... in the order it takes
-// them and starts one delivery per user for each.
+// them and puts one copy per user on its way for each.
 
 #include <cstdint>
 #include <memory>
@@ -8,24 +8,26 @@
 
 #include "simulation/channel.h"
 #include "simulation/link.h"
+#include "simulation/links.h"
 #include "simulation/messages.h"
 #include "simulation/report.h"
 
 namespace qvaro {
 
-// The user channels in user order: the sending ends of the deliveries.
-using MulticastList = std::span<const std::unique_ptr<Channel<MulticastMessage>>>;
-
 // The Sequencer section of the board.
 inline constexpr int SequencerSection = 1;
 
 // Handles one message taken from the driver: logs it, raises seq by one and
-// starts a delivery of the numbered copy to every user, logging each start.
+// sends the numbered copy to users 1 to `users` through the links, logging each.
+void sequenceMessage(std::uint64_t& seq, const IncomingMessage& incoming, int users, Links& links,
+                     const Reporter& reporter);
+
+// The same with one delivery task per copy on the given channels.
 void sequenceMessage(std::uint64_t& seq, const IncomingMessage& incoming, MulticastList multicast,
                      const Reporter& reporter, const LinkDeps& link);
 
 // The sequencer task: takes messages from incomingMsg forever.
-[[noreturn]] void sequencer(Channel<IncomingMessage>& incomingMsg, MulticastList multicast,
-                            Reporter reporter, LinkDeps link);
+[[noreturn]] void sequencer(Channel<IncomingMessage>& incomingMsg, int users, Links& links,
+                            Reporter reporter);
 
 }  // namespace qvaro

@@ -70,8 +70,8 @@ TEST(Sequencer, TheTaskGivesTheKthMessageTakenSeqKForEveryUser) {
     Rig rig;
     Channels& channels = makeChannels();
     auto& msgChan = makeForever<Channel<IncomingMessage>>();
-    std::thread(sequencer, std::ref(msgChan), MulticastList(channels), rig.reporter, rig.link)
-        .detach();
+    auto& links = makeForever<TaskPerCopyLinks>(MulticastList(channels), rig.link);
+    std::thread(sequencer, std::ref(msgChan), n, std::ref(links), rig.reporter).detach();
     for (const char* word : {"one", "two", "three"}) msgChan.send(IncomingMessage{word, "image"});
     for (auto& channel : channels) {
         std::set<std::pair<std::uint64_t, std::string>> got;

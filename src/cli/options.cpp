@@ -1,0 +1,300 @@
+#include "cli/options.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "cli/decimal.h"
+
+#ifndef QVARO_VERSION
+#define QVARO_VERSION "0.0.0"
+#endif
+
+namespace qvaro {
+
+namespace {
+
+// An option's value as read; on failure, what was expected.
+using Expected = std::optional<std::string>;
+
+template <typename T>
+bool readWhole(std::string_view text, T& value) {
+    if (text.empty()) return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// A finite decimal number written out in full: digits, one optional point and
+// an optional exponent; no sign, no "nan" or "inf".
+bool readNumber(std::string_view text, double& value) {
+    if (text.empty() || (!(text[0] >= '0' && text[0] <= '9') && text[0] != '.')) return false;
+    for (char c : text) {
+        if (c == 'n' || c == 'N' || c == 'i' || c == 'I' || c == 'x' || c == 'X' || c == 'p' ||
+            c == 'P')
+            return false;
+    }
+    return readWhole(text, value) && std::isfinite(value);
+}
+
+Expected readUsers(Options& o, std::string_view v) {
+    int users = 0;
+    if (!readWhole(v, users) || users < MinUsers || users > MaxUsers)
+        return "a whole number of users from 1 to 9";
+    o.users = users;
+    return std::nullopt;
+}
+
+Expected readSeed(Options& o, std::string_view v) {
+    if (v == "random") {
+        o.seedRandom = true;
+        o.seed.reset();
+        return std::nullopt;
+    }
+    std::uint64_t seed = 0;
+    if (!readWhole(v, seed)) return "a whole number from 0 to 18446744073709551615, or \"random\"";
+    o.seed = seed;
+    o.seedRandom = false;
+    return std::nullopt;
+}
+
+Expected readSpeed(Options& o, std::string_view v) {
+    double speed = 0;
+    if (!readNumber(v, speed) || speed < MinSpeed || speed > MaxSpeed)
+        return "a playback speed from 0.01 to 1000";
+    o.speed = speed;
+    return std::nullopt;
+}
+
+Expected readLoss(Options& o, std::string_view v) {
+    double loss = 0;
+    if (!readNumber(v, loss) || loss < 0 || loss >= 1)
+        return "a probability of loss from 0 up to, not including, 1";
+    o.loss = loss;
+    return std::nullopt;
+}
+
+Expected readResendAfter(Options& o, std::string_view v) {
+    const std::optional<std::int64_t> nanos = parseDecimalSeconds(v, 86400);
+    if (!nanos || *nanos <= 0) return "a timeout in seconds above 0 and at most 86400";
+    o.resendAfter = *nanos;
+    return std::nullopt;
+}
+
+Expected readFileName(std::optional<std::string>& target, std::string_view v) {
+    if (v.empty()) return "a file name";
+    target = std::string(v);
+    return std::nullopt;
+}
+
+struct OptionSpec {
+    char shortName;  // 0: long form only
+    std::string_view longName;
+    std::string_view valueName;  // empty: a flag
+    Expected (*apply)(Options&, std::string_view);
+};
+
+constexpr std::array<OptionSpec, 16> Specs{{
+    {'h', "help", "",
+     [](Options& o, std::string_view) -> Expected { return o.help = true, std::nullopt; }},
+    {'V', "version", "",
+     [](Options& o, std::string_view) -> Expected { return o.version = true, std::nullopt; }},
+    {'f', "scenario", "FILE",
+     [](Options& o, std::string_view v) { return readFileName(o.scenarioFile, v); }},
+    {'o', "save-scenario", "FILE",
+     [](Options& o, std::string_view v) { return readFileName(o.saveScenario, v); }},
+    {'y', "yes", "",
+     [](Options& o, std::string_view) -> Expected { return o.yes = true, std::nullopt; }},
+    {'s', "seed", "N", readSeed},
+    {'x', "speed", "FACTOR", readSpeed},
+    {'u', "users", "N", readUsers},
+    {0, "diagram", "FILE",
+     [](Options& o, std::string_view v) { return readFileName(o.diagram, v); }},
+    {0, "trace", "FILE", [](Options& o, std::string_view v) { return readFileName(o.trace, v); }},
+    {0, "html", "FILE", [](Options& o, std::string_view v) { return readFileName(o.html, v); }},
+    {0, "summary", "",
+     [](Options& o, std::string_view) -> Expected { return o.summary = true, std::nullopt; }},
+    {0, "loss", "P", readLoss},
+    {0, "recover", "",
+     [](Options& o, std::string_view) -> Expected { return o.recover = true, std::nullopt; }},
+    {0, "resend-after", "SECONDS", readResendAfter},
+    {0, "", "", nullptr},
+}};
+
+const OptionSpec* findLong(std::string_view name) {
+    for (const auto& spec : Specs)
+        if (!spec.longName.empty() && spec.longName == name) return &spec;
+    return nullptr;
+}
+
+const OptionSpec* findShort(char name) {
+    for (const auto& spec : Specs)
+        if (spec.shortName != 0 && spec.shortName == name) return &spec;
+    return nullptr;
+}
+
+// A value as it may be quoted in an error line: printable ASCII as it is,
+// everything else as \xNN, and long values cut.
+std::string quoted(std::string_view value) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out("\"");
+    const std::size_t shown = value.size() > 60 ? 60 : value.size();
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out += "\\x";
+            out.push_back(Hex[c >> 4]);
+            out.push_back(Hex[c & 15]);
+        }
+    }
+    if (shown < value.size()) out += "...";
+    out.push_back('"');
+    return out;
+}
+
+std::string displayName(const OptionSpec& spec) {
+    std::string name("--");
+    name.append(spec.longName);
+    return name;
+}
+
+UsageError badValue(const OptionSpec& spec, std::string_view value, const std::string& expected) {
+    return UsageError{"option " + displayName(spec) + " expects " + expected + ", not " +
+                      quoted(value)};
+}
+
+UsageError missingValue(const OptionSpec& spec) {
+    return UsageError{"option " + displayName(spec) + " expects " + std::string(spec.valueName) +
+                      " after it"};
+}
+
+}  // namespace
+
+std::variant<Options, UsageError> parseOptions(std::span<const std::string_view> args) {
+    Options options;
+    auto apply = [&](const OptionSpec& spec, std::string_view value) -> std::optional<UsageError> {
+        if (Expected expected = spec.apply(options, value)) return badValue(spec, value, *expected);
+        return std::nullopt;
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--") {
+            if (i + 1 < args.size())
+                return UsageError{"unexpected argument " + quoted(args[i + 1]) +
+                                  ": the scenario file is given with --scenario FILE"};
+            break;
+        }
+        if (arg.size() > 2 && arg.substr(0, 2) == "--") {
+            const std::string_view body = arg.substr(2);
+            const std::size_t eq = body.find('=');
+            const std::string_view name = body.substr(0, eq);
+            const OptionSpec* spec = findLong(name);
+            if (spec == nullptr)
+                return UsageError{"unknown option " + quoted(arg.substr(0, eq + 2))};
+            std::string_view value;
+            if (spec->valueName.empty()) {
+                if (eq != std::string_view::npos)
+                    return UsageError{"option " + displayName(*spec) + " takes no value"};
+            } else if (eq != std::string_view::npos) {
+                value = body.substr(eq + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                return missingValue(*spec);
+            }
+            if (auto error = apply(*spec, value)) return *error;
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            // One or more short flags; a short option with a value takes the rest
+            // of the word, or else the next argument.
+            for (std::size_t k = 1; k < arg.size(); ++k) {
+                const OptionSpec* spec = findShort(arg[k]);
+                if (spec == nullptr)
+                    return UsageError{"unknown option " + quoted(std::string("-") + arg[k])};
+                if (spec->valueName.empty()) {
+                    if (auto error = apply(*spec, {})) return *error;
+                    continue;
+                }
+                std::string_view value;
+                if (k + 1 < arg.size()) {
+                    value = arg.substr(k + 1);
+                } else if (i + 1 < args.size()) {
+                    value = args[++i];
+                } else {
+                    return missingValue(*spec);
+                }
+                if (auto error = apply(*spec, value)) return *error;
+                break;
+            }
+            continue;
+        }
+        return UsageError{"unexpected argument " + quoted(arg) +
+                          ": the scenario file is given with --scenario FILE"};
+    }
+    if (options.resendAfter && !options.recover)
+        return UsageError{"option --resend-after needs --recover"};
+    return options;
+}
+
+std::string usageErrorLine(const UsageError& error) {
+    return "qvaro: " + error.message + " (try 'qvaro --help')\n";
+}
+
+std::string versionText() { return std::string("qvaro ") + QVARO_VERSION + "\n"; }
+
+std::string usageText() {
+    return R"(Usage: qvaro [OPTION]...
+Shows, live on the console, how a sequencer gives every message one global
+number and how each user displays the messages strictly in that order, holding
+early copies back until the gaps before them are filled. Without options it
+asks for a scenario (message types and words), shows it as a timeline, asks for
+confirmation and replays it at the pauses you took.
+
+Scenario:
+  -f, --scenario FILE       read the scenario from FILE instead of asking for it
+                            (one message a line: PAUSE TYPE [WORD [@D1,D2,...]])
+  -o, --save-scenario FILE  write the scenario to FILE before the timeline
+  -y, --yes                 start the run without the confirmation question
+
+Run:
+  -s, --seed N|random       fix the random part of every delay by N (0 to
+                            18446744073709551615): the same scenario and seed
+                            give the same story at every speed; 'random' draws
+                            a seed and prints it after the run (default: none,
+                            delays drawn from the clock)
+  -x, --speed FACTOR        play pauses and delays FACTOR times faster, from
+                            0.01 to 1000 (default 1)
+  -u, --users N             number of users, 1 to 9 (default 3)
+
+Losses:
+      --loss P              lose each copy with probability P, 0 <= P < 1
+                            (default 0; an 'x' in a scenario's @ field loses
+                            that one copy)
+      --recover             users ask the sequencer to resend missing numbers
+      --resend-after SECONDS  how long a user waits for a missing number before
+                            asking, in scenario seconds (default 14)
+
+After the run:
+      --summary             print a per-user table of held-back copies
+      --diagram FILE.svg    write a space-time diagram of the run (SVG)
+      --trace FILE          write a ShiViz log of the run with vector clocks
+      --html FILE           write a web page that replays the run step by step
+
+  -h, --help                show this text and exit
+  -V, --version             show the version and exit
+
+Exit status: 0 when the run is over or the scenario was declined, 1 when an
+output file could not be written, 2 for a usage or scenario-file error.
+
+Examples:
+  qvaro
+  qvaro --scenario examples/overtaken-video.txt --seed 7 --speed 5 --yes
+  qvaro -f lesson.txt -s random -u 5 --summary --diagram run.svg --html run.html
+)";
+}
+
+}  // namespace qvaro

@@ -1,0 +1,60 @@
+#pragma once
+// The command line: argv turned into the options of one run, or the one line
+// that says what was wrong with it.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace qvaro {
+
+inline constexpr int MinUsers = 1;
+inline constexpr int MaxUsers = 9;
+inline constexpr double MinSpeed = 0.01;
+inline constexpr double MaxSpeed = 1000;
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    std::optional<std::string> scenarioFile;  // -f: read the scenario instead of asking
+    std::optional<std::string> saveScenario;  // -o: write the scenario before the preview
+    bool yes = false;                         // -y: no confirmation question
+    std::optional<std::uint64_t> seed;        // -s N
+    bool seedRandom = false;                  // -s random: a seed drawn at start
+    std::optional<double> speed;              // -x, when given
+    int users = 3;                            // -u
+    std::optional<std::string> diagram;       // SVG after the run
+    std::optional<std::string> trace;         // ShiViz log after the run
+    std::optional<std::string> html;          // replay page after the run
+    bool summary = false;                     // hold-back table after the run
+    std::optional<double> loss;               // probability that a copy is lost
+    bool recover = false;                     // users ask for missing numbers again
+    std::optional<std::int64_t> resendAfter;  // nanoseconds of scenario time
+
+    // The seed of the story, when one was given or drawn.
+    bool seeded() const { return seed.has_value(); }
+    double playbackSpeed() const { return speed.value_or(1.0); }
+};
+
+struct UsageError {
+    std::string message;  // one line, without line end
+};
+
+// Reads the arguments after the program name. Accepts -x VALUE, -xVALUE, grouped
+// flags (-yf FILE), --name VALUE and --name=VALUE; "--" ends the options. A
+// value is checked whole: "3x", "nan" and "1e999" are errors, not truncations.
+std::variant<Options, UsageError> parseOptions(std::span<const std::string_view> args);
+
+// The usage text that --help prints.
+std::string usageText();
+
+// "qvaro X.Y.Z" and a line feed.
+std::string versionText();
+
+// The line a usage error prints: what was wrong and where to look.
+std::string usageErrorLine(const UsageError& error);
+
+}  // namespace qvaro

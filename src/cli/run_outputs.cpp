@@ -1,0 +1,56 @@
+#include "cli/run_outputs.h"
+
+#include <string>
+
+#include "cli/output_file.h"
+#include "console/label.h"
+#include "record/diagram_svg.h"
+#include "record/replay_page.h"
+
+namespace qvaro {
+
+bool wantsRecord(const Options& options) {
+    return options.summary || options.diagram || options.trace || options.html;
+}
+
+RunInfo runInfoFor(const Options& options, const std::vector<MessagesQueue>& messages,
+                   std::optional<std::uint64_t> seed) {
+    RunInfo info;
+    info.users = options.users;
+    info.messages.reserve(messages.size());
+    for (const MessagesQueue& entry : messages) {
+        info.messages.push_back(ScenarioRow{entry.incomingMessage.messageType,
+                                            entry.incomingMessage.message, entry.waitDuration});
+    }
+    info.seed = seed;
+    info.speed = options.speed;
+    info.recover = options.recover;
+    info.loss = options.loss;
+    return info;
+}
+
+namespace {
+
+bool writeOutput(const std::optional<std::string>& path, const std::string& bytes, Terminal& out) {
+    if (!path) return true;
+    if (const auto failure = writeFileWhole(*path, bytes)) {
+        ErrorLabel.printLine("Could not write " + *path + ": " + *failure, out);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool finishRun(const Options& options, const RunRecord& record, Terminal& out) {
+    if (options.seedRandom && record.info.seed) {
+        InfoLabel.printLine("--seed " + std::to_string(*record.info.seed) + " repeats this run",
+                            out);
+    }
+    bool written = true;
+    if (options.diagram) written &= writeOutput(options.diagram, renderDiagramSvg(record), out);
+    if (options.html) written &= writeOutput(options.html, renderReplayPage(record), out);
+    return written;
+}
+
+}  // namespace qvaro

@@ -1,0 +1,27 @@
+#pragma once
+// What a run leaves behind on request once its final board stands: the line
+// that repeats a drawn seed, the summary, and the diagram, trace and page files.
+
+#include <optional>
+#include <vector>
+
+#include "cli/options.h"
+#include "console/terminal.h"
+#include "record/run_record.h"
+#include "simulation/messages.h"
+
+namespace qvaro {
+
+// Whether the run must keep a record: some output is made from it.
+bool wantsRecord(const Options& options);
+
+// The description of the run that the outputs show.
+RunInfo runInfoFor(const Options& options, const std::vector<MessagesQueue>& messages,
+                   std::optional<std::uint64_t> seed);
+
+// Writes, in this order, the seed line (for a drawn seed), the summary, then the
+// files; a file that cannot be written gets one ERROR line naming it and the
+// reason, and the others are still written. False when any file failed.
+bool finishRun(const Options& options, const RunRecord& record, Terminal& out);
+
+}  // namespace qvaro

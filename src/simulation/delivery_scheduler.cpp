@@ -1,0 +1,56 @@
+#include "simulation/delivery_scheduler.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace qvaro {
+
+void DeliveryScheduler::add(MulticastMessage copy, std::int64_t arrivesAt) {
+    {
+        std::lock_guard lock(mutex_);
+        const std::uint64_t seq = copy.seq;
+        const int attempt = copy.attempt;
+        queue_.push(Entry{arrivesAt, seq, attempt, added_++, std::move(copy)});
+    }
+    changed_.notify_one();
+}
+
+void DeliveryScheduler::setHorizon(std::int64_t horizon) {
+    {
+        std::lock_guard lock(mutex_);
+        horizon_ = std::max(horizon_, horizon);
+    }
+    changed_.notify_one();
+}
+
+std::size_t DeliveryScheduler::pending() {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
+void DeliveryScheduler::run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        if (queue_.empty() || queue_.top().at > horizon_) {
+            changed_.wait(lock);
+            continue;
+        }
+        const std::int64_t due = time_.wallAt(queue_.top().at);
+        const std::int64_t now = time_.clock.nowNanos();
+        if (now < due) {
+            // Woken early by a copy due sooner, or after at most a second, which
+            // also follows a wall clock that was set.
+            changed_.wait_for(
+                lock, std::chrono::nanoseconds(std::min<std::int64_t>(due - now, 1'000'000'000)));
+            continue;
+        }
+        MulticastMessage copy = queue_.top().copy;
+        queue_.pop();
+        lock.unlock();
+        out_.send(std::move(copy));
+        lock.lock();
+    }
+}
+
+}  // namespace qvaro

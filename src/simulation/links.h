@@ -1,0 +1,61 @@
+#pragma once
+// How the sequencer puts copies on their way: a delivery task per copy, as an
+// unprepared run has, or one scheduler per user for runs that are seeded, sped
+// up or prepared by a scenario file.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "simulation/channel.h"
+#include "simulation/delay_plan.h"
+#include "simulation/delivery_scheduler.h"
+#include "simulation/link.h"
+#include "simulation/messages.h"
+#include "simulation/run_time.h"
+
+namespace qvaro {
+
+// The user channels in user order: the sending ends of the deliveries.
+using MulticastList = std::span<const std::unique_ptr<Channel<MulticastMessage>>>;
+
+class Links {
+public:
+    virtual ~Links() = default;
+    // Puts the copy on its way to user (from 1) and returns at once.
+    virtual void send(int user, MulticastMessage copy) = 0;
+    // Every copy of message seq is on its way.
+    virtual void sequenced(std::uint64_t seq) = 0;
+};
+
+// One delivery task per copy: sleeps out its delay, then hands the copy over.
+class TaskPerCopyLinks final : public Links {
+public:
+    TaskPerCopyLinks(MulticastList multicast, LinkDeps link) : multicast_(multicast), link_(link) {}
+    void send(int user, MulticastMessage copy) override;
+    void sequenced(std::uint64_t) override {}
+
+private:
+    MulticastList multicast_;
+    LinkDeps link_;
+};
+
+// One scheduler task per user; copies are due at their hand-over's run time plus
+// their delay. In a seeded run the hand-overs are scheduled, and each scheduler
+// lets a copy go only once no earlier copy can still come.
+class ScheduledLinks final : public Links {
+public:
+    // Starts the schedulers' tasks.
+    ScheduledLinks(MulticastList multicast, const RunTime& time, DelayPlan plan, LinkDeps link);
+    void send(int user, MulticastMessage copy) override;
+    void sequenced(std::uint64_t seq) override;
+
+private:
+    const RunTime& time_;
+    DelayPlan plan_;
+    LinkDeps link_;
+    std::vector<std::unique_ptr<DeliveryScheduler>> schedulers_;
+};
+
+}  // namespace qvaro

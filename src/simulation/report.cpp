@@ -1,0 +1,20 @@
+#include "simulation/report.h"
+
+#include <utility>
+
+namespace qvaro {
+
+void report(const Reporter& reporter, int section, std::string_view line, std::string_view text,
+            RunEvent event) {
+    if (reporter.recorder == nullptr) {
+        printMessage(reporter.board, line, section, reporter.area);
+        return;
+    }
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    printMessage(reporter.board, line, section, reporter.area, [&] {
+        event.text.assign(text);
+        reporter.recorder->record(std::move(event));
+    });
+}
+
+}  // namespace qvaro
