@@ -1,11 +1,73 @@
 #include "record/replay_page.h"
 
-namespace qvaro {
+#include "record/diagram_svg.h"
+#include "record/replay_json.h"
+#include "record/replay_page_sources.h"
+#include "record/sha256.h"
 
-// Placeholder until the page is built.
-std::string renderReplayPage(const RunRecord&) {
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Q-VARO replay</title></head>"
-           "<body></body></html>\n";
+namespace qvaro {
+namespace {
+
+constexpr std::string_view SlotOpen = "<!--qvaro:";
+constexpr std::string_view SlotClose = "-->";
+
+// The HTML parser turns CR LF into LF inside a script; the digest of the script
+// must be taken over what the browser will see, so no CR goes into the page.
+std::string withoutCarriageReturns(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c != '\r') out += c;
+    }
+    return out;
+}
+
+std::string pageTitle(const RunRecord& record) {
+    const std::size_t messages = record.info.messages.size();
+    return "Q-VARO replay: " + std::to_string(messages) +
+           (messages == 1 ? " message, " : " messages, ") + std::to_string(record.info.users) +
+           (record.info.users == 1 ? " user" : " users");
+}
+
+}  // namespace
+
+std::string fillPageSlots(std::string_view frame, std::initializer_list<PageSlot> slots) {
+    std::string out;
+    out.reserve(frame.size());
+    while (!frame.empty()) {
+        const std::size_t open = frame.find(SlotOpen);
+        const std::size_t close =
+            open == std::string_view::npos ? open : frame.find(SlotClose, open + SlotOpen.size());
+        if (close == std::string_view::npos) {
+            out += frame;
+            break;
+        }
+        out += frame.substr(0, open);
+        const std::string_view name =
+            frame.substr(open + SlotOpen.size(), close - open - SlotOpen.size());
+        for (const PageSlot& slot : slots) {
+            if (slot.name == name) {
+                out += slot.value;
+                break;
+            }
+        }
+        frame.remove_prefix(close + SlotClose.size());
+    }
+    return out;
+}
+
+std::string renderReplayPage(const RunRecord& record) {
+    const DiagramLayout layout = layoutDiagram(record);
+    const std::string script = withoutCarriageReturns(replayPageScriptSource());
+    const auto digest = sha256(script);
+    const std::string scriptHash = "sha256-" + base64(digest.data(), digest.size());
+    return fillPageSlots(withoutCarriageReturns(replayPageHtmlSource()),
+                         {{"title", pageTitle(record)},
+                          {"script-hash", scriptHash},
+                          {"style", withoutCarriageReturns(replayPageStyleSource())},
+                          {"diagram", renderDiagramSvgElement(record, layout)},
+                          {"data", replayRecordJson(record, layout)},
+                          {"script", script}});
 }
 
 }  // namespace qvaro

@@ -2,12 +2,25 @@
 // The run as one self-contained web page that replays it: the diagram with a
 // time cursor, step controls and the users' buffers at every step.
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "record/run_record.h"
 
 namespace qvaro {
 
+// A whole HTML document that needs no other file and makes no request: style,
+// script, diagram and the record (as JSON data) are all inline.
 std::string renderReplayPage(const RunRecord& record);
+
+// The page's frame with its slots filled: `<!--qvaro:NAME-->` is replaced by the
+// value for NAME (title, script-hash, style, diagram, data, script); a slot with
+// no value is dropped. Values are inserted as they are, never searched again.
+struct PageSlot {
+    std::string_view name;
+    std::string_view value;
+};
+std::string fillPageSlots(std::string_view frame, std::initializer_list<PageSlot> slots);
 
 }  // namespace qvaro

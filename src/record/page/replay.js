@@ -1,0 +1,551 @@
+// The replay: the run record (JSON data in the page) stepped event by event.
+// Words from the person only ever reach the page through textContent.
+(function () {
+  'use strict';
+
+  const data = JSON.parse(document.getElementById('qv-data').textContent);
+  const events = Array.isArray(data.events) ? data.events : [];
+  const messages = Array.isArray(data.messages) ? data.messages : [];
+  const layout = data.layout || {};
+  const eventX = Array.isArray(layout.eventX) ? layout.eventX : [];
+  const laneY = Array.isArray(layout.laneY) ? layout.laneY : [];
+  const userCount = Math.max(0, Math.min(1000, Number(data.users) || 0));
+  const N = events.length;
+  const MainTask = 0;
+  const SequencerTask = 1;
+  const taskCount = 2 + userCount;
+
+  const byId = (id) => document.getElementById(id);
+  const userOfTask = (task) => (task >= 2 ? task - 1 : 0);
+  const taskName = (task) => (task === MainTask ? 'Main' : task === SequencerTask ? 'Sequencer' : 'User ' + userOfTask(task));
+  const seconds = (ns) => (ns / 1e9).toFixed(1) + ' s';
+  const quoted = (word) => '\u201C' + word + '\u201D';
+
+  // The run's clock never goes back, even where board order and instants disagree:
+  // reached[k] is the time at which step k (k events done) has been reached.
+  const reached = new Float64Array(N + 1);
+  for (let i = 0; i < N; i++) {
+    const t = Number(events[i].t) || 0;
+    reached[i + 1] = Math.max(reached[i], t);
+  }
+  const duration = reached[N];
+
+  // For a resend request: the index of the latest send of that copy to that user before it.
+  const previousSend = new Int32Array(N).fill(-1);
+  {
+    const lastSend = new Map();
+    for (let i = 0; i < N; i++) {
+      const e = events[i];
+      const key = e.user + ':' + e.seq;
+      if (e.kind === 'resend requested') previousSend[i] = lastSend.has(key) ? lastSend.get(key) : -1;
+      if (e.kind === 'copy sent' || e.kind === 'copy resent') lastSend.set(key, i);
+    }
+  }
+
+  // ---- State at a step, kept by applying and reverting one event at a time ----
+
+  function freshUser() {
+    return { displayed: [], buffer: new Map(), lastKnown: 0, stuck: 0, lost: 0 };
+  }
+  const state = {
+    step: 0,
+    time: 0,
+    users: Array.from({ length: userCount + 1 }, freshUser), // index 0 unused
+    lastNumber: 0,
+    latestOfTask: new Int32Array(taskCount).fill(-1),
+  };
+  const undo = new Array(N);
+
+  function userState(e) {
+    const u = userOfTask(e.task);
+    return u >= 1 && u <= userCount ? state.users[u] : null;
+  }
+
+  // What each kind of event does to the state; every change can be taken back.
+  const EFFECTS = {
+    'sequenced': {
+      apply(e, r) { r.lastNumber = state.lastNumber; state.lastNumber = e.seq; },
+      revert(e, r) { state.lastNumber = r.lastNumber; },
+    },
+    'received and displayed': {
+      apply(e, r, s) { if (s) s.displayed.push(e.seq); },
+      revert(e, r, s) { if (s) s.displayed.pop(); },
+    },
+    'received and held back': {
+      apply(e, r, s) {
+        if (!s) return;
+        r.had = s.buffer.has(e.seq);
+        r.word = s.buffer.get(e.seq);
+        s.buffer.set(e.seq, e.word);
+      },
+      revert(e, r, s) {
+        if (!s) return;
+        if (r.had) s.buffer.set(e.seq, r.word); else s.buffer.delete(e.seq);
+      },
+    },
+    'displayed from buffer': {
+      apply(e, r, s) {
+        if (!s) return;
+        r.had = s.buffer.has(e.seq);
+        r.word = s.buffer.get(e.seq);
+        s.buffer.delete(e.seq);
+        s.displayed.push(e.seq);
+      },
+      revert(e, r, s) {
+        if (!s) return;
+        s.displayed.pop();
+        if (r.had) s.buffer.set(e.seq, r.word);
+      },
+    },
+    'copy lost': {
+      apply(e, r, s) { if (s) s.lost++; },
+      revert(e, r, s) { if (s) s.lost--; },
+    },
+    'last number received': {
+      apply(e, r, s) { if (s) { r.lastKnown = s.lastKnown; s.lastKnown = e.seq; } },
+      revert(e, r, s) { if (s) s.lastKnown = r.lastKnown; },
+    },
+    'stuck': {
+      apply(e, r, s) { if (s) { r.stuck = s.stuck; s.stuck = e.seq; } },
+      revert(e, r, s) { if (s) s.stuck = r.stuck; },
+    },
+  };
+
+  function applyEvent(i) {
+    const e = events[i];
+    const r = { latest: -1 };
+    if (e.task >= 0 && e.task < taskCount) {
+      r.latest = state.latestOfTask[e.task];
+      state.latestOfTask[e.task] = i;
+    }
+    const effect = EFFECTS[e.kind];
+    if (effect) effect.apply(e, r, userState(e));
+    undo[i] = r;
+  }
+
+  function revertEvent(i) {
+    const e = events[i];
+    const r = undo[i];
+    const effect = EFFECTS[e.kind];
+    if (effect) effect.revert(e, r, userState(e));
+    if (e.task >= 0 && e.task < taskCount) state.latestOfTask[e.task] = r.latest;
+  }
+
+  function moveTo(step) {
+    step = Math.max(0, Math.min(N, step));
+    while (state.step < step) applyEvent(state.step++);
+    while (state.step > step) revertEvent(--state.step);
+  }
+
+  // ---- What the latest step did, in one plain sentence, by kind of event ----
+
+  function upTo(s) {
+    return s.displayed.length === 0 ? 'it has displayed nothing yet' : 'it has displayed up to ' + s.displayed[s.displayed.length - 1];
+  }
+  function nextWanted(s) {
+    return s.displayed.length === 0 ? 1 : s.displayed[s.displayed.length - 1] + 1;
+  }
+  function heldList(s) {
+    return Array.from(s.buffer.keys()).sort((a, b) => a - b).join(', ');
+  }
+
+  const SAY = {
+    'hand-over': (e) => 'Main hands message ' + e.seq + ' (' + e.type + ' ' + quoted(e.word) + ') to the sequencer.',
+    'sequenced': (e) => 'The sequencer takes ' + quoted(e.word) + ' and gives it the number ' + e.seq + ': every user must display it in that place.',
+    'copy sent': (e) => 'The sequencer sends copy ' + e.seq + ' (' + e.type + ') to User ' + e.user + '; its link takes a time that depends on the type, so copies can overtake each other.',
+    'received and displayed': (e, s) => {
+      let text = 'User ' + userOfTask(e.task) + ' displays copy ' + e.seq + ' at once: ' +
+        (e.seq === 1 || s.displayed.length <= 1 ? 'it is the first number.' : 'it follows ' + s.displayed[s.displayed.length - 2] + ', the last number it displayed.');
+      if (s.buffer.has(nextWanted(s))) text += ' Now copy ' + nextWanted(s) + ' can leave the buffer.';
+      return text;
+    },
+    'received and held back': (e, s) => 'User ' + userOfTask(e.task) + ' holds copy ' + e.seq + ' back: ' + upTo(s) + ' and waits for ' + nextWanted(s) + '.',
+    'displayed from buffer': (e, s) => {
+      let text = 'User ' + userOfTask(e.task) + ' displays copy ' + e.seq + ' from its buffer: every smaller number has been displayed.';
+      if (s.buffer.size > 0) text += ' Still held: ' + heldList(s) + ', waiting for ' + nextWanted(s) + '.';
+      return text;
+    },
+    'copy lost': (e) => 'Copy ' + e.seq + ' for User ' + e.user + ' is lost on the way: it will never arrive.',
+    'resend requested': (e, s, i) => {
+      const sent = previousSend[i];
+      const waited = sent >= 0 ? ' has waited ' + seconds(Math.max(0, e.t - events[sent].t)) + ' for copy ' + e.seq : ' is missing copy ' + e.seq;
+      return 'User ' + userOfTask(e.task) + waited + ': it asks the sequencer to send it again.';
+    },
+    'resend request received': (e) => 'The sequencer gets User ' + e.user + '\u2019s request for copy ' + e.seq + '.',
+    'copy resent': (e) => 'The sequencer sends copy ' + e.seq + ' to User ' + e.user + ' again' + (e.attempt > 0 ? ' (resend ' + e.attempt + ').' : '.'),
+    'last number sent': (e) => 'The sequencer tells User ' + e.user + ' that the last number is ' + e.seq + ', so it can tell what is still missing.',
+    'last number received': (e) => 'User ' + userOfTask(e.task) + ' learns that the last number is ' + e.seq + '.',
+    'duplicate ignored': (e, s) => 'User ' + userOfTask(e.task) + ' ignores copy ' + e.seq + ': it ' +
+      (s && s.buffer.has(e.seq) ? 'already holds it in its buffer.' : 'has displayed it already.'),
+    'stuck': (e) => 'User ' + userOfTask(e.task) + ' is stuck waiting for copy ' + e.seq + ': nothing more can come.',
+  };
+
+  function sentence() {
+    if (state.step === 0) {
+      return N === 0 ? 'The run recorded no events.' : 'Nothing has happened yet: press Play or the Right key.';
+    }
+    const i = state.step - 1;
+    const e = events[i];
+    const say = SAY[e.kind];
+    let text = say ? say(e, userState(e) || freshUser(), i) : taskName(e.task) + ': ' + e.kind + '.';
+    if (state.step === N) text += ' ' + endNote();
+    return text;
+  }
+
+  function endNote() {
+    const orders = state.users.slice(1).map((s) => s.displayed.join(','));
+    const same = orders.every((o) => o === orders[0]);
+    return same ? 'End of the run: every user displayed the same numbers in the same order.'
+      : 'End of the run: the users did not all display the same numbers in the same order.';
+  }
+
+  // ---- The page ----
+
+  const view = {
+    panel: byId('qv-panel'),
+    sentence: byId('qv-sentence'),
+    step: byId('qv-step'),
+    clock: byId('qv-clock'),
+    slider: byId('qv-slider'),
+    speed: byId('qv-speed'),
+    play: byId('qv-play'),
+    diagramView: byId('qv-diagram-view'),
+    diagram: byId('qv-diagram'),
+    cursor: byId('qv-cursor'),
+    mark: byId('qv-mark'),
+    messages: byId('qv-messages'),
+    messagesView: byId('qv-messages-view'),
+    help: byId('qv-help'),
+  };
+
+  function element(tag, className, text) {
+    const node = document.createElement(tag);
+    if (className) node.className = className;
+    if (text !== undefined) node.textContent = text;
+    return node;
+  }
+
+  function fillSummary() {
+    const parts = [];
+    parts.push(messages.length + (messages.length === 1 ? ' message' : ' messages'));
+    parts.push(userCount + (userCount === 1 ? ' user' : ' users'));
+    if (data.seed !== null && data.seed !== undefined) parts.push('seed ' + data.seed);
+    if (data.speed !== null && data.speed !== undefined) parts.push('speed ' + data.speed + '\u00D7');
+    if (data.recover) parts.push('resends on');
+    if (data.loss !== null && data.loss !== undefined) parts.push('loss ' + data.loss);
+    parts.push(N + ' events over ' + seconds(duration));
+    byId('qv-summary').textContent = parts.join(' \u00B7 ');
+  }
+
+  const messageRows = [];
+  function fillMessages() {
+    const body = document.createDocumentFragment();
+    messages.forEach((m, index) => {
+      const row = document.createElement('tr');
+      row.appendChild(element('td', '', String(index + 1)));
+      row.appendChild(element('td', '', m.type));
+      row.appendChild(element('td', 'word', m.word));
+      row.appendChild(element('td', '', index === 0 ? '\u2013' : seconds(Number(m.pause) || 0)));
+      messageRows.push(row);
+      body.appendChild(row);
+    });
+    view.messages.appendChild(body);
+  }
+
+  // One card per task: the parts that change are kept to be refilled.
+  const cards = [];
+  function buildPanel() {
+    for (let task = 0; task < taskCount; task++) {
+      const card = element('article', 'card');
+      card.dataset.task = String(task);
+      if (task >= 2) card.dataset.user = String(userOfTask(task));
+      card.setAttribute('aria-label', taskName(task));
+      card.appendChild(element('h3', '', taskName(task)));
+      const list = element('dl');
+      const parts = { card };
+      const row = (label, className) => {
+        list.appendChild(element('dt', '', label));
+        const value = element('dd', className);
+        list.appendChild(value);
+        return value;
+      };
+      if (task === MainTask) {
+        parts.handed = row('Handed over', 'handed');
+      } else if (task === SequencerTask) {
+        parts.lastNumber = row('Last number', 'last-number');
+      } else {
+        parts.displayed = row('Displayed', 'displayed');
+        parts.buffer = row('Buffer', 'buffer');
+      }
+      card.appendChild(list);
+      parts.line = element('p', 'line');
+      card.appendChild(parts.line);
+      cards.push(parts);
+      view.panel.appendChild(card);
+    }
+  }
+
+  const MaxListed = 30;
+  function numberList(numbers) {
+    if (numbers.length === 0) return 'none yet';
+    if (numbers.length <= MaxListed) return numbers.join(', ');
+    return numbers.slice(0, 3).join(', ') + ' \u2026 ' + numbers.slice(-3).join(', ') + ' (' + numbers.length + ')';
+  }
+
+  function fillBuffer(target, s) {
+    const nodes = [];
+    if (s.buffer.size === 0) {
+      nodes.push(element('span', 'empty', 'empty'));
+    } else {
+      const list = element('ul');
+      const seqs = Array.from(s.buffer.keys()).sort((a, b) => a - b);
+      for (const seq of seqs.slice(0, MaxListed)) {
+        const item = element('li');
+        item.dataset.seq = String(seq);
+        item.appendChild(element('span', 'seq', String(seq)));
+        item.appendChild(document.createTextNode(' '));
+        item.appendChild(element('span', 'word', s.buffer.get(seq)));
+        list.appendChild(item);
+      }
+      if (seqs.length > MaxListed) list.appendChild(element('li', 'more', '+ ' + (seqs.length - MaxListed) + ' more'));
+      nodes.push(list);
+      nodes.push(element('span', 'waiting', 'waiting for ' + nextWanted(s)));
+    }
+    if (s.stuck) nodes.push(element('span', 'waiting', 'stuck: copy ' + s.stuck + ' can no longer come'));
+    target.replaceChildren(...nodes);
+  }
+
+  function renderPanel() {
+    const latestTask = state.step > 0 ? events[state.step - 1].task : -1;
+    const handed = state.latestOfTask[MainTask] >= 0 ? events[state.latestOfTask[MainTask]].seq : 0;
+    for (let task = 0; task < taskCount; task++) {
+      const parts = cards[task];
+      parts.card.classList.toggle('latest', task === latestTask);
+      const latest = state.latestOfTask[task];
+      parts.line.textContent = latest >= 0 ? events[latest].text : '';
+      if (task === MainTask) {
+        parts.handed.textContent = handed ? 'up to ' + handed + ' of ' + messages.length : 'none yet';
+      } else if (task === SequencerTask) {
+        parts.lastNumber.textContent = state.lastNumber ? String(state.lastNumber) : 'none yet';
+      } else {
+        const s = state.users[userOfTask(task)];
+        parts.displayed.textContent = numberList(s.displayed);
+        fillBuffer(parts.buffer, s);
+      }
+    }
+  }
+
+  let currentRow = null;
+  function markMessage() {
+    const seq = state.step > 0 ? Number(events[state.step - 1].seq) : 0;
+    const row = seq >= 1 && seq <= messageRows.length ? messageRows[seq - 1] : null;
+    if (row === currentRow) return;
+    if (currentRow) currentRow.classList.remove('current');
+    currentRow = row;
+    if (!row) return;
+    row.classList.add('current');
+    const box = view.messagesView;
+    const top = row.offsetTop;
+    if (top < box.scrollTop + 30 || top > box.scrollTop + box.clientHeight - 30) {
+      box.scrollTop = Math.max(0, top - box.clientHeight / 3);
+    }
+  }
+
+  // Diagram x of the cursor: at the latest event, or between two events while playing.
+  function cursorX() {
+    const left = Number(layout.plotLeft) || 0;
+    const at = (k) => (k === 0 ? left : Number(eventX[k - 1]) || left);
+    const k = state.step;
+    const x = at(k);
+    if (k < N && state.time > reached[k] && reached[k + 1] > reached[k]) {
+      const f = Math.min(1, (state.time - reached[k]) / (reached[k + 1] - reached[k]));
+      return x + (at(k + 1) - x) * f;
+    }
+    return x;
+  }
+
+  function diagramScale() {
+    const svg = view.diagram.querySelector('svg');
+    const width = Number(layout.width) || 0;
+    if (!svg || width <= 0) return 1;
+    const shown = svg.getBoundingClientRect().width;
+    return shown > 0 ? shown / width : 1;
+  }
+  let scale = 1;
+
+  function placeCursor(follow) {
+    const x = cursorX() * scale;
+    const top = (Number(layout.plotTop) || 0) - 30;
+    const bottom = (Number(layout.plotBottom) || Number(layout.height) || 0) + 30;
+    view.cursor.style.transform = 'translateX(' + x.toFixed(1) + 'px)';
+    view.cursor.style.top = Math.max(0, top * scale).toFixed(1) + 'px';
+    view.cursor.style.height = Math.max(10, (bottom - Math.max(0, top)) * scale).toFixed(1) + 'px';
+    view.cursor.dataset.x = (x / scale).toFixed(2);
+    const latest = state.step > 0 ? events[state.step - 1] : null;
+    if (latest && laneY[latest.task] !== undefined && state.time <= reached[state.step]) {
+      view.mark.style.left = (Number(eventX[state.step - 1]) * scale).toFixed(1) + 'px';
+      view.mark.style.top = (Number(laneY[latest.task]) * scale).toFixed(1) + 'px';
+      view.mark.style.visibility = 'visible';
+    } else {
+      view.mark.style.visibility = 'hidden';
+    }
+    if (follow) {
+      const box = view.diagramView;
+      if (x < box.scrollLeft + 40 || x > box.scrollLeft + box.clientWidth - 40) {
+        box.scrollLeft = Math.max(0, x - box.clientWidth / 3);
+      }
+    }
+  }
+
+  const sliderMax = Math.max(duration / 1e6, 1);
+  view.slider.max = String(sliderMax);
+
+  function renderClock() {
+    view.step.textContent = 'step ' + state.step + ' of ' + N;
+    view.clock.textContent = (state.time / 1e9).toFixed(2) + ' s';
+    if (document.activeElement !== view.slider || !sliderDragging) view.slider.value = String(state.time / 1e6);
+    view.slider.setAttribute('aria-valuetext', (state.time / 1e9).toFixed(1) + ' seconds, step ' + state.step + ' of ' + N);
+  }
+
+  let renderedStep = -1;
+  function render() {
+    if (renderedStep !== state.step) {
+      renderPanel();
+      view.sentence.textContent = sentence();
+      markMessage();
+      renderedStep = state.step;
+    }
+    renderClock();
+    placeCursor(true);
+  }
+
+  // ---- Controls ----
+
+  let playing = false;
+  let lastFrame = 0;
+  let sliderDragging = false;
+
+  function goToStep(step) {
+    moveTo(step);
+    state.time = reached[state.step];
+    render();
+  }
+
+  function setPlaying(on) {
+    if (on && state.step >= N) goToStep(0);
+    playing = on && N > 0;
+    view.play.setAttribute('aria-pressed', playing ? 'true' : 'false');
+    view.play.querySelector('.label').textContent = playing ? 'Pause' : 'Play';
+    view.play.querySelector('.icon').textContent = playing ? '\u275A\u275A' : '\u25B6';
+    if (playing) {
+      lastFrame = performance.now();
+      requestAnimationFrame(frame);
+    }
+  }
+
+  function frame(now) {
+    if (!playing) return;
+    const speed = Number(view.speed.value) || 1;
+    state.time = Math.min(duration, state.time + Math.max(0, now - lastFrame) * 1e6 * speed);
+    lastFrame = now;
+    let step = state.step;
+    while (step < N && reached[step + 1] <= state.time) step++;
+    moveTo(step);
+    render();
+    if (state.step >= N) {
+      setPlaying(false);
+      return;
+    }
+    requestAnimationFrame(frame);
+  }
+
+  function stepBy(delta) {
+    setPlaying(false);
+    goToStep(state.step + delta);
+  }
+
+  // The slider is the run's clock: the step is every event up to that time.
+  function fromSlider() {
+    setPlaying(false);
+    const time = Math.max(0, Math.min(duration, Number(view.slider.value) * 1e6));
+    let low = 0;
+    let high = N;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (reached[mid] <= time) low = mid; else high = mid - 1;
+    }
+    moveTo(low);
+    state.time = time;
+    render();
+  }
+
+  let helpReturn = null;
+  function showHelp(on) {
+    if (on) {
+      helpReturn = document.activeElement;
+      view.help.hidden = false;
+      byId('qv-help-close').focus();
+    } else {
+      view.help.hidden = true;
+      if (helpReturn && helpReturn.focus) helpReturn.focus();
+    }
+  }
+
+  byId('qv-first').addEventListener('click', () => { setPlaying(false); goToStep(0); });
+  byId('qv-previous').addEventListener('click', () => stepBy(-1));
+  byId('qv-next').addEventListener('click', () => stepBy(1));
+  byId('qv-last').addEventListener('click', () => { setPlaying(false); goToStep(N); });
+  view.play.addEventListener('click', () => setPlaying(!playing));
+  view.slider.addEventListener('input', () => { sliderDragging = true; fromSlider(); });
+  view.slider.addEventListener('change', () => { sliderDragging = false; fromSlider(); });
+  byId('qv-help-open').addEventListener('click', () => showHelp(true));
+  byId('qv-help-close').addEventListener('click', () => showHelp(false));
+  view.help.addEventListener('click', (event) => { if (event.target === view.help) showHelp(false); });
+
+  const KEYS = {
+    ' ': () => setPlaying(!playing),
+    '.': () => setPlaying(!playing),
+    'ArrowRight': () => stepBy(1),
+    'PageDown': () => stepBy(1),
+    'ArrowLeft': () => stepBy(-1),
+    'PageUp': () => stepBy(-1),
+    'Home': () => { setPlaying(false); goToStep(0); },
+    'End': () => { setPlaying(false); goToStep(N); },
+    '?': () => showHelp(true),
+  };
+
+  document.addEventListener('keydown', (event) => {
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    if (!view.help.hidden) {
+      if (event.key === 'Escape' || event.key === '?') {
+        event.preventDefault();
+        showHelp(false);
+      }
+      return;
+    }
+    const action = KEYS[event.key];
+    if (!action) return;
+    event.preventDefault();
+    action();
+  });
+
+  window.addEventListener('resize', () => {
+    scale = diagramScale();
+    placeCursor(false);
+  });
+
+  fillSummary();
+  fillMessages();
+  buildPanel();
+  scale = diagramScale();
+  render();
+
+  // For the page's own tests: where the replay stands, read-only.
+  window.qvaroReplay = Object.freeze({
+    stepCount: N,
+    readyAt: performance.now(),
+    step: () => state.step,
+    time: () => state.time,
+    playing: () => playing,
+  });
+}());

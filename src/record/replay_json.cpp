@@ -1,0 +1,187 @@
+#include "record/replay_json.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "console/utf8.h"
+
+namespace qvaro {
+namespace {
+
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void appendNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendNumber(std::string& out, std::int64_t value) { out += std::to_string(value); }
+
+// A coordinate to a hundredth of a pixel, which is all the cursor needs.
+void appendCoordinate(std::string& out, double value) {
+    appendNumber(out, std::isfinite(value) ? std::round(value * 100) / 100 : 0.0);
+}
+
+void appendCoordinates(std::string& out, const std::vector<double>& values) {
+    out += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) out += ',';
+        appendCoordinate(out, values[i]);
+    }
+    out += ']';
+}
+
+}  // namespace
+
+std::string pageText(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    while (!bytes.empty()) {
+        char32_t c = 0;
+        const std::size_t length = decodeUtf8(bytes, c);
+        if (isControl(c)) c = InvalidUtf8Byte;
+        appendUtf8(out, c);
+        bytes.remove_prefix(length);
+    }
+    return out;
+}
+
+void appendJsonString(std::string& out, std::string_view bytes) {
+    out += '"';
+    while (!bytes.empty()) {
+        char32_t c = 0;
+        const std::size_t length = decodeUtf8(bytes, c);
+        bytes.remove_prefix(length);
+        if (isControl(c)) c = InvalidUtf8Byte;
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '<':
+                out += "\\u003c";
+                break;
+            case '>':
+                out += "\\u003e";
+                break;
+            case '&':
+                out += "\\u0026";
+                break;
+            case 0x2028:
+                out += "\\u2028";
+                break;
+            case 0x2029:
+                out += "\\u2029";
+                break;
+            default:
+                appendUtf8(out, c);
+        }
+    }
+    out += '"';
+}
+
+std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layout) {
+    const RunInfo& info = record.info;
+    std::string out;
+    out.reserve(256 + 64 * info.messages.size() + 200 * record.events.size());
+    out += "{\"users\":" + std::to_string(info.users);
+    out += ",\"seed\":";
+    if (info.seed) {
+        out += '"' + std::to_string(*info.seed) + '"';
+    } else {
+        out += "null";
+    }
+    out += ",\"speed\":";
+    if (info.speed) {
+        appendNumber(out, *info.speed);
+    } else {
+        out += "null";
+    }
+    out += ",\"recover\":";
+    out += info.recover ? "true" : "false";
+    out += ",\"loss\":";
+    if (info.loss) {
+        appendNumber(out, *info.loss);
+    } else {
+        out += "null";
+    }
+
+    out += ",\"messages\":[";
+    for (std::size_t i = 0; i < info.messages.size(); ++i) {
+        const ScenarioRow& row = info.messages[i];
+        out += i > 0 ? ",\n{\"type\":" : "\n{\"type\":";
+        appendJsonString(out, row.type);
+        out += ",\"word\":";
+        appendJsonString(out, row.word);
+        out += ",\"pause\":";
+        appendNumber(out, row.pause);
+        out += '}';
+    }
+
+    out += "],\"events\":[";
+    for (std::size_t i = 0; i < record.events.size(); ++i) {
+        const RunEvent& event = record.events[i];
+        out += i > 0 ? ",\n{\"task\":" : "\n{\"task\":";
+        out += std::to_string(event.task);
+        out += ",\"kind\":";
+        appendJsonString(out, eventKindName(event.kind));
+        out += ",\"user\":" + std::to_string(event.user);
+        out += ",\"seq\":" + std::to_string(event.seq);
+        out += ",\"attempt\":" + std::to_string(event.attempt);
+        out += ",\"type\":";
+        appendJsonString(out, event.type);
+        out += ",\"word\":";
+        appendJsonString(out, event.word);
+        out += ",\"t\":";
+        appendNumber(out, event.instant);
+        out += ",\"text\":";
+        appendJsonString(out, event.text);
+        out += '}';
+    }
+
+    out += "],\n\"layout\":{\"width\":";
+    appendCoordinate(out, layout.width);
+    out += ",\"height\":";
+    appendCoordinate(out, layout.height);
+    out += ",\"plotLeft\":";
+    appendCoordinate(out, layout.plotLeft);
+    out += ",\"plotRight\":";
+    appendCoordinate(out, layout.plotRight);
+    out += ",\"plotTop\":";
+    appendCoordinate(out, layout.plotTop);
+    out += ",\"plotBottom\":";
+    appendCoordinate(out, layout.plotBottom);
+    out += ",\"laneY\":";
+    appendCoordinates(out, layout.laneY);
+    out += ",\"eventX\":";
+    appendCoordinates(out, layout.eventX);
+    out += "}}";
+    return out;
+}
+
+}  // namespace qvaro

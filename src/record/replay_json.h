@@ -1,0 +1,26 @@
+#pragma once
+// The run record as JSON data for the replay page: safe to stand inside an HTML
+// <script> element, whatever bytes the person typed.
+
+#include <string>
+#include <string_view>
+
+#include "record/diagram_svg.h"
+#include "record/run_record.h"
+
+namespace qvaro {
+
+// The text as the page shows it: valid UTF-8, where every byte that begins no
+// valid sequence and every control character (C0, DEL, C1) is U+FFFD.
+std::string pageText(std::string_view bytes);
+
+// pageText(bytes) as a quoted JSON string in which '<', '>', '&', U+2028 and
+// U+2029 are \u escapes, so no "</script>" or "<!--" can appear in it.
+void appendJsonString(std::string& out, std::string_view bytes);
+
+// {"users":..,"seed":..,"speed":..,"recover":..,"loss":..,"messages":[..],
+//  "events":[..],"layout":{..}}: the seed as a string (it may exceed what a
+// JavaScript number holds exactly), instants and pauses in nanoseconds.
+std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layout);
+
+}  // namespace qvaro
