@@ -9,8 +9,9 @@ namespace {
 constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 
 bool isUnwanted(char32_t codePoint) {
-    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == 0xFFFE ||
-           codePoint == 0xFFFF || codePoint == InvalidUtf8Byte;
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == 0x2028 ||
+           codePoint == 0x2029 || codePoint == 0xFFFE || codePoint == 0xFFFF ||
+           codePoint == InvalidUtf8Byte;
 }
 
 // Calls piece(bytes) for every kept character and for every replacement.

@@ -8,8 +8,9 @@
 namespace qvaro {
 
 // The text as valid UTF-8 on one line: every byte that begins no valid sequence, every
-// control character (C0 including tab and line feed, DEL, C1) and the non-characters
-// U+FFFE and U+FFFF become U+FFFD; everything else is kept as it is.
+// control character (C0 including tab and line feed, DEL, C1), the line and paragraph
+// separators U+2028 and U+2029 (line ends to a JavaScript reader) and the
+// non-characters U+FFFE and U+FFFF become U+FFFD; everything else is kept as it is.
 std::string cleanText(std::string_view text);
 
 // cleanText, then & < > " ' written as character references: usable in XML text
