@@ -41,6 +41,11 @@ std::string tickLabel(std::int64_t multiple, int mantissa, int exponent) {
         // Exact: multiple × mantissa units of 10^exponent.
         const double value = static_cast<double>(multiple * mantissa) * std::pow(10.0, exponent);
         std::snprintf(buffer, sizeof buffer, "%.*f", -exponent, value);
+        // "0.0" -> "0", "0.50" -> "0.5"
+        std::string text = buffer;
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+        return text;
     }
     return buffer;
 }

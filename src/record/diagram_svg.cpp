@@ -16,10 +16,10 @@ int taskCount(const RunRecord& record) {
     return tasks;
 }
 
-// x of every event before fitting: the instant at a fixed scale, pushed right just
+// x of every event before fitting: the instant at `pixelsPerSecond`, pushed right just
 // enough that events close in time (equal instants above all) stand CloseGap apart.
 // Pushing moves every later event too, so x stays monotone in the instant.
-std::vector<double> unfittedX(const RunRecord& record, double& span) {
+std::vector<double> unfittedX(const RunRecord& record, double pixelsPerSecond, double& span) {
     std::vector<double> x(record.events.size(), 0.0);
     const std::int64_t origin = axisOrigin(record);
     double previous = 0;
@@ -27,7 +27,7 @@ std::vector<double> unfittedX(const RunRecord& record, double& span) {
     bool first = true;
     for (std::size_t i : eventsByInstant(record)) {
         const double plain =
-            static_cast<double>(record.events[i].instant - origin) / 1e9 * diagram::PixelsPerSecond;
+            static_cast<double>(record.events[i].instant - origin) / 1e9 * pixelsPerSecond;
         const double here = first ? plain : std::max(plain + shift, previous + diagram::CloseGap);
         shift = here - plain;
         x[i] = here;
@@ -38,13 +38,26 @@ std::vector<double> unfittedX(const RunRecord& record, double& span) {
     return x;
 }
 
+// Seconds from the axis' origin to the last event.
+double timeSpan(const RunRecord& record) {
+    std::int64_t last = 0;
+    for (const RunEvent& event : record.events) last = std::max(last, event.instant);
+    return static_cast<double>(last - axisOrigin(record)) / 1e9;
+}
+
 }  // namespace
 
 DiagramLayout layoutDiagram(const RunRecord& record) {
     using namespace diagram;
     DiagramLayout layout;
     double span = 0;
-    std::vector<double> x = unfittedX(record, span);
+    std::vector<double> x = unfittedX(record, PixelsPerSecond, span);
+    // A short run gets more pixels per second rather than wider gaps between equal instants.
+    const double seconds = timeSpan(record);
+    const double pushed = span - seconds * PixelsPerSecond;
+    if (span < MinPlot && seconds > 0 && pushed < MinPlot / 2) {
+        x = unfittedX(record, (MinPlot - pushed) / seconds, span);
+    }
     // Fitted to the width by one factor: pushes scale with it, so the order holds.
     const double plot = std::clamp(span, MinPlot, MaxPlot);
     const double factor = span > 0 ? plot / span : 1.0;
@@ -74,12 +87,14 @@ std::string renderDiagramSvgElement(const RunRecord& record, const DiagramLayout
     out.raw(
            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" id=\"qvaro-diagram\" "
            "class=\"qvaro-diagram\"")
-        .attr("width", layout.width)
-        .attr("height", layout.height)
-        .raw(" viewBox=\"0 0 ")
-        .num(layout.width)
+        .raw(" width=\"")
+        .integer(static_cast<std::int64_t>(layout.width))
+        .raw("\" height=\"")
+        .integer(static_cast<std::int64_t>(layout.height))
+        .raw("\" viewBox=\"0 0 ")
+        .integer(static_cast<std::int64_t>(layout.width))
         .raw(" ")
-        .num(layout.height)
+        .integer(static_cast<std::int64_t>(layout.height))
         .raw("\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n");
     out.raw("<title>Space-time diagram of the run</title>\n");
     drawDefinitions(out);
