@@ -1,0 +1,177 @@
+// Writes the replay pages that the browser test loads, each with a JSON file of
+// what the panel must show: the users' displayed numbers and buffers after
+// chosen steps, worked out here from the record itself.
+// Usage: write_replay_pages FOLDER
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "record/replay_json.h"
+#include "record/replay_page.h"
+#include "record/story_record.h"
+
+namespace qvaro {
+namespace {
+
+constexpr std::int64_t Millisecond = 1'000'000;
+
+std::string numbers(const std::vector<std::uint64_t>& values) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        out += (i > 0 ? "," : "") + std::to_string(values[i]);
+    }
+    return out + "]";
+}
+
+// {"steps":N,"users":U,"messages":M,"states":{"k":[{"displayed":[..],"buffer":[[seq,word],..]},..]}}
+std::string expectations(const RunRecord& record, const std::vector<std::size_t>& steps,
+                         const std::vector<std::string>& visibleWords) {
+    std::string out = "{\"steps\":" + std::to_string(record.events.size()) +
+                      ",\"users\":" + std::to_string(record.info.users) +
+                      ",\"messages\":" + std::to_string(record.info.messages.size()) +
+                      ",\"visibleWords\":[";
+    for (std::size_t i = 0; i < visibleWords.size(); ++i) {
+        if (i > 0) out += ',';
+        appendJsonString(out, visibleWords[i]);
+    }
+    out += "],\"states\":{";
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+        out += (s > 0 ? ",\n\"" : "\n\"") + std::to_string(steps[s]) + "\":[";
+        const auto users = test::usersAfter(record, steps[s]);
+        for (std::size_t u = 0; u < users.size(); ++u) {
+            out += (u > 0 ? "," : "") + std::string("{\"displayed\":") +
+                   numbers(users[u].displayed) + ",\"buffer\":[";
+            bool first = true;
+            for (const auto& [seq, word] : users[u].buffer) {
+                out += (first ? "[" : ",[") + std::to_string(seq) + ",";
+                appendJsonString(out, word);
+                out += "]";
+                first = false;
+            }
+            out += "]}";
+        }
+        out += "]";
+    }
+    return out + "}}\n";
+}
+
+std::vector<std::size_t> everyStep(const RunRecord& record) {
+    std::vector<std::size_t> steps;
+    for (std::size_t k = 0; k <= record.events.size(); ++k) steps.push_back(k);
+    return steps;
+}
+
+bool writeFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    out.close();
+    if (!out) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return static_cast<bool>(out);
+}
+
+bool writePage(const std::string& folder, const std::string& name, const RunRecord& record,
+               const std::vector<std::size_t>& steps,
+               const std::vector<std::string>& visibleWords = {}) {
+    return writeFile(folder + "/" + name + ".html", renderReplayPage(record)) &&
+           writeFile(folder + "/" + name + ".expect.json",
+                     expectations(record, steps, visibleWords));
+}
+
+std::vector<ScenarioRow> rowsOf(const std::vector<std::pair<std::string, std::string>>& list) {
+    std::vector<ScenarioRow> rows;
+    for (const auto& [type, word] : list) rows.push_back({type, word, 0});
+    return rows;
+}
+
+// A thousand messages to three users, with the link delays of the types and
+// some spread, so that copies overtake each other all through the run.
+RunRecord largeRun() {
+    std::uint64_t state = 42;
+    const auto next = [&state](std::uint64_t range) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (state >> 33) % range;
+    };
+    const char* types[] = {"text", "image", "video"};
+    const std::int64_t delays[] = {500 * Millisecond, 2000 * Millisecond, 4000 * Millisecond};
+    std::vector<ScenarioRow> rows;
+    std::vector<std::int64_t> handedAt;
+    std::int64_t now = 0;
+    for (int k = 0; k < 1000; ++k) {
+        const auto type = static_cast<std::size_t>(next(3));
+        const std::int64_t pause =
+            k == 0 ? 0 : static_cast<std::int64_t>(300 + next(1200)) * Millisecond;
+        now += pause;
+        handedAt.push_back(now);
+        rows.push_back({types[type], "word" + std::to_string(k + 1), pause});
+    }
+    std::vector<std::vector<std::int64_t>> arrival(3);
+    for (auto& user : arrival) {
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const std::size_t type = rows[k].type == "text" ? 0 : rows[k].type == "image" ? 1 : 2;
+            user.push_back(handedAt[k] + delays[type] +
+                           static_cast<std::int64_t>(next(800)) * Millisecond);
+        }
+    }
+    RunRecord record = test::recordFromArrivalInstants(rows, arrival);
+    record.info.seed = 42;
+    record.info.speed = 20;
+    return record;
+}
+
+}  // namespace
+}  // namespace qvaro
+
+int main(int argc, char** argv) {
+    using namespace qvaro;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: write_replay_pages FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+
+    RunRecord fourWords = test::recordFromArrivalOrders(
+        rowsOf({{"text", "cat"}, {"video", "dog"}, {"image", "emu"}, {"text", "fox"}}),
+        {{2, 4, 1, 3}, {1, 2, 3, 4}, {1, 3, 2, 4}});
+    fourWords.info.seed = 7;
+    fourWords.info.speed = 2;
+
+    const RunRecord threeWords = test::recordFromArrivalOrders(
+        rowsOf({{"text", "ant"}, {"image", "bee"}, {"video", "cow"}}), {{3, 2, 1}, {1, 2, 3}});
+
+    // The words as typed, and as the page must show them.
+    const std::vector<std::pair<std::string, std::string>> hostile = {
+        {"</script><script>window.qvaroPwned=1</script>",
+         "</script><script>window.qvaroPwned=1</script>"},
+        {"<img src=x onerror=\"window.qvaroPwned=2\">",
+         "<img src=x onerror=\"window.qvaroPwned=2\">"},
+        {"<!--", "<!--"},
+        {"<img src=x onerror=alert(1)>", "<img src=x onerror=alert(1)>"},
+        {"\"'&amp;\\", "\"'&amp;\\"},
+        {"a\xE2\x80\xA8"
+         "b\xE2\x80\xA9",
+         "a\xE2\x80\xA8"
+         "b\xE2\x80\xA9"},
+        {"\xFF\xFEx\xC3", "\xEF\xBF\xBD\xEF\xBF\xBDx\xEF\xBF\xBD"},
+        {"\x1B[31mred\x07", "\xEF\xBF\xBD[31mred\xEF\xBF\xBD"},
+    };
+    std::vector<ScenarioRow> hostileRows;
+    std::vector<std::string> visible;
+    for (const auto& [typed, shown] : hostile) {
+        hostileRows.push_back({"text", typed, 0});
+        visible.push_back(shown);
+    }
+    const RunRecord hostileRun = test::recordFromArrivalOrders(
+        hostileRows, {{8, 7, 6, 5, 4, 3, 2, 1}, {2, 1, 4, 3, 6, 5, 8, 7}});
+
+    const RunRecord large = largeRun();
+    const std::size_t n = large.events.size();
+
+    const bool ok = writePage(folder, "story-2413", fourWords, everyStep(fourWords)) &&
+                    writePage(folder, "story-321", threeWords, everyStep(threeWords)) &&
+                    writePage(folder, "hostile", hostileRun, everyStep(hostileRun), visible) &&
+                    writePage(folder, "large", large, {0, n - 1, n});
+    return ok ? 0 : 1;
+}
