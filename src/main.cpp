@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
         const std::lock_guard lock(state.board.m);
         record.events = std::move(recorder.events);
     }
+    sortByRunTime(record.events);
     filesWritten &= finishRun(options, record, out);
 
     // The sequencer and the users still wait for messages: end the process at

@@ -1,23 +1,55 @@
 #include "record/run_record.h"
 
+#include <algorithm>
+#include <map>
+
 namespace qvaro {
+
+void sortByRunTime(std::vector<RunEvent>& events) {
+    std::map<TaskIndex, std::int64_t> latest;
+    for (RunEvent& event : events) {
+        const auto [at, fresh] = latest.try_emplace(event.task, event.instant);
+        if (!fresh) {
+            event.instant = std::max(event.instant, at->second);
+            at->second = event.instant;
+        }
+    }
+    std::stable_sort(events.begin(), events.end(), [](const RunEvent& a, const RunEvent& b) {
+        if (a.instant != b.instant) return a.instant < b.instant;
+        return a.task < b.task;
+    });
+}
 
 const char* eventKindName(EventKind kind) {
     switch (kind) {
-        case EventKind::HandOver: return "hand-over";
-        case EventKind::Sequenced: return "sequenced";
-        case EventKind::CopySent: return "copy sent";
-        case EventKind::Displayed: return "received and displayed";
-        case EventKind::HeldBack: return "received and held back";
-        case EventKind::DisplayedFromBuffer: return "displayed from buffer";
-        case EventKind::CopyLost: return "copy lost";
-        case EventKind::ResendRequested: return "resend requested";
-        case EventKind::ResendRequestReceived: return "resend request received";
-        case EventKind::CopyResent: return "copy resent";
-        case EventKind::LastSeqSent: return "last number sent";
-        case EventKind::LastSeqReceived: return "last number received";
-        case EventKind::DuplicateIgnored: return "duplicate ignored";
-        case EventKind::Stuck: return "stuck";
+        case EventKind::HandOver:
+            return "hand-over";
+        case EventKind::Sequenced:
+            return "sequenced";
+        case EventKind::CopySent:
+            return "copy sent";
+        case EventKind::Displayed:
+            return "received and displayed";
+        case EventKind::HeldBack:
+            return "received and held back";
+        case EventKind::DisplayedFromBuffer:
+            return "displayed from buffer";
+        case EventKind::CopyLost:
+            return "copy lost";
+        case EventKind::ResendRequested:
+            return "resend requested";
+        case EventKind::ResendRequestReceived:
+            return "resend request received";
+        case EventKind::CopyResent:
+            return "copy resent";
+        case EventKind::LastSeqSent:
+            return "last number sent";
+        case EventKind::LastSeqReceived:
+            return "last number received";
+        case EventKind::DuplicateIgnored:
+            return "duplicate ignored";
+        case EventKind::Stuck:
+            return "stuck";
     }
     return "event";
 }

@@ -72,7 +72,7 @@ struct RunInfo {
 
 struct RunRecord {
     RunInfo info;
-    std::vector<RunEvent> events;  // in board order
+    std::vector<RunEvent> events;  // in run-time order (see sortByRunTime)
 };
 
 // Where a run reports its events; handed to the run like the clock. Called under
@@ -95,6 +95,14 @@ public:
     void record(RunEvent event) override { events.push_back(std::move(event)); }
     std::vector<RunEvent> events;
 };
+
+// Puts the events of a run in run-time order, the same on every run of a seeded
+// scenario: by instant, then Main before the Sequencer before the users, each
+// task's own events keeping their order. Board order across tasks depends on
+// how the threads met; this order does not. A task whose measured instants went
+// back (a wall clock set back) keeps its order by counting such an event at
+// the instant of the one before it.
+void sortByRunTime(std::vector<RunEvent>& events);
 
 // The event name as the trace and the page spell it: "hand-over", "copy sent", ...
 const char* eventKindName(EventKind kind);
