@@ -2,9 +2,12 @@
 // so the console back end draws the board with the console functions.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 
@@ -135,6 +138,75 @@ TEST_F(WineRedirected, DrawingsRunTogetherOncePerEvent) {
         "[0-9]+, Seq 1, Type text, hi){3}(#+ User  [1-3] SUCCESS  RECEIVED MESSAGE AND DISPLAY, "
         "Timestamp [0-9]+, Seq 1, Type text, hi){3}");
     EXPECT_TRUE(std::regex_match(drawings, lastBoard)) << drawings;
+}
+
+// The Windows console moves the cursor to the next row as soon as the last
+// column is written. A one-message scenario whose word is 43 characters long
+// makes the Main line exactly 100 columns wide in a 100-column pane: that row
+// must take one row, so that every redraw starts where the first one did. The
+// board then stands directly below the start line, the confirmation line above
+// it, with no blank or stale rows anywhere.
+class WineConsoleRows : public ::testing::Test {
+protected:
+    void SetUp() override { prepareWine(); }
+};
+
+TEST_F(WineConsoleRows, ARowAsWideAsTheConsoleTakesOneRow) {
+    constexpr int Columns = 100;
+    const std::vector<std::string> words = {std::string(43, 'w')};
+    std::vector<std::string> environment = wineSettings();
+    environment.emplace_back("NO_COLOR=1");
+    TmuxSession session("wine '" QVARO_WINDOWS_EXE "'", 60, Columns, environment);
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitForText(TypePrompt, 1, 120s)) << dump(session.transcript());
+    ASSERT_TRUE(enterTextScenario(session, words));
+    session.typeLine("y");
+    ASSERT_EQ(session.waitForExit(90s), 0) << dump(session.transcript());
+
+    const auto rows = session.transcript();
+    std::size_t start = 0;
+    ASSERT_TRUE(onlyRow(rows, StartLine, start)) << dump(rows);
+    ASSERT_GT(start, 0u);
+    EXPECT_EQ(rows[start - 1].rfind(ConfirmPrompt, 0), 0u) << dump(rows);
+    // The case is the one it means to be: a Main line exactly as wide as the pane.
+    const auto mainLine = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+        return row.rfind(" SUCCESS  SENT MESSAGE,", 0) == 0;
+    });
+    ASSERT_NE(mainLine, rows.end()) << dump(rows);
+    EXPECT_EQ(mainLine->size(), static_cast<std::size_t>(Columns)) << dump(rows);
+    std::size_t end = 0;
+    ASSERT_TRUE(finalBoardAt(rows, start + 1, Columns, words, end)) << dump(rows);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "# Main"), 1) << dump(rows);
+    ASSERT_LT(end, rows.size());
+    EXPECT_EQ(rows[end], "EXIT=0") << dump(rows);
+}
+
+// Answers read from a file or a pipe leave everything after the last answer's
+// line to the next reader: a file is given back what was read ahead, a pipe is
+// read a byte at a time.
+TEST_F(WineRedirected, TheNextReaderGetsEveryLineAfterTheLastAnswer) {
+    char directory[] = "/tmp/qvaro-wine-leftover-XXXXXX";
+    ASSERT_NE(::mkdtemp(directory), nullptr);
+    const std::string answers = std::string(directory) + "/answers.txt";
+    const std::string after = "line after the final n\nsecond line\n";
+    {
+        FILE* file = std::fopen(answers.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::string input = "text\nhi\nend\nn\n" + after;
+        std::fwrite(input.data(), 1, input.size(), file);
+        std::fclose(file);
+    }
+    std::vector<std::string> settings = wineSettings();
+    settings.emplace_back("NO_COLOR=1");
+    const std::string program = "wine '" QVARO_WINDOWS_EXE "' >/dev/null";
+    for (const std::string& command : {"{ " + program + "; cat; } < '" + answers + "'",
+                                       "cat '" + answers + "' | { " + program + "; cat; }"}) {
+        const auto result = runCommand({"sh", "-c", command}, environmentWith(settings), 120);
+        EXPECT_EQ(result.status, 0) << command;
+        EXPECT_EQ(result.output, after) << command;
+    }
+    std::remove(answers.c_str());
+    ::rmdir(directory);
 }
 
 }  // namespace
