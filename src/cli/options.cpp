@@ -193,7 +193,7 @@ std::variant<Options, UsageError> parseOptions(std::span<const std::string_view>
             const std::string_view name = body.substr(0, eq);
             const OptionSpec* spec = findLong(name);
             if (spec == nullptr)
-                return UsageError{"unknown option " + quoted(arg.substr(0, eq + 2))};
+                return UsageError{"unknown option " + quoted("--" + std::string(name))};
             std::string_view value;
             if (spec->valueName.empty()) {
                 if (eq != std::string_view::npos)

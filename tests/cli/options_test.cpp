@@ -1,0 +1,178 @@
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qvaro {
+namespace {
+
+std::variant<Options, UsageError> parse(std::vector<std::string_view> args) {
+    return parseOptions(args);
+}
+
+std::string errorOf(std::vector<std::string_view> args) {
+    const auto result = parse(std::move(args));
+    if (const auto* error = std::get_if<UsageError>(&result)) return error->message;
+    return "(no error)";
+}
+
+TEST(Options, NoArgumentsMeanTheDefaultRun) {
+    const Options o = std::get<Options>(parse({}));
+    EXPECT_FALSE(o.help || o.version || o.yes || o.summary || o.recover || o.seedRandom);
+    EXPECT_FALSE(o.scenarioFile || o.saveScenario || o.seed || o.speed || o.diagram || o.trace ||
+                 o.html || o.loss || o.resendAfter);
+    EXPECT_EQ(o.users, 3);
+    EXPECT_EQ(o.playbackSpeed(), 1.0);
+}
+
+TEST(Options, ShortLongAttachedAndGroupedFormsReadAlike) {
+    const std::vector<std::vector<std::string_view>> spellings = {
+        {"-f", "a.txt", "-y", "-s", "7", "-x", "2.5", "-u", "5"},
+        {"--scenario", "a.txt", "--yes", "--seed", "7", "--speed", "2.5", "--users", "5"},
+        {"--scenario=a.txt", "--yes", "--seed=7", "--speed=2.5", "--users=5"},
+        {"-fa.txt", "-ys7", "-x2.5", "-u5"},
+        {"-yf", "a.txt", "-s", "7", "-x", "2.5", "-u", "5"},
+        {"--users", "9", "-u", "5", "-yf", "a.txt", "-s7", "--speed", "2.5"},  // the last wins
+    };
+    for (const auto& args : spellings) {
+        const auto result = parse(args);
+        ASSERT_TRUE(std::holds_alternative<Options>(result)) << args[0];
+        const Options& o = std::get<Options>(result);
+        EXPECT_EQ(o.scenarioFile, "a.txt");
+        EXPECT_TRUE(o.yes);
+        EXPECT_EQ(o.seed, 7u);
+        EXPECT_EQ(o.speed, 2.5);
+        EXPECT_EQ(o.users, 5);
+    }
+}
+
+TEST(Options, ValuesAtTheEndsOfTheirRanges) {
+    struct Case {
+        std::vector<std::string_view> args;
+        bool (*check)(const Options&);
+    };
+    const Case cases[] = {
+        {{"--seed", "0"}, [](const Options& o) { return o.seed == 0u; }},
+        {{"--seed", "18446744073709551615"},
+         [](const Options& o) { return o.seed == 18446744073709551615u; }},
+        {{"--seed", "random"}, [](const Options& o) { return o.seedRandom && !o.seed; }},
+        {{"--speed", "0.01"}, [](const Options& o) { return o.speed == 0.01; }},
+        {{"--speed", "1000"}, [](const Options& o) { return o.speed == 1000.0; }},
+        {{"--speed", "1e3"}, [](const Options& o) { return o.speed == 1000.0; }},
+        {{"--users", "1"}, [](const Options& o) { return o.users == 1; }},
+        {{"--users", "9"}, [](const Options& o) { return o.users == 9; }},
+        {{"--loss", "0"}, [](const Options& o) { return o.loss == 0.0; }},
+        {{"--loss", "0.999"}, [](const Options& o) { return o.loss == 0.999; }},
+        {{"--recover", "--resend-after", "2.5"},
+         [](const Options& o) { return o.recover && o.resendAfter == 2'500'000'000; }},
+        {{"--diagram", "d.svg", "--trace", "t.log", "--html", "p.html", "--summary"},
+         [](const Options& o) {
+             return o.diagram == "d.svg" && o.trace == "t.log" && o.html == "p.html" && o.summary;
+         }},
+        {{"-o", "-"}, [](const Options& o) { return o.saveScenario == "-"; }},
+        {{"--"}, [](const Options& o) { return !o.yes; }},
+        {{"-h"}, [](const Options& o) { return o.help; }},
+        {{"-V"}, [](const Options& o) { return o.version; }},
+    };
+    for (const Case& c : cases) {
+        const auto result = parse(c.args);
+        ASSERT_TRUE(std::holds_alternative<Options>(result))
+            << c.args[0] << ": " << std::get<UsageError>(result).message;
+        EXPECT_TRUE(c.check(std::get<Options>(result))) << c.args[0] << " " << c.args.back();
+    }
+}
+
+TEST(Options, UsageErrorsNameTheOptionAndWhatWasExpected) {
+    const struct {
+        std::vector<std::string_view> args;
+        const char* message;
+    } cases[] = {
+        {{"--users", "3x"},
+         "option --users expects a whole number of users from 1 to 9, not \"3x\""},
+        {{"--users", "0"}, "option --users expects a whole number of users from 1 to 9, not \"0\""},
+        {{"--users", "10"},
+         "option --users expects a whole number of users from 1 to 9, not \"10\""},
+        {{"--users", " 3"},
+         "option --users expects a whole number of users from 1 to 9, not \" 3\""},
+        {{"--speed", "nan"},
+         "option --speed expects a playback speed from 0.01 to 1000, not \"nan\""},
+        {{"--speed", "inf"},
+         "option --speed expects a playback speed from 0.01 to 1000, not \"inf\""},
+        {{"--speed", "1e999"},
+         "option --speed expects a playback speed from 0.01 to 1000, not \"1e999\""},
+        {{"--speed", "0.009"},
+         "option --speed expects a playback speed from 0.01 to 1000, not \"0.009\""},
+        {{"--speed", "-1"},
+         "option --speed expects a playback speed from 0.01 to 1000, not \"-1\""},
+        {{"--speed", "0x10"},
+         "option --speed expects a playback speed from 0.01 to 1000, not \"0x10\""},
+        {{"--speed", "2,5"},
+         "option --speed expects a playback speed from 0.01 to 1000, not \"2,5\""},
+        {{"--seed", "-1"},
+         "option --seed expects a whole number from 0 to 18446744073709551615, or \"random\", "
+         "not \"-1\""},
+        {{"--seed", "18446744073709551616"},
+         "option --seed expects a whole number from 0 to 18446744073709551615, or \"random\", "
+         "not \"18446744073709551616\""},
+        {{"--seed", "+7"},
+         "option --seed expects a whole number from 0 to 18446744073709551615, or \"random\", "
+         "not \"+7\""},
+        {{"--loss", "1"},
+         "option --loss expects a probability of loss from 0 up to, not including, 1, not \"1\""},
+        {{"--resend-after", "0", "--recover"},
+         "option --resend-after expects a timeout in seconds above 0 and at most 86400, not \"0\""},
+        {{"--resend-after", "5"}, "option --resend-after needs --recover"},
+        {{"--scenario"}, "option --scenario expects FILE after it"},
+        {{"-s"}, "option --seed expects N after it"},
+        {{"--scenario="}, "option --scenario expects a file name, not \"\""},
+        {{"--yes=1"}, "option --yes takes no value"},
+        {{"--colour"}, "unknown option \"--colour\""},
+        {{"--users5"}, "unknown option \"--users5\""},
+        {{"-q"}, "unknown option \"-q\""},
+        {{"-yq"}, "unknown option \"-q\""},
+        {{"lesson.txt"},
+         "unexpected argument \"lesson.txt\": the scenario file is given with --scenario FILE"},
+        {{"--", "-y"},
+         "unexpected argument \"-y\": the scenario file is given with --scenario FILE"},
+        {{"--users", "\x1b[31m"},
+         "option --users expects a whole number of users from 1 to 9, not \"\\x1b[31m\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(c.args), c.message) << c.args[0];
+}
+
+TEST(Options, TheErrorLineHintsAtHelpAndTheTextsNameEveryOption) {
+    EXPECT_EQ(usageErrorLine(UsageError{"unknown option \"-q\""}),
+              "qvaro: unknown option \"-q\" (try 'qvaro --help')\n");
+    EXPECT_EQ(versionText(), "qvaro 0.2.0\n");
+    const std::string usage = usageText();
+    for (const char* name : {"--help",
+                             "--version",
+                             "--scenario",
+                             "--save-scenario",
+                             "--yes",
+                             "--seed",
+                             "--speed",
+                             "--users",
+                             "--diagram",
+                             "--trace",
+                             "--summary",
+                             "--html",
+                             "--loss",
+                             "--recover",
+                             "--resend-after",
+                             "-h,",
+                             "-V,",
+                             "-f,",
+                             "-o,",
+                             "-y,",
+                             "-s,",
+                             "-x,",
+                             "-u,"}) {
+        EXPECT_NE(usage.find(name), std::string::npos) << name;
+    }
+}
+
+}  // namespace
+}  // namespace qvaro
