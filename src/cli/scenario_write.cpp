@@ -53,6 +53,11 @@ using Changes = std::array<bool, ChangeCount>;
 std::optional<std::string> fitWord(std::string_view word, Changes& changes) {
     bool fits = word.size() <= MaxWordBytes;
     for (std::size_t at = 0; fits && at < word.size();) {
+        const auto byte = static_cast<unsigned char>(word[at]);
+        if (byte > 0x20 && byte < 0x7F) {  // most words are plain ASCII
+            ++at;
+            continue;
+        }
         std::size_t length = 1;
         char32_t codePoint = 0;
         fits = classifyFileCharacter(word.substr(at), length, codePoint) == FileCharacter::Word;
