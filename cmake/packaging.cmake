@@ -4,11 +4,15 @@
 
 include(GNUInstallDirs)
 
-install(TARGETS qvaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(WIN32)
+    # The archive is unpacked into one folder: the program and its documents side by side.
+    install(TARGETS qvaro RUNTIME DESTINATION .)
+else()
+    install(TARGETS qvaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 set(qvaro_examples_dir ${PROJECT_SOURCE_DIR}/examples)
 if(WIN32)
-    # The archive is unpacked into one folder: the program and its documents side by side.
     install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
     if(EXISTS ${qvaro_examples_dir})
         install(DIRECTORY ${qvaro_examples_dir}/ DESTINATION examples)
