@@ -371,7 +371,7 @@ def layout_widths(browser, folder):
 
 def screenshot(browser, folder, target, step):
     url = url_of(os.path.join(folder, "story-2413.html"))
-    browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
+    browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=1080, deviceScaleFactor=1, mobile=False)
     browser.open(url)
     for _ in range(step):
         browser.key("ArrowRight")

@@ -335,6 +335,20 @@
     }
   }
 
+  // Sizes read once and on resize, and scroll positions kept from their events,
+  // so that a step only writes to the page and never waits for a layout.
+  const metrics = { diagramWidth: 0, diagramLeft: 0, tableHeight: 0, tableTop: 0, rowTop: 0, rowHeight: 0 };
+  function measure() {
+    metrics.diagramWidth = view.diagramView.clientWidth;
+    metrics.diagramLeft = view.diagramView.scrollLeft;
+    metrics.tableHeight = view.messagesView.clientHeight;
+    metrics.tableTop = view.messagesView.scrollTop;
+    metrics.rowTop = messageRows.length > 0 ? messageRows[0].offsetTop : 0;
+    metrics.rowHeight = messageRows.length > 0 ? messageRows[0].offsetHeight : 0;
+  }
+  view.diagramView.addEventListener('scroll', () => { metrics.diagramLeft = view.diagramView.scrollLeft; }, { passive: true });
+  view.messagesView.addEventListener('scroll', () => { metrics.tableTop = view.messagesView.scrollTop; }, { passive: true });
+
   let currentRow = null;
   function markMessage() {
     const seq = state.step > 0 ? Number(events[state.step - 1].seq) : 0;
@@ -344,10 +358,10 @@
     currentRow = row;
     if (!row) return;
     row.classList.add('current');
-    const box = view.messagesView;
-    const top = row.offsetTop;
-    if (top < box.scrollTop + 30 || top > box.scrollTop + box.clientHeight - 30) {
-      box.scrollTop = Math.max(0, top - box.clientHeight / 3);
+    const top = metrics.rowTop + (seq - 1) * metrics.rowHeight;
+    if (top < metrics.tableTop + metrics.rowHeight || top > metrics.tableTop + metrics.tableHeight - 2 * metrics.rowHeight) {
+      metrics.tableTop = Math.max(0, top - metrics.tableHeight / 3);
+      view.messagesView.scrollTop = metrics.tableTop;
     }
   }
 
@@ -364,6 +378,28 @@
     return x;
   }
 
+  // A diagram somewhat wider than the window is shrunk to fit; a much wider one
+  // keeps its size and scrolls, following the cursor.
+  function fitDiagram() {
+    const svg = view.diagram.querySelector('svg');
+    const width = Number(layout.width) || 0;
+    const height = Number(layout.height) || 0;
+    if (!svg || width <= 0 || height <= 0) return;
+    if (!svg.hasAttribute('viewBox')) svg.setAttribute('viewBox', '0 0 ' + width + ' ' + height);
+    const room = view.diagramView.clientWidth;
+    const shown = width > room && width <= room * 2.5 ? room : width;
+    svg.style.width = shown + 'px';
+    svg.style.height = (height * shown / width) + 'px';
+  }
+
+  // Brings the lanes into view; the title and legend above them too when all fits.
+  function showLanes() {
+    const box = view.diagramView;
+    const top = Math.max(0, (Number(layout.plotTop) || 0) - 50) * scale;
+    const bottom = ((Number(layout.plotBottom) || 0) + 40) * scale;
+    box.scrollTop = bottom <= box.clientHeight ? 0 : top;
+  }
+
   function diagramScale() {
     const svg = view.diagram.querySelector('svg');
     const width = Number(layout.width) || 0;
@@ -373,27 +409,28 @@
   }
   let scale = 1;
 
+  function sizeCursor() {
+    const top = Math.max(0, (Number(layout.plotTop) || 0) - 30);
+    const bottom = (Number(layout.plotBottom) || Number(layout.height) || 0) + 30;
+    view.cursor.style.top = (top * scale).toFixed(1) + 'px';
+    view.cursor.style.height = Math.max(10, (bottom - top) * scale).toFixed(1) + 'px';
+  }
+
   function placeCursor(follow) {
     const x = cursorX() * scale;
-    const top = (Number(layout.plotTop) || 0) - 30;
-    const bottom = (Number(layout.plotBottom) || Number(layout.height) || 0) + 30;
     view.cursor.style.transform = 'translateX(' + x.toFixed(1) + 'px)';
-    view.cursor.style.top = Math.max(0, top * scale).toFixed(1) + 'px';
-    view.cursor.style.height = Math.max(10, (bottom - Math.max(0, top)) * scale).toFixed(1) + 'px';
     view.cursor.dataset.x = (x / scale).toFixed(2);
     const latest = state.step > 0 ? events[state.step - 1] : null;
     if (latest && laneY[latest.task] !== undefined && state.time <= reached[state.step]) {
-      view.mark.style.left = (Number(eventX[state.step - 1]) * scale).toFixed(1) + 'px';
-      view.mark.style.top = (Number(laneY[latest.task]) * scale).toFixed(1) + 'px';
+      view.mark.style.transform = 'translate(' + (Number(eventX[state.step - 1]) * scale).toFixed(1) + 'px, ' +
+        (Number(laneY[latest.task]) * scale).toFixed(1) + 'px)';
       view.mark.style.visibility = 'visible';
     } else {
       view.mark.style.visibility = 'hidden';
     }
-    if (follow) {
-      const box = view.diagramView;
-      if (x < box.scrollLeft + 40 || x > box.scrollLeft + box.clientWidth - 40) {
-        box.scrollLeft = Math.max(0, x - box.clientWidth / 3);
-      }
+    if (follow && (x < metrics.diagramLeft + 40 || x > metrics.diagramLeft + metrics.diagramWidth - 40)) {
+      metrics.diagramLeft = Math.max(0, x - metrics.diagramWidth / 3);
+      view.diagramView.scrollLeft = metrics.diagramLeft;
     }
   }
 
@@ -530,14 +567,21 @@
   });
 
   window.addEventListener('resize', () => {
+    fitDiagram();
     scale = diagramScale();
+    measure();
+    sizeCursor();
     placeCursor(false);
   });
 
   fillSummary();
   fillMessages();
   buildPanel();
+  fitDiagram();
   scale = diagramScale();
+  showLanes();
+  measure();
+  sizeCursor();
   render();
 
   // For the page's own tests: where the replay stands, read-only.
