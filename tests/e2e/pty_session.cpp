@@ -61,6 +61,10 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 PtySession::PtySession(const std::string& program, int rows, int columns,
                        const std::vector<std::string>& environment)
+    : PtySession(std::vector<std::string>{program}, rows, columns, environment) {}
+
+PtySession::PtySession(std::vector<std::string> args, int rows, int columns,
+                       const std::vector<std::string>& environment)
     : rows_(rows), columns_(columns) {
     vterm_ = vterm_new(rows, columns);
     vterm_set_utf8(vterm_, 1);
@@ -80,7 +84,6 @@ PtySession::PtySession(const std::string& program, int rows, int columns,
     // not leak into the program; only what the test gives counts.
     std::vector<std::string> env =
         environmentWith(overrides, {"NO_COLOR", "QVARO_EAST_ASIAN", "LC_ALL", "LC_CTYPE"});
-    std::vector<std::string> args = {program};
     std::vector<char*> envp = pointers(env);
     std::vector<char*> argv = pointers(args);
 

@@ -19,6 +19,9 @@ public:
     // QVARO_EAST_ASIAN, LC_ALL and LC_CTYPE are unset unless given.
     PtySession(const std::string& program, int rows, int columns,
                const std::vector<std::string>& environment = {});
+    // The same with arguments: argv[0] is the program.
+    PtySession(std::vector<std::string> argv, int rows, int columns,
+               const std::vector<std::string>& environment = {});
     ~PtySession() override;
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;

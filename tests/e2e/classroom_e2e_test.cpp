@@ -1,0 +1,239 @@
+// The classroom controls on the real program: the command line's exit statuses
+// and first lines, prepared scenarios run reproducibly on a pseudo-terminal, and
+// a typed scenario saved and loaded again.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+
+#include "pty_session.h"
+#include "scenario.h"
+
+extern char** environ;
+
+namespace qvaro::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the program with arguments, standard input from `input` (a file path, or
+// /dev/null), standard output and error each into a file of their own.
+Outcome runProgram(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
+    const fs::path dir = fs::temp_directory_path() / ("qvaro-cli-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string outPath = (dir / "out").string();
+    const std::string errPath = (dir / "err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<std::string> argv = {QVARO_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (auto& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    pid_t child = -1;
+    Outcome outcome;
+    if (posix_spawn(&child, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    outcome.out = slurp(outPath);
+    outcome.err = slurp(errPath);
+    return outcome;
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+fs::path scratch(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / "qvaro-classroom-e2e";
+    fs::create_directories(dir);
+    return dir / name;
+}
+
+fs::path writeScenario(const std::string& name, const std::string& text) {
+    const fs::path path = scratch(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+TEST(CommandLineDialogue, ExitStatusAndFirstLineOfEachCommandLine) {
+    const std::string good = writeScenario("good.txt", "0 text hi\n").string();
+    const std::string late = writeScenario("late.txt", "\n1 text hi\n").string();
+    const std::string folder = scratch("").parent_path().string();
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string outLine;  // first line of standard output
+        std::string errLine;  // first line of standard error
+    } cases[] = {
+        {{"--help"}, 0, "Usage: qvaro [OPTION]...", ""},
+        {{"-h", "--users", "3x"},
+         2,
+         "",
+         "qvaro: option --users expects a whole number of users "
+         "from 1 to 9, not \"3x\" (try 'qvaro --help')"},
+        {{"--version"}, 0, "qvaro 0.2.0", ""},
+        {{"-V"}, 0, "qvaro 0.2.0", ""},
+        {{"--speed", "nan"},
+         2,
+         "",
+         "qvaro: option --speed expects a playback speed from 0.01 to 1000, not \"nan\" (try "
+         "'qvaro --help')"},
+        {{"--speed=1e999"},
+         2,
+         "",
+         "qvaro: option --speed expects a playback speed from 0.01 to 1000, not \"1e999\" (try "
+         "'qvaro --help')"},
+        {{"--seed", "-1"},
+         2,
+         "",
+         "qvaro: option --seed expects a whole number from 0 to 18446744073709551615, or "
+         "\"random\", not \"-1\" (try 'qvaro --help')"},
+        {{"lesson.txt"},
+         2,
+         "",
+         "qvaro: unexpected argument \"lesson.txt\": the scenario file is given with --scenario "
+         "FILE (try 'qvaro --help')"},
+        {{"--scenario"},
+         2,
+         "",
+         "qvaro: option --scenario expects FILE after it (try 'qvaro --help')"},
+        {{"--diagram", "/no/such/folder/run.svg"},
+         2,
+         "",
+         "qvaro: option --diagram cannot write \"/no/such/folder/run.svg\": folder "
+         "\"/no/such/folder\" does not exist (try 'qvaro --help')"},
+        {{"--html", folder},
+         2,
+         "",
+         "qvaro: option --html cannot write \"" + folder + "\": is a folder (try 'qvaro --help')"},
+        {{"-f", "/no/such/file.txt"},
+         2,
+         "",
+         "/no/such/file.txt:1:1: expected a readable scenario file (No such file or directory)"},
+        {{"-f", folder},
+         2,
+         "",
+         folder + ":1:1: expected a readable scenario file (is a folder, not a file)"},
+        {{"-f", late},
+         2,
+         "",
+         late + ":2:1: expected 0 as the first message's pause (nothing comes before it)"},
+        // A scenario read and declined (standard input is empty): the banner comes first.
+        {{"-f", good}, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        const Outcome got = runProgram(c.args);
+        const std::string label = c.args.empty() ? "" : c.args[0] + " " + c.args.back();
+        EXPECT_EQ(got.status, c.status) << label;
+        EXPECT_EQ(firstLine(got.err), c.errLine) << label;
+        if (c.status == 2) {
+            EXPECT_EQ(got.out, "") << label << ": nothing on standard output";
+        } else if (!c.outLine.empty()) {
+            EXPECT_EQ(firstLine(got.out), c.outLine) << label;
+        }
+    }
+}
+
+TEST(CommandLineDialogue, AFileThatCannotBeWrittenIsReportedAndTheProgramGoesOn) {
+    // /proc takes no new files, even from root; the check before the dialogue
+    // cannot know that, the write finds out.
+    const std::string good = writeScenario("save-fails.txt", "0 text hi\n").string();
+    const Outcome got = runProgram({"-f", good, "--save-scenario", "/proc/qvaro-saved.txt"});
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err, "");
+    EXPECT_NE(got.out.find("Could not write /proc/qvaro-saved.txt: "), std::string::npos);
+    EXPECT_NE(got.out.find("Type text, hi"), std::string::npos) << "the preview still follows";
+    EXPECT_NE(got.out.find("Continue? [Y]es, [N]o: "), std::string::npos);
+}
+
+TEST(CommandLineDialogue, ATypedScenarioSavedAndLoadedShowsTheSamePreview) {
+    const fs::path answers =
+        writeScenario("answers.txt", "video\nCat\ntext\nhi\nimage\nd\xc3\xb6g\nend\nn\n");
+    const fs::path saved = scratch("saved.txt");
+    fs::remove(saved);
+    const Outcome typed = runProgram({"--save-scenario", saved.string()}, answers.string());
+    ASSERT_EQ(typed.status, 0) << typed.out;
+    ASSERT_TRUE(fs::exists(saved));
+    const fs::path no = writeScenario("no.txt", "n\n");
+    const Outcome loaded = runProgram({"--scenario", saved.string()}, no.string());
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    // From the timeline on, the bytes are the same.
+    const auto timeline = [](const std::string& out) {
+        const std::size_t at = out.find("Type video, Cat");
+        return at == std::string::npos ? std::string() : out.substr(out.rfind('\n', at));
+    };
+    EXPECT_NE(timeline(typed.out), "");
+    EXPECT_EQ(timeline(typed.out), timeline(loaded.out));
+}
+
+// The final board of a prepared, seeded run, with timestamps masked.
+std::vector<std::string> seededBoard(const std::vector<std::string>& extra) {
+    const fs::path file = writeScenario("lesson.txt",
+                                        "# A video overtaken by two texts\n"
+                                        "0 video Film @4,0,2\n"
+                                        "0 text hi\n"
+                                        "0.5 text yo @0,4,1\n"
+                                        "1 image Cat\n");
+    std::vector<std::string> argv = {QVARO_BINARY, "--scenario", file.string(), "--yes",
+                                     "--seed",     "7",          "--speed",     "20"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    PtySession session(argv, 50, 120);
+    EXPECT_EQ(session.waitForExit(60s), 0);
+    std::vector<std::string> rows = session.transcript();
+    std::size_t start = 0;
+    EXPECT_TRUE(onlyRow(rows, StartLine, start)) << dump(rows);
+    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(start));
+    static const std::regex stamp("Timestamp [0-9]+");
+    for (auto& row : rows) row = std::regex_replace(row, stamp, "Timestamp T");
+    return rows;
+}
+
+TEST(ScenarioRunOnTerminal, ASeededPreparedRunTellsTheSameStoryTwice) {
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{}, std::vector<std::string>{"--users", "5"}}) {
+        const auto first = seededBoard(extra);
+        const auto second = seededBoard(extra);
+        EXPECT_EQ(first, second) << dump(first) << "\n----\n" << dump(second);
+        const int users = extra.empty() ? 3 : 5;
+        int displays = 0;
+        for (const auto& row : first) {
+            displays += row.find("RECEIVED MESSAGE AND DISPLAY") != std::string::npos ||
+                        row.find("DISPLAY FROM BUFFER") != std::string::npos;
+        }
+        EXPECT_EQ(displays, 4 * users) << dump(first);
+        EXPECT_EQ(std::count(first.begin(), first.end(),
+                             std::string(2 + users, '#') + " User  " + std::to_string(users)),
+                  1)
+            << dump(first);
+    }
+}
+
+}  // namespace
+}  // namespace qvaro::e2e
