@@ -6,6 +6,8 @@
 #include <limits>
 #include <numeric>
 
+#include "record/record_bounds.h"
+
 namespace qvaro {
 
 std::vector<std::size_t> eventsByInstant(const RunRecord& record) {
@@ -28,7 +30,7 @@ double tableTop(const DiagramLayout& layout) { return layout.plotBottom + diagra
 namespace {
 
 double secondsSince(std::int64_t origin, std::int64_t instant) {
-    return static_cast<double>(instant - origin) / 1e9;
+    return secondsBetween(origin, instant);
 }
 
 // A tick label: the multiple of the step with as many decimals as the step needs.

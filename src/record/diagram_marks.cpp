@@ -4,6 +4,7 @@
 #include "record/diagram_parts.h"
 #include "record/diagram_style.h"
 #include "record/event_links.h"
+#include "record/record_bounds.h"
 
 namespace qvaro {
 
@@ -55,7 +56,7 @@ public:
 private:
     Point at(std::size_t i) const {
         const RunEvent& event = record_.events[i];
-        const auto lane = static_cast<std::size_t>(event.task < 0 ? 0 : event.task);
+        const std::size_t lane = taskSlot(event.task);
         return {i < layout_.eventX.size() ? layout_.eventX[i] : layout_.plotLeft,
                 lane < layout_.laneY.size() ? layout_.laneY[lane] : layout_.plotBottom};
     }
@@ -68,8 +69,9 @@ private:
         const std::string waited =
             release == NoEvent
                 ? "never displayed"
-                : "waited " + atSeconds(record_.events[static_cast<std::size_t>(release)].instant -
-                                        event.instant);
+                : "waited " + atSeconds(nanosBetween(
+                                  event.instant,
+                                  record_.events[static_cast<std::size_t>(release)].instant));
         out_.raw("<rect class=\"holdback\"")
             .attr("x", from.x)
             .attr("y", from.y - 10)

@@ -5,14 +5,17 @@
 
 #include "record/diagram_geometry.h"
 #include "record/diagram_parts.h"
+#include "record/record_bounds.h"
 
 namespace qvaro {
 
 namespace {
 
 int taskCount(const RunRecord& record) {
-    int tasks = std::max(record.info.users, 0) + 2;
-    for (const RunEvent& event : record.events) tasks = std::max(tasks, event.task + 1);
+    int tasks = std::clamp(record.info.users, 0, MaxRecordTasks - 2) + 2;
+    for (const RunEvent& event : record.events) {
+        tasks = std::max(tasks, static_cast<int>(taskSlot(event.task)) + 1);
+    }
     return tasks;
 }
 
@@ -26,8 +29,7 @@ std::vector<double> unfittedX(const RunRecord& record, double pixelsPerSecond, d
     double shift = 0;
     bool first = true;
     for (std::size_t i : eventsByInstant(record)) {
-        const double plain =
-            static_cast<double>(record.events[i].instant - origin) / 1e9 * pixelsPerSecond;
+        const double plain = secondsBetween(origin, record.events[i].instant) * pixelsPerSecond;
         const double here = first ? plain : std::max(plain + shift, previous + diagram::CloseGap);
         shift = here - plain;
         x[i] = here;
@@ -42,7 +44,7 @@ std::vector<double> unfittedX(const RunRecord& record, double pixelsPerSecond, d
 double timeSpan(const RunRecord& record) {
     std::int64_t last = 0;
     for (const RunEvent& event : record.events) last = std::max(last, event.instant);
-    return static_cast<double>(last - axisOrigin(record)) / 1e9;
+    return secondsBetween(axisOrigin(record), last);
 }
 
 }  // namespace

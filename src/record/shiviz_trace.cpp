@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "record/event_links.h"
+#include "record/record_bounds.h"
 #include "record/vector_clocks.h"
 #include "record/xml_text.h"
 
@@ -38,16 +39,18 @@ std::string renderShivizTrace(const RunRecord& record) {
     const VectorClocks clocks = computeVectorClocks(record, matchingSends(record));
 
     // The clock keys in byte order, with the "name": prefix made once.
-    std::vector<std::size_t> keyOrder;
-    std::vector<std::string> names(clocks.tasks);
-    std::vector<std::string> keyPrefix(clocks.tasks);
-    for (std::size_t t = 0; t < clocks.tasks; ++t) {
-        names[t] = traceHostName(static_cast<TaskIndex>(t));
-        keyPrefix[t] = "\"" + names[t] + "\":";
-        keyOrder.push_back(t);
+    const std::size_t width = clocks.tasks.size();
+    std::vector<std::size_t> keyOrder(width);
+    std::vector<std::string> keyPrefix(width);
+    std::vector<std::string> hostOfSlot(MaxRecordTasks);
+    for (std::size_t c = 0; c < width; ++c) {
+        const std::string name = traceHostName(clocks.tasks[c]);
+        hostOfSlot[taskSlot(clocks.tasks[c])] = name;
+        keyPrefix[c] = "\"" + name + "\":";
+        keyOrder[c] = c;
     }
     std::sort(keyOrder.begin(), keyOrder.end(),
-              [&names](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+              [&keyPrefix](std::size_t a, std::size_t b) { return keyPrefix[a] < keyPrefix[b]; });
 
     std::string out;
     out.reserve(64 + events.size() * 120);
@@ -55,7 +58,7 @@ std::string renderShivizTrace(const RunRecord& record) {
     out.append("\n\n");
     for (std::size_t i = 0; i < events.size(); ++i) {
         const RunEvent& event = events[i];
-        out.append(names[static_cast<std::size_t>(std::max(event.task, 0))]);
+        out.append(hostOfSlot[taskSlot(event.task)]);
         out.append(" {");
         const auto clock = clocks.of(i);
         bool first = true;

@@ -7,12 +7,15 @@
 #include "console/format.h"
 #include "console/label.h"
 #include "record/event_links.h"
+#include "record/record_bounds.h"
 
 namespace qvaro {
 
 std::vector<UserTally> tallyUsers(const RunRecord& record) {
-    int users = std::max(record.info.users, 0);
-    for (const RunEvent& event : record.events) users = std::max(users, userOfTask(event.task));
+    int users = std::clamp(record.info.users, 0, MaxRecordTasks - 2);
+    for (const RunEvent& event : record.events) {
+        users = std::max(users, userOfTask(static_cast<TaskIndex>(taskSlot(event.task))));
+    }
     std::vector<UserTally> tallies(static_cast<std::size_t>(users));
     for (int u = 0; u < users; ++u) tallies[static_cast<std::size_t>(u)].user = u + 1;
     std::vector<int> buffered(tallies.size(), 0);
@@ -21,7 +24,7 @@ std::vector<UserTally> tallyUsers(const RunRecord& record) {
     for (std::size_t i = 0; i < record.events.size(); ++i) {
         const RunEvent& event = record.events[i];
         const int user = userOfTask(event.task);
-        if (user == 0) continue;
+        if (user == 0 || user > users) continue;
         UserTally& tally = tallies[static_cast<std::size_t>(user - 1)];
         int& inBuffer = buffered[static_cast<std::size_t>(user - 1)];
         switch (event.kind) {
@@ -35,7 +38,8 @@ std::vector<UserTally> tallyUsers(const RunRecord& record) {
                 tally.largestBuffer = std::max(tally.largestBuffer, ++inBuffer);
                 if (releases[i] != NoEvent) {
                     const RunEvent& shown = record.events[static_cast<std::size_t>(releases[i])];
-                    tally.longestWait = std::max(tally.longestWait, shown.instant - event.instant);
+                    tally.longestWait =
+                        std::max(tally.longestWait, nanosBetween(event.instant, shown.instant));
                 }
                 break;
             case EventKind::DisplayedFromBuffer:

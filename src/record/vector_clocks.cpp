@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "record/event_links.h"
+#include "record/record_bounds.h"
 
 namespace qvaro {
 
@@ -11,20 +12,25 @@ VectorClocks computeVectorClocks(const RunRecord& record,
     const auto& events = record.events;
     const std::size_t count = events.size();
     VectorClocks clocks;
-    for (const RunEvent& event : events) {
-        clocks.tasks =
-            std::max(clocks.tasks, static_cast<std::size_t>(std::max(event.task, 0)) + 1);
+    // One entry per task that logs events; `column` finds a task's entry.
+    std::vector<int> column(MaxRecordTasks, -1);
+    for (const RunEvent& event : events) column[taskSlot(event.task)] = 0;
+    for (std::size_t slot = 0; slot < column.size(); ++slot) {
+        if (column[slot] < 0) continue;
+        column[slot] = static_cast<int>(clocks.tasks.size());
+        clocks.tasks.push_back(static_cast<TaskIndex>(slot));
     }
-    clocks.values.assign(count * clocks.tasks, 0);
+    const std::size_t width = clocks.tasks.size();
+    clocks.values.assign(count * width, 0);
 
     // What each event waits for: the task's previous event and the send it receives.
     std::vector<std::ptrdiff_t> previous(count, NoEvent);
     std::vector<std::ptrdiff_t> awaitedSend(count, NoEvent);
-    std::vector<std::ptrdiff_t> lastOfTask(clocks.tasks, NoEvent);
+    std::vector<std::ptrdiff_t> lastOfTask(width, NoEvent);
     std::vector<int> waitingOn(count, 0);
     std::vector<std::vector<std::size_t>> sendReaders(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const auto task = static_cast<std::size_t>(std::max(events[i].task, 0));
+        const auto task = static_cast<std::size_t>(column[taskSlot(events[i].task)]);
         previous[i] = lastOfTask[task];
         lastOfTask[task] = static_cast<std::ptrdiff_t>(i);
         if (previous[i] != NoEvent) ++waitingOn[i];
@@ -68,18 +74,18 @@ VectorClocks computeVectorClocks(const RunRecord& record,
             while (done[earliestOpen]) ++earliestOpen;
             i = earliestOpen;
         }
-        const std::size_t task = static_cast<std::size_t>(std::max(events[i].task, 0));
-        std::uint64_t* clock = clocks.values.data() + i * clocks.tasks;
+        const auto task = static_cast<std::size_t>(column[taskSlot(events[i].task)]);
+        std::uint64_t* clock = clocks.values.data() + i * width;
         if (previous[i] != NoEvent) {
             const std::uint64_t* before =
-                clocks.values.data() + static_cast<std::size_t>(previous[i]) * clocks.tasks;
-            std::copy(before, before + clocks.tasks, clock);
+                clocks.values.data() + static_cast<std::size_t>(previous[i]) * width;
+            std::copy(before, before + width, clock);
         }
         ++clock[task];
         if (awaitedSend[i] != NoEvent && done[static_cast<std::size_t>(awaitedSend[i])]) {
             const std::uint64_t* sent =
-                clocks.values.data() + static_cast<std::size_t>(awaitedSend[i]) * clocks.tasks;
-            for (std::size_t t = 0; t < clocks.tasks; ++t) clock[t] = std::max(clock[t], sent[t]);
+                clocks.values.data() + static_cast<std::size_t>(awaitedSend[i]) * width;
+            for (std::size_t t = 0; t < width; ++t) clock[t] = std::max(clock[t], sent[t]);
         }
         done[i] = true;
         ++finished;

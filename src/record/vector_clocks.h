@@ -12,17 +12,17 @@
 namespace qvaro {
 
 struct VectorClocks {
-    std::size_t tasks = 0;              // entries per clock, by TaskIndex
-    std::vector<std::uint64_t> values;  // events × tasks, row by row
+    std::vector<TaskIndex> tasks;       // the task of each entry: those that log events, ascending
+    std::vector<std::uint64_t> values;  // events × tasks.size(), row by row
 
     std::span<const std::uint64_t> of(std::size_t event) const {
-        return {values.data() + event * tasks, tasks};
+        return {values.data() + event * tasks.size(), tasks.size()};
     }
 };
 
 // Computed from each task's own order of events and the matching sends (see
-// matchingSends), whatever the board order of a send and its receive. Tasks are
-// counted up to the largest task index in the record. A record whose sends cannot
+// matchingSends), whatever the board order of a send and its receive. Task indices
+// are taken as taskSlot gives them. A record whose sends cannot
 // all come first (a cycle; never made by a run) still gets clocks: the earliest
 // event in board order that waits on one goes ahead without that send's clock.
 VectorClocks computeVectorClocks(const RunRecord& record, const std::vector<std::ptrdiff_t>& sends);

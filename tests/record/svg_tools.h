@@ -8,6 +8,9 @@
 #include <fstream>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace qvaro::testing {
 
 inline bool toolPresent(const char* path) { return std::filesystem::exists(path); }
