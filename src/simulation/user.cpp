@@ -1,6 +1,8 @@
 #include "simulation/user.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <utility>
 
 #include "console/label.h"
@@ -28,8 +30,19 @@ void logLine(const LabelPrinter& label, std::string_view format, const Multicast
 }  // namespace
 
 void sortBufferMessages(std::vector<MulticastMessage>& messages) {
-    std::sort(messages.begin(), messages.end(),
-              [](const MulticastMessage& i, const MulticastMessage& j) { return i.seq < j.seq; });
+    const auto bySeq = [](const MulticastMessage& i, const MulticastMessage& j) {
+        return i.seq < j.seq;
+    };
+    if (messages.size() < 2) return;
+    // The usual case: a sorted buffer with one arrival appended. Moving the
+    // arrival into its place costs one pass instead of a sort, which matters
+    // when thousands of copies wait behind one gap.
+    const auto last = std::prev(messages.end());
+    if (std::is_sorted(messages.begin(), last, bySeq)) {
+        std::rotate(std::upper_bound(messages.begin(), last, *last, bySeq), last, messages.end());
+        return;
+    }
+    std::sort(messages.begin(), messages.end(), bySeq);
 }
 
 void receiveMessage(UserState& state, MulticastMessage msg, int num, const Reporter& reporter,
@@ -42,13 +55,18 @@ void receiveMessage(UserState& state, MulticastMessage msg, int num, const Repor
         logLine(SuccessLabel, "RECEIVED MESSAGE AND DISPLAY, Timestamp %v, Seq %d, Type %s, %s\n",
                 msg, num, reporter, EventKind::Displayed, at);
         wg.lower();
-        while (!state.buffer.empty() && state.buffer.front().seq == state.localSeq + 1) {
+        // Drains the buffer's front; the displayed copies leave it in one step
+        // at the end rather than one by one, which would move the rest each time.
+        std::size_t drained = 0;
+        while (drained < state.buffer.size() && state.buffer[drained].seq == state.localSeq + 1) {
             ++state.localSeq;
             logLine(SuccessLabel, "DISPLAY FROM BUFFER, Timestamp %v, Seq %d, Type %s, %s\n",
-                    state.buffer.front(), num, reporter, EventKind::DisplayedFromBuffer, at);
+                    state.buffer[drained], num, reporter, EventKind::DisplayedFromBuffer, at);
             wg.lower();
-            state.buffer.erase(state.buffer.begin());
+            ++drained;
         }
+        state.buffer.erase(state.buffer.begin(),
+                           state.buffer.begin() + static_cast<std::ptrdiff_t>(drained));
     } else {
         logLine(InfoLabel,
                 "RECEIVED MESSAGE AND ADDED TO BUFFER, Timestamp %v, Seq %d, Type %s, %s\n", msg,
