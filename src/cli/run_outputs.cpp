@@ -3,9 +3,12 @@
 #include <string>
 
 #include "cli/output_file.h"
+#include "console/centre.h"
 #include "console/label.h"
 #include "record/diagram_svg.h"
 #include "record/replay_page.h"
+#include "record/shiviz_trace.h"
+#include "record/summary.h"
 
 namespace qvaro {
 
@@ -43,12 +46,19 @@ bool writeOutput(const std::optional<std::string>& path, const std::string& byte
 }  // namespace
 
 bool finishRun(const Options& options, const RunRecord& record, Terminal& out) {
+    // On a console the cursor already stands below the board; elsewhere the
+    // drawings ran together without line ends, so what follows starts a line.
+    const bool anyLines = (options.seedRandom && record.info.seed) || options.summary ||
+                          options.diagram || options.trace || options.html;
+    if (anyLines && out.reachableRows() <= 0) writeConsole("\n", out);
     if (options.seedRandom && record.info.seed) {
         InfoLabel.printLine("--seed " + std::to_string(*record.info.seed) + " repeats this run",
                             out);
     }
+    if (options.summary) writeConsole(renderSummary(record, ConsoleWidth(out)), out);
     bool written = true;
     if (options.diagram) written &= writeOutput(options.diagram, renderDiagramSvg(record), out);
+    if (options.trace) written &= writeOutput(options.trace, renderShivizTrace(record), out);
     if (options.html) written &= writeOutput(options.html, renderReplayPage(record), out);
     return written;
 }
