@@ -43,7 +43,10 @@ std::optional<std::string> checkOutputPath(const std::string& path) {
     error.clear();
     const fs::file_status status = fs::status(folder, error);
     if (!fs::exists(status)) return "folder \"" + shown(folder) + "\" does not exist";
-    if (!fs::is_directory(status)) return "\"" + shown(folder) + "\" is not a folder";
+    // Appended rather than prefixed: "x" + std::string gives the MinGW
+    // release build a false -Wrestrict.
+    if (!fs::is_directory(status))
+        return std::string("\"").append(shown(folder)) + "\" is not a folder";
     return std::nullopt;
 }
 
@@ -51,7 +54,8 @@ std::optional<std::string> writeFileWhole(const std::string& path, std::string_v
     const fs::path target = pathOf(path);
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     fs::path temporary = target;
-    temporary.replace_filename("." + shown(target.filename()) + ".tmp" + std::to_string(stamp));
+    temporary.replace_filename(std::string(".").append(shown(target.filename())) + ".tmp" +
+                               std::to_string(stamp));
 
     errno = 0;
     std::optional<std::string> failure;

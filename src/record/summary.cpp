@@ -71,8 +71,11 @@ std::string tenthsOfSeconds(std::int64_t nanos) {
     // Unsigned negation is defined for every value, the most negative included.
     const std::uint64_t magnitude =
         tenths < 0 ? 0 - static_cast<std::uint64_t>(tenths) : static_cast<std::uint64_t>(tenths);
-    return (tenths < 0 ? "-" : "") + std::to_string(magnitude / 10) + "." +
-           std::to_string(magnitude % 10);
+    // Appended rather than prefixed: "x" + std::string gives the MinGW
+    // release build a false -Wrestrict.
+    std::string text = tenths < 0 ? "-" : "";
+    text.append(std::to_string(magnitude / 10)).append(".").append(std::to_string(magnitude % 10));
+    return text;
 }
 
 namespace {
