@@ -131,9 +131,16 @@ int main(int argc, char** argv) {
     // leak checker of the sanitizer builds sees it as reachable to the end.
     static RunState& state = *makeRunState().release();
 
-    // A drawn seed is fixed now and then used as if it had been given.
+    // A drawn seed is fixed now and then used as if it had been given. Runs that
+    // lose copies are always told as one story in run time, so they draw a seed
+    // of their own when none is given.
     std::optional<std::uint64_t> seed = options.seed;
-    if (options.seedRandom) {
+    bool losesCopies = options.loss.value_or(0) > 0 || options.recover;
+    if (prepared) {
+        for (const auto& line : prepared->copies)
+            for (const CopyPlan& copy : line) losesCopies |= copy.kind == CopyPlan::Kind::Lost;
+    }
+    if (options.seedRandom || (losesCopies && !seed)) {
         SplitMixRandom draw(static_cast<std::uint64_t>(wallClock().nowNanos()));
         seed = draw.next();
     }
@@ -160,6 +167,9 @@ int main(int argc, char** argv) {
     plan.speed = options.playbackSpeed();
     plan.seed = seed;
     if (prepared) plan.copies = prepared->copies;
+    plan.loss = options.loss.value_or(0);
+    plan.recover = options.recover;
+    if (options.resendAfter) plan.resendAfter = *options.resendAfter;
     static MemoryRecorder& recorder = *new MemoryRecorder;
 
     runSimulation(*messages, state,

@@ -31,16 +31,22 @@ std::uint64_t seededBelow(std::uint64_t seed, DrawPurpose purpose, std::uint64_t
     return generator.below(bound);
 }
 
-std::int64_t copyDelay(const DelayPlan& plan, const MulticastMessage& copy, int user,
-                       const LinkDeps& link) {
+std::int64_t seededCopyDelay(const DelayPlan& plan, std::uint64_t seed,
+                             const MulticastMessage& copy, int user) {
     const CopyPlan fixed = plan.planFor(copy.seq, user);
     if (fixed.kind == CopyPlan::Kind::Fixed)
         return fixedDelay(copy.messageType) + fixed.extraSeconds * NanosPerSecond;
-    if (plan.seed) {
-        const auto k = static_cast<std::int64_t>(
-            seededBelow(*plan.seed, DrawPurpose::Delay, copy.seq, user, copy.attempt, 5));
-        return fixedDelay(copy.messageType) + k * NanosPerSecond;
-    }
+    const auto k = static_cast<std::int64_t>(
+        seededBelow(seed, DrawPurpose::Delay, copy.seq, user, copy.attempt, 5));
+    return fixedDelay(copy.messageType) + k * NanosPerSecond;
+}
+
+std::int64_t copyDelay(const DelayPlan& plan, const MulticastMessage& copy, int user,
+                       const LinkDeps& link) {
+    if (plan.seed) return seededCopyDelay(plan, *plan.seed, copy, user);
+    const CopyPlan fixed = plan.planFor(copy.seq, user);
+    if (fixed.kind == CopyPlan::Kind::Fixed)
+        return fixedDelay(copy.messageType) + fixed.extraSeconds * NanosPerSecond;
     return drawDelay(copy.messageType, link);
 }
 

@@ -23,7 +23,13 @@ struct DelayPlan {
 };
 
 // What a draw is for, so that draws for different purposes never coincide.
-enum class DrawPurpose : std::uint64_t { Delay = 1, Loss = 2, ResendDelay = 3, RequestDelay = 4 };
+enum class DrawPurpose : std::uint64_t {
+    Delay = 1,
+    Loss = 2,
+    ResendDelay = 3,
+    RequestDelay = 4,
+    AnnouncementDelay = 5
+};
 
 // 64 random bits, a pure function of the seed and what they are for.
 std::uint64_t seededBits(std::uint64_t seed, DrawPurpose purpose, std::uint64_t seq, int user,
@@ -32,6 +38,11 @@ std::uint64_t seededBits(std::uint64_t seed, DrawPurpose purpose, std::uint64_t 
 // A whole number below bound from the same bits, without bias.
 std::uint64_t seededBelow(std::uint64_t seed, DrawPurpose purpose, std::uint64_t seq, int user,
                           int attempt, std::uint64_t bound);
+
+// The delay of the first sending of a copy in a seeded run: fixed by the
+// scenario, else drawn from the seed.
+std::int64_t seededCopyDelay(const DelayPlan& plan, std::uint64_t seed,
+                             const MulticastMessage& copy, int user);
 
 // The delay of the first sending of message seq's copy to user (from 1):
 // fixed by the scenario, else from the seed, else drawn as an unprepared run draws.

@@ -7,6 +7,7 @@
 
 #include "console/label.h"
 #include "simulation/sequencer.h"
+#include "simulation/story_links.h"
 #include "simulation/user.h"
 
 namespace qvaro {
@@ -45,35 +46,57 @@ void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
     const Reporter reporter{state.board, area, deps.clock, deps.recorder, &time};
     const LinkDeps link{deps.clock, deps.sleeper, deps.random};
     const int users = std::clamp(plan.users, 1, MaxUserCount);
-
     for (int i = 0; i < users; ++i) {
-        auto& slot = state.multicastChan[static_cast<std::size_t>(i)];
-        slot = std::make_unique<Channel<MulticastMessage>>();
-        const int num = 2 + i;
-        state.board.outputs[static_cast<std::size_t>(num)] =
+        state.multicastChan[static_cast<std::size_t>(i)] =
+            std::make_unique<Channel<MulticastMessage>>();
+        state.board.outputs[static_cast<std::size_t>(2 + i)] =
             renderSectionHeader(userSectionTitle(i), 3 + i);
-        std::thread(process, std::ref(*slot), num, reporter, std::ref(state.wg)).detach();
     }
-
     const MulticastList multicast(state.multicastChan.data(), static_cast<std::size_t>(users));
-    if (plan.scheduled()) {
+
+    // A seeded run is one story in run time; the others deliver through a
+    // scheduler per user or, unprepared, a task per copy.
+    StoryLinks* story = nullptr;
+    if (plan.seed) {
+        auto links = std::make_unique<StoryLinks>(
+            multicast, time,
+            StoryPlan{*plan.seed, DelayPlan{plan.seed, plan.copies}, plan.loss, plan.recover,
+                      plan.resendAfter, static_cast<std::uint64_t>(messages.size())});
+        story = links.get();
+        story->onRequest(
+            [story, reporter](int user, std::uint64_t seq, int attempt, std::int64_t at) {
+                const std::optional<MulticastMessage> kept = story->kept(seq);
+                if (!kept) return;
+                answerResendRequest(
+                    user, *kept, attempt, at, reporter,
+                    [&](const MulticastMessage& copy) { story->resend(user, copy, attempt, at); });
+            });
+        state.links = std::move(links);
+    } else if (plan.scheduled()) {
         state.links = std::make_unique<ScheduledLinks>(multicast, time,
                                                        DelayPlan{plan.seed, plan.copies}, link);
     } else {
         state.links = std::make_unique<TaskPerCopyLinks>(multicast, link);
     }
+
+    for (int i = 0; i < users; ++i) {
+        const UserLinks userLinks{story, plan.recover};
+        std::thread(process, std::ref(*state.multicastChan[static_cast<std::size_t>(i)]), 2 + i,
+                    reporter, std::ref(state.wg), userLinks)
+            .detach();
+    }
     std::thread(sequencer, std::ref(state.msgChan), users, std::ref(*state.links), reporter)
         .detach();
 
     state.wg.raise(static_cast<std::int64_t>(messages.size()) * users);
+    if (story != nullptr) story->scheduleHandOvers();
 
     std::uint64_t handed = 0;
     for (const MessagesQueue& entry : messages) {
         ++handed;
-        if (time.scheduled()) {
-            // Each hand-over is shown at its own instant, however long the ones
-            // before it took.
-            deps.sleeper.sleepFor(time.wallAt(time.handover(handed)) - deps.clock.nowNanos());
+        if (story != nullptr) {
+            // Each hand-over is shown at its own instant, in its place in the story.
+            story->waitForHandOver(handed);
         } else if (entry.waitDuration > 0) {
             deps.sleeper.sleepFor(time.wallSpan(entry.waitDuration));
         }
@@ -94,6 +117,15 @@ void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
                         {}});
     }
 
+    if (story != nullptr && !plan.recover) {
+        // Lost copies may leave users waiting for ever: once nothing else can
+        // happen, each stuck user says what it waits for.
+        story->waitIdle();
+        if (state.wg.count() > 0) {
+            story->checkStuck(static_cast<std::uint64_t>(messages.size()));
+            state.wg.raise(-state.wg.count());
+        }
+    }
     state.wg.wait();
     // The sequencer may still be drawing its last lines (with instant links a
     // user can display a message before the sequencer has logged sending it),

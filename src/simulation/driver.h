@@ -21,6 +21,7 @@
 #include "simulation/messages.h"
 #include "simulation/random.h"
 #include "simulation/run_time.h"
+#include "simulation/story_links.h"
 
 namespace qvaro {
 
@@ -67,6 +68,10 @@ struct RunPlan {
     std::optional<std::uint64_t> seed;
     // What the scenario file fixed: copies[seq - 1][user - 1].
     std::vector<std::vector<CopyPlan>> copies;
+    // Losses and their recovery; they need a seed.
+    double loss = 0;
+    bool recover = false;
+    std::int64_t resendAfter = 14 * NanosPerSecond;  // run-time nanoseconds
 
     // Whether deliveries go through one scheduler per user rather than a task per
     // copy: for every run that is seeded, sped up or prepared.

@@ -27,6 +27,20 @@ public:
     virtual void send(int user, MulticastMessage copy) = 0;
     // Every copy of message seq is on its way.
     virtual void sequenced(std::uint64_t seq) = 0;
+
+    // Recovery. Whether the sequencer tells every user the last number after seq.
+    virtual bool announcesLast(std::uint64_t) const { return false; }
+    // Puts the announcement of the last number on its way to user; never lost.
+    virtual void announceLast(int, std::uint64_t) {}
+    // User asks the sequencer for seq again, at run-time instant `at`.
+    virtual void requestResend(int, std::uint64_t, int, std::int64_t) {}
+    // User waits for seq from `at` on; when it is still missing after the resend
+    // timeout, the user hears of it.
+    virtual void startResendTimer(int, std::uint64_t, std::int64_t) {}
+    // User has finished with what it last took from its channel.
+    virtual void handled(int) {}
+    // User has answered whether it is stuck.
+    virtual void stuckChecked() {}
 };
 
 // One delivery task per copy: sleeps out its delay, then hands the copy over.

@@ -26,6 +26,11 @@ struct MessagesQueue {
     bool operator==(const MessagesQueue&) const = default;
 };
 
+// What reaches a user over its channel: mostly a copy of a message; in runs that
+// lose copies, also word of a lost copy, the last number, a resend timeout
+// running out, or the question whether it is stuck.
+enum class CopyKind : std::uint8_t { Message, Lost, LastSeq, ResendTimeout, StuckCheck };
+
 // A numbered message on its way to one user.
 struct MulticastMessage {
     std::uint64_t seq = 0;
@@ -36,6 +41,7 @@ struct MulticastMessage {
     std::int64_t arrivesAt = -1;
     // Which sending of this copy it is: 0 the first, then one more per resend.
     int attempt = 0;
+    CopyKind kind = CopyKind::Message;
     bool operator==(const MulticastMessage&) const = default;
 };
 

@@ -44,7 +44,54 @@ void sequenceMessage(std::uint64_t& seq, const IncomingMessage& incoming, int us
                         leaves,
                         {}});
     }
+    if (links.announcesLast(seq)) {
+        // Copies lost at the tail leave no gap to notice: every user learns
+        // which number is the last.
+        for (int user = 1; user <= users; ++user) {
+            links.announceLast(user, seq);
+            const std::string text = formatText("SENT LAST SEQ %d TO USER %d, Timestamp %v",
+                                                {seq, user, reporter.clock.nowSeconds()});
+            report(reporter, SequencerSection, InfoLabel.render(text) + '\n', text,
+                   RunEvent{SequencerTask, EventKind::LastSeqSent, user, seq, 0, {}, {}, at, {}});
+        }
+    }
     links.sequenced(seq);
+}
+
+void answerResendRequest(int user, const MulticastMessage& kept, int attempt, std::int64_t at,
+                         const Reporter& reporter,
+                         const std::function<void(const MulticastMessage&)>& sendAgain) {
+    {
+        const std::string text = formatText(
+            "RECEIVED RESEND REQUEST FROM USER %d, Timestamp %v, Seq %d, Type %s, %s",
+            {user, reporter.clock.nowSeconds(), kept.seq, kept.messageType, kept.message});
+        report(reporter, SequencerSection, InfoLabel.render(text) + '\n', text,
+               RunEvent{SequencerTask,
+                        EventKind::ResendRequestReceived,
+                        user,
+                        kept.seq,
+                        attempt,
+                        kept.messageType,
+                        kept.message,
+                        at,
+                        {}});
+    }
+    MulticastMessage copy = kept;
+    copy.attempt = attempt;
+    sendAgain(copy);
+    const std::string text =
+        formatText("RESENT MESSAGE TO USER %d, Timestamp %v, Seq %d, Type %s, %s",
+                   {user, reporter.clock.nowSeconds(), kept.seq, kept.messageType, kept.message});
+    report(reporter, SequencerSection, SuccessLabel.render(text) + '\n', text,
+           RunEvent{SequencerTask,
+                    EventKind::CopyResent,
+                    user,
+                    kept.seq,
+                    attempt,
+                    kept.messageType,
+                    kept.message,
+                    at,
+                    {}});
 }
 
 void sequenceMessage(std::uint64_t& seq, const IncomingMessage& incoming, MulticastList multicast,

@@ -3,6 +3,7 @@
 // them and puts one copy per user on its way for each.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -25,6 +26,13 @@ void sequenceMessage(std::uint64_t& seq, const IncomingMessage& incoming, int us
 // The same with one delivery task per copy on the given channels.
 void sequenceMessage(std::uint64_t& seq, const IncomingMessage& incoming, MulticastList multicast,
                      const Reporter& reporter, const LinkDeps& link);
+
+// Answers user's request for a kept copy, which arrived at run-time instant at:
+// logs it, sends the copy again as sending number `attempt` through sendAgain
+// and logs the resend.
+void answerResendRequest(int user, const MulticastMessage& kept, int attempt, std::int64_t at,
+                         const Reporter& reporter,
+                         const std::function<void(const MulticastMessage&)>& sendAgain);
 
 // The sequencer task: takes messages from incomingMsg forever.
 [[noreturn]] void sequencer(Channel<IncomingMessage>& incomingMsg, int users, Links& links,

@@ -1,0 +1,62 @@
+#include "simulation/story_scheduler.h"
+
+#include <algorithm>
+#include <chrono>
+#include <tuple>
+#include <utility>
+
+namespace qvaro {
+
+bool StoryScheduler::Queued::operator>(const Queued& other) const {
+    return std::tie(step.at, step.rank, step.seq, step.user, step.attempt, order) >
+           std::tie(other.step.at, other.step.rank, other.step.seq, other.step.user,
+                    other.step.attempt, other.order);
+}
+
+void StoryScheduler::add(Step step) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push(Queued{std::move(step), added_++});
+    }
+    changed_.notify_all();
+}
+
+void StoryScheduler::done() {
+    {
+        std::lock_guard lock(mutex_);
+        busy_ = false;
+    }
+    changed_.notify_all();
+}
+
+void StoryScheduler::waitIdle() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.empty() && !busy_; });
+}
+
+void StoryScheduler::run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        if (busy_ || queue_.empty()) {
+            changed_.wait(lock);
+            continue;
+        }
+        const std::int64_t due = time_.wallAt(queue_.top().step.at);
+        const std::int64_t now = time_.clock.nowNanos();
+        if (now < due) {
+            changed_.wait_for(
+                lock, std::chrono::nanoseconds(std::min<std::int64_t>(due - now, 1'000'000'000)));
+            continue;
+        }
+        Step step = queue_.top().step;
+        queue_.pop();
+        busy_ = true;
+        lock.unlock();
+        step.release();
+        lock.lock();
+        if (step.finishesItself) busy_ = false;
+        changed_.notify_all();
+    }
+}
+
+}  // namespace qvaro
