@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 
 #include "process.h"
+#include "pty_session.h"
 #include "scenario.h"
 #include "tmux_session.h"
 
@@ -179,6 +181,83 @@ TEST_F(WineConsoleRows, ARowAsWideAsTheConsoleTakesOneRow) {
     EXPECT_EQ(std::count(rows.begin(), rows.end(), "# Main"), 1) << dump(rows);
     ASSERT_LT(end, rows.size());
     EXPECT_EQ(rows[end], "EXIT=0") << dump(rows);
+}
+
+// A prepared scenario, seeded, without the question: the Windows build tells
+// the same story as the Linux build and leaves the same final board, apart
+// from the wall-clock timestamps. The file is named as Windows names it, on the
+// drive Z: that Wine maps to the root of the Unix file system (a Unix path
+// such as /tmp/x.txt opens too: Wine takes it on the current drive, Z:).
+class WineScenario : public ::testing::Test {
+protected:
+    void SetUp() override { prepareWine(); }
+};
+
+// The rows from the start line to the last display on the board, timestamps masked.
+std::vector<std::string> boardRows(const std::vector<std::string>& rows) {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    if (!onlyRow(rows, StartLine, start)) return {};
+    for (std::size_t i = start; i < rows.size(); ++i) {
+        if (rows[i].find("DISPLAY") != std::string::npos) end = i + 1;
+    }
+    std::vector<std::string> board(rows.begin() + static_cast<std::ptrdiff_t>(start),
+                                   rows.begin() + static_cast<std::ptrdiff_t>(end));
+    static const std::regex stamp("Timestamp [0-9]+");
+    for (auto& row : board) row = std::regex_replace(row, stamp, "Timestamp T");
+    return board;
+}
+
+TEST_F(WineScenario, ASeededPreparedRunEndsOnTheLinuxBoard) {
+    constexpr int Rows = 60;
+    constexpr int Columns = 120;
+    const std::string scenario = QVARO_SOURCE_DIR "/examples/overtaken-video.txt";
+    std::string windowsPath = "Z:" + scenario;
+    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+    const std::vector<std::string> options = {"--yes", "--seed", "7", "--speed", "20"};
+
+    std::vector<std::string> environment = wineSettings();
+    environment.emplace_back("NO_COLOR=1");
+    std::string command = "wine '" QVARO_WINDOWS_EXE "' --scenario '" + windowsPath + "'";
+    for (const auto& option : options) command += " " + option;
+    TmuxSession session(command, Rows, Columns, environment);
+    ASSERT_TRUE(session.started());
+    ASSERT_EQ(session.waitForExit(120s), 0) << dump(session.transcript());
+    const auto rows = session.transcript();
+    const auto windowsBoard = boardRows(rows);
+    ASSERT_FALSE(windowsBoard.empty()) << dump(rows);
+    // Three messages, three users: every user displays every number.
+    for (const char* user : {"# User  1", "# User  2", "# User  3"}) {
+        const auto section =
+            std::find_if(windowsBoard.begin(), windowsBoard.end(), [&](const std::string& row) {
+                return row.size() >= std::strlen(user) &&
+                       row.compare(row.size() - std::strlen(user), std::string::npos, user) == 0;
+            });
+        ASSERT_NE(section, windowsBoard.end()) << user << "\n" << dump(rows);
+        std::string shown;
+        for (auto row = section + 1; row != windowsBoard.end() && row->rfind('#', 0) != 0; ++row) {
+            const auto seq = row->find("DISPLAY");
+            if (seq == std::string::npos) continue;
+            const auto at = row->find(", Seq ", seq);
+            if (at != std::string::npos) shown += row->substr(at + 6, 1);
+        }
+        EXPECT_EQ(shown, "123") << user << "\n" << dump(rows);
+    }
+    // The board's empty last row, then the shell's exit line where the program left the cursor.
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].find("DISPLAY") != std::string::npos) last = i;
+    }
+    ASSERT_LT(last + 2, rows.size()) << dump(rows);
+    EXPECT_EQ(rows[last + 1], "") << dump(rows);
+    EXPECT_EQ(rows[last + 2], "EXIT=0") << dump(rows);
+
+    std::vector<std::string> argv = {QVARO_BINARY, "--scenario", scenario};
+    argv.insert(argv.end(), options.begin(), options.end());
+    PtySession onLinux(argv, Rows, Columns, {"NO_COLOR=1"});
+    ASSERT_EQ(onLinux.waitForExit(60s), 0) << dump(onLinux.transcript());
+    EXPECT_EQ(windowsBoard, boardRows(onLinux.transcript())) << dump(rows) << "\n----\n"
+                                                             << dump(onLinux.transcript());
 }
 
 // Answers read from a file or a pipe leave everything after the last answer's
