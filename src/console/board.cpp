@@ -1,5 +1,7 @@
 #include "console/board.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 
 namespace qvaro {
@@ -31,9 +33,9 @@ std::string SectionBoard::getAllSectionOutputString() const {
     return out;
 }
 
-void SectionBoard::indexLineBreaks() {
-    for (std::size_t k = 0; k < outputs.size(); ++k) {
-        const std::string& section = outputs[k];
+void BoardRows::indexLineBreaks() {
+    for (std::size_t k = 0; k < sections_.size(); ++k) {
+        const std::string& section = sections_[k];
         auto& breaks = lineBreaks_[k];
         std::size_t& indexed = indexedBytes_[k];
         if (section.size() < indexed) {  // replaced rather than grown: index afresh
@@ -48,46 +50,62 @@ void SectionBoard::indexLineBreaks() {
     }
 }
 
-void SectionBoard::buildDrawing() {
+std::size_t BoardRows::count() {
     indexLineBreaks();
-    drawingRows.clear();
+    std::size_t rows = 1;  // the text after the last line feed
+    for (const auto& breaks : lineBreaks_) rows += breaks.size();
+    return rows;
+}
 
-    bool sectionsEndRows = true;
-    for (const auto& section : outputs) {
-        if (!section.empty() && section.back() != '\n') sectionsEndRows = false;
+bool BoardRows::sectionsEndRows() const {
+    for (const auto& section : sections_) {
+        if (!section.empty() && section.back() != '\n') return false;
     }
-    if (sectionsEndRows) {
-        // Every row lies within one section: the rows are views of the sections,
-        // and the text after the last line feed is the one empty last row.
-        std::size_t count = 1;
-        for (const auto& breaks : lineBreaks_) count += breaks.size();
-        drawingRows.resize(count);
-        std::string_view* row = drawingRows.data();
-        for (std::size_t k = 0; k < outputs.size(); ++k) {
-            const char* section = outputs[k].data();
-            std::size_t rowStart = 0;
-            for (const std::size_t lf : lineBreaks_[k]) {
-                *row++ = std::string_view(section + rowStart, lf - rowStart);
-                rowStart = lf + 1;
-            }
-        }
-        *row = std::string_view();
-        return;
-    }
+    return true;
+}
 
-    // A row runs on from one section into the next: cut the rows from the joined text.
-    buildAllSectionOutputString(drawing);
-    const std::string_view text(drawing);
-    std::size_t base = 0;
-    std::size_t rowStart = 0;
-    for (std::size_t k = 0; k < outputs.size(); ++k) {
-        for (const std::size_t lf : lineBreaks_[k]) {
-            drawingRows.push_back(text.substr(rowStart, base + lf - rowStart));
-            rowStart = base + lf + 1;
+std::span<const std::string_view> BoardRows::last(std::size_t wanted) {
+    wanted = std::min(wanted, count());
+    if (rows_.size() < wanted) rows_.resize(wanted);
+    return sectionsEndRows() ? lastWithinSections(wanted) : lastOfJoinedText(wanted);
+}
+
+std::span<const std::string_view> BoardRows::lastWithinSections(std::size_t wanted) {
+    std::string_view* const top = rows_.data();
+    std::string_view* row = top + wanted;
+    // The text after the last line feed is the one empty last row.
+    if (row != top) *--row = std::string_view();
+    for (std::size_t k = sections_.size(); k > 0 && row != top; --k) {
+        const char* section = sections_[k - 1].data();
+        const auto& breaks = lineBreaks_[k - 1];
+        for (std::size_t j = breaks.size(); j > 0 && row != top; --j) {
+            const std::size_t rowStart = j > 1 ? breaks[j - 2] + 1 : 0;
+            *--row = std::string_view(section + rowStart, breaks[j - 1] - rowStart);
         }
-        base += outputs[k].size();
     }
-    drawingRows.push_back(text.substr(rowStart));
+    return {top, wanted};
+}
+
+std::span<const std::string_view> BoardRows::lastOfJoinedText(std::size_t wanted) {
+    joined_.clear();
+    for (const auto& section : sections_) joined_.append(section);
+    const std::string_view text(joined_);
+    std::string_view* const top = rows_.data();
+    std::string_view* row = top + wanted;
+    // Each line feed, from the last one back, ends the row above the one it starts.
+    std::size_t rowEnd = text.size();
+    std::size_t base = text.size();
+    for (std::size_t k = sections_.size(); k > 0 && row != top; --k) {
+        base -= sections_[k - 1].size();
+        const auto& breaks = lineBreaks_[k - 1];
+        for (std::size_t j = breaks.size(); j > 0 && row != top; --j) {
+            const std::size_t lf = base + breaks[j - 1];
+            *--row = text.substr(lf + 1, rowEnd - lf - 1);
+            rowEnd = lf;
+        }
+    }
+    if (row != top) *--row = text.substr(0, rowEnd);  // the first row
+    return {top, wanted};
 }
 
 void printMessage(SectionBoard& board, std::string_view msg, int num, LiveArea& area) {

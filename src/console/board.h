@@ -1,7 +1,7 @@
 #pragma once
-// The section board: five texts, one per reporter, each starting with its
-// header; every reported line is appended to its section and the whole board is
-// drawn again in the live area.
+// The section board: one text per reporter, each starting with its header;
+// every reported line is appended to its section and the board is drawn again
+// in the live area.
 
 #include <array>
 #include <mutex>
@@ -27,35 +27,51 @@ std::string renderSectionHeader(std::string_view title, int level);
 // add nothing to the board.
 inline constexpr int SectionCount = 11;
 
+// The rows of the board text, cut from the sections where they lie: the line
+// feeds of each section are indexed once, as the section grows, so the bottom
+// rows are found by walking back from the last section, without joining or
+// scanning the text. Rows point into the sections.
+class BoardRows final : public DrawingRows {
+public:
+    explicit BoardRows(const std::array<std::string, SectionCount>& sections)
+        : sections_(sections) {}
+
+    std::size_t count() override;
+    std::span<const std::string_view> last(std::size_t wanted) override;
+
+private:
+    void indexLineBreaks();
+    // Whether every row lies within one section: each non-empty one ends with a line feed.
+    bool sectionsEndRows() const;
+    // The last rows as views of the sections, filled from the bottom up.
+    std::span<const std::string_view> lastWithinSections(std::size_t wanted);
+    // The last rows cut from the joined text, when a row runs on into the next section.
+    std::span<const std::string_view> lastOfJoinedText(std::size_t wanted);
+
+    const std::array<std::string, SectionCount>& sections_;
+    // Offsets of the line feeds of each section, and how far each is indexed.
+    std::array<std::vector<std::size_t>, SectionCount> lineBreaks_;
+    std::array<std::size_t, SectionCount> indexedBytes_{};
+    // Reused between drawings: only grown, and then overwritten, never cleared.
+    std::vector<std::string_view> rows_;
+    std::string joined_;
+};
+
 struct SectionBoard {
     std::array<std::string, SectionCount> outputs;
     // The one lock of the run: guards outputs and every drawing of the live area.
     std::mutex m;
-    // The rows of the latest drawing: the board text split at every line feed.
-    // Reused between drawings; guarded by m.
-    std::vector<std::string_view> drawingRows;
-    // The board text, when a section does not end with a line feed and rows must
-    // be cut from the joined text; guarded by m.
-    std::string drawing;
+    // The rows that the live area draws, taken from outputs; guarded by m.
+    BoardRows drawingRows{outputs};
 
-    // The five sections joined in index order.
+    // The sections joined in index order.
     std::string getAllSectionOutputString() const;
     // The same into a reused text (cleared first).
     void buildAllSectionOutputString(std::string& out) const;
-    // The rows of the board text into `drawingRows` without joining or scanning it:
-    // the line feeds of each section are indexed once, as the section grows, and
-    // the rows point into the sections themselves.
-    void buildDrawing();
-
-private:
-    void indexLineBreaks();
-
-    // Offsets of the line feeds of each section, and how far each is indexed.
-    std::array<std::vector<std::size_t>, SectionCount> lineBreaks_;
-    std::array<std::size_t, SectionCount> indexedBytes_{};
 };
 
-// Appends msg to section num and redraws the whole board in the area, all under m.
+// Appends msg to section num and redraws the board in the area (the rows that
+// the area can show), all under m.
 void printMessage(SectionBoard& board, std::string_view msg, int num, LiveArea& area);
 
 // The same, calling alsoUnderLock after the append and before the drawing, so
@@ -66,8 +82,7 @@ void printMessage(SectionBoard& board, std::string_view msg, int num, LiveArea& 
     std::lock_guard lock(board.m);
     board.outputs[static_cast<std::size_t>(num)].append(msg);
     alsoUnderLock();
-    board.buildDrawing();
-    area.redraw(std::span<const std::string_view>(board.drawingRows));
+    area.redraw(board.drawingRows);
 }
 
 }  // namespace qvaro

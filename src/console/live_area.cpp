@@ -1,5 +1,7 @@
 #include "console/live_area.h"
 
+#include <algorithm>
+
 #include "console/width.h"
 
 namespace qvaro {
@@ -33,14 +35,26 @@ int LiveArea::rowsOf(std::string_view piece, int columns) const {
 
 void LiveArea::redraw(std::string_view text) {
     splitIntoPieces(text);
-    draw(pieces_);
+    draw(terminal_.reachableRows(), 0, pieces_);
 }
 
-void LiveArea::redraw(std::span<const std::string_view> rows) { draw(rows); }
+void LiveArea::redraw(std::span<const std::string_view> rows) {
+    draw(terminal_.reachableRows(), 0, rows);
+}
 
-void LiveArea::draw(std::span<const std::string_view> pieces) {
-    const int pieceCount = static_cast<int>(pieces.size());
+void LiveArea::redraw(DrawingRows& rows) {
     const int reachable = terminal_.reachableRows();
+    const std::size_t count = rows.count();
+    // One row stays for the cursor, so a console shows at most reachable - 1
+    // pieces, each at least one row high: no more are asked for.
+    const std::size_t wanted =
+        reachable > 0 ? std::min(count, static_cast<std::size_t>(reachable - 1)) : count;
+    const std::span<const std::string_view> tail = rows.last(wanted);
+    draw(reachable, count - tail.size(), tail);
+}
+
+void LiveArea::draw(int reachable, std::size_t piecesAbove,
+                    std::span<const std::string_view> tail) {
     const int columns = terminal_.wrapColumns();
 
     // In the truncated state the old drawing fills the screen above the cursor;
@@ -49,16 +63,16 @@ void LiveArea::draw(std::span<const std::string_view> pieces) {
 
     std::size_t first = 0;
     int rows = 0;
-    bool truncate = false;
+    bool truncate = piecesAbove > 0;
     if (reachable <= 0) {
-        rows = pieceCount;  // no console: nothing wraps and nothing is left out
+        rows = static_cast<int>(tail.size());  // no console: nothing wraps
     } else {
         // Measure from the bottom up and stop once the screen is full: only the
         // rows that can be shown are ever measured.
         const int available = reachable - 1;  // one row stays for the cursor
-        std::size_t i = pieces.size();
+        std::size_t i = tail.size();
         while (i > 0) {
-            const int pieceRows = rowsOf(pieces[i - 1], columns);
+            const int pieceRows = rowsOf(tail[i - 1], columns);
             if (rows + pieceRows > available) {
                 truncate = true;
                 break;
@@ -69,9 +83,9 @@ void LiveArea::draw(std::span<const std::string_view> pieces) {
         first = i;
     }
 
-    terminal_.drawRows(eraseRows, pieces.subspan(first));
+    terminal_.drawRows(eraseRows, tail.subspan(first));
 
-    drawnRows_ = pieceCount;
+    drawnRows_ = static_cast<int>(piecesAbove + tail.size());
     physicalRows_ = rows;
     truncated_ = truncate;
 }
@@ -93,6 +107,11 @@ void LiveArea::finish(std::span<const std::string_view> lastRows) {
     drawnRows_ = static_cast<int>(lastRows.size());
     physicalRows_ = rows;
     truncated_ = false;
+}
+
+void LiveArea::finish(DrawingRows& lastRows) {
+    if (!truncated_) return;
+    finish(lastRows.last(lastRows.count()));
 }
 
 }  // namespace qvaro

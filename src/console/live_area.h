@@ -2,6 +2,7 @@
 // A block of console rows redrawn in place: each drawing erases the rows of the
 // previous one and writes the new text where it stood.
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,19 @@
 #include "console/terminal.h"
 
 namespace qvaro {
+
+// The rows of a text to draw, handed over by the one who keeps the text: how
+// many there are, and the bottom ones on request, so that a drawing that shows
+// only the rows fitting the screen never has to split the whole text.
+class DrawingRows {
+public:
+    virtual ~DrawingRows() = default;
+    // All rows: the line feeds of the text plus one.
+    virtual std::size_t count() = 0;
+    // The last `wanted` rows, or all of them when there are fewer, top row
+    // first; valid until the next call or the next change of the text.
+    virtual std::span<const std::string_view> last(std::size_t wanted) = 0;
+};
 
 class LiveArea {
 public:
@@ -27,6 +41,9 @@ public:
     void redraw(std::string_view text);
     // The same for a text already split at every line feed into `rows`.
     void redraw(std::span<const std::string_view> rows);
+    // The same for rows handed over by their keeper: on a console only the
+    // bottom rows that can be shown are asked for, otherwise all of them.
+    void redraw(DrawingRows& rows);
 
     // When the last drawing had to leave out its top rows, erases it and writes
     // its whole text once more, letting the terminal scroll it, so the screen and
@@ -34,6 +51,7 @@ public:
     // last drawing's text in again, so a cut drawing need not keep a copy of it.
     void finish(std::string_view lastText);
     void finish(std::span<const std::string_view> lastRows);
+    void finish(DrawingRows& lastRows);
 
     // Pieces of the last drawing: its line feeds plus one; 0 before start().
     int drawnRows() const { return drawnRows_; }
@@ -46,7 +64,9 @@ public:
 
 private:
     void splitIntoPieces(std::string_view text);
-    void draw(std::span<const std::string_view> pieces);
+    // Draws `tail`, the bottom pieces of a text that has `piecesAbove` more
+    // pieces above them, on a console of `reachable` rows (0: no console).
+    void draw(int reachable, std::size_t piecesAbove, std::span<const std::string_view> tail);
     int rowsOf(std::string_view piece, int columns) const;
 
     Terminal& terminal_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,24 +117,90 @@ TEST(SectionBoard, LinesStayInTheirSectionsWhateverTheOrderOfArrival) {
     EXPECT_EQ(terminal.drawings[5].pieces, rowsOf(board.getAllSectionOutputString()));
 }
 
+// Every tail the live area may ask for: none, a few, all, more than all.
+void expectEveryTailMatches(BoardRows& rows, const std::string& text, const std::string& step) {
+    const std::vector<std::string> all = rowsOf(text);
+    ASSERT_EQ(rows.count(), all.size()) << step;
+    for (const std::size_t wanted : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                     all.size() - 1, all.size(), all.size() + 5}) {
+        const auto tail = rows.last(wanted);
+        const std::size_t expected = std::min(wanted, all.size());
+        const std::vector<std::string> got(tail.begin(), tail.end());
+        EXPECT_EQ(got, std::vector<std::string>(all.end() - static_cast<std::ptrdiff_t>(expected),
+                                                all.end()))
+            << step << ", last " << wanted;
+    }
+}
+
 TEST(SectionBoard, TheRowsOfADrawingAreTheBoardTextSplitAtEveryLineFeed) {
     SectionBoard board;
-    // Sections that do not end with a line feed join their neighbour's row.
+    expectEveryTailMatches(board.drawingRows, "", "empty board");
+    // Sections that do not end with a line feed join their neighbour's row;
+    // empty sections lie between full ones.
     const std::vector<std::pair<int, std::string>> appends{
-        {0, "\n# Main\n\n"}, {2, "no line end"}, {3, "x\n"},  {1, ""},   {4, "\n\n"},
-        {2, " joined\n"},    {0, "a\nb\n"},      {4, "tail"}, {1, "s\n"}};
+        {0, "\n# Main\n\n"}, {2, "no line end"}, {3, "x\n"},     {1, ""},     {4, "\n\n"},
+        {2, " joined\n"},    {0, "a\nb\n"},      {10, "last\n"}, {4, "tail"}, {1, "s\n"},
+        {4, "\n"},           {6, "no end"},      {0, "c"}};
     for (const auto& [num, text] : appends) {
         board.outputs[static_cast<std::size_t>(num)] += text;
-        board.buildDrawing();
-        std::vector<std::string> rows(board.drawingRows.begin(), board.drawingRows.end());
-        EXPECT_EQ(rows, rowsOf(board.getAllSectionOutputString())) << num << " " << text;
+        expectEveryTailMatches(board.drawingRows, board.getAllSectionOutputString(),
+                               std::to_string(num) + " " + text);
     }
     // A section set afresh (shorter than before) is indexed afresh.
     board.outputs[0] = "\nX\n";
-    board.buildDrawing();
-    std::vector<std::string> rows(board.drawingRows.begin(), board.drawingRows.end());
-    EXPECT_EQ(rows, rowsOf(board.getAllSectionOutputString()));
+    expectEveryTailMatches(board.drawingRows, board.getAllSectionOutputString(), "replaced");
 }
+
+// The board hands the live area only the rows it can show; what reaches the
+// terminal must be byte for byte what drawing the whole joined text gives, on
+// every kind of output, through cut drawings, wrapped rows and the last one.
+struct TwinCase {
+    const char* name;
+    RecordingTerminal (*make)();
+};
+
+void PrintTo(const TwinCase& c, std::ostream* out) { *out << c.name; }
+
+class SectionBoardDrawing : public testing::TestWithParam<TwinCase> {};
+
+TEST_P(SectionBoardDrawing, WritesTheBytesOfTheWholeTextDrawn) {
+    const ColourGuard colour(true);
+    SectionBoard board;
+    putHeaders(board);
+    RecordingTerminal viaBoard = GetParam().make();
+    RecordingTerminal viaText = GetParam().make();
+    LiveArea boardArea(viaBoard);
+    LiveArea textArea(viaText);
+    boardArea.start();
+    textArea.start();
+    for (int event = 0; event < 60; ++event) {
+        // Rows of every width: some wrap once or twice at 30 columns.
+        const std::string line = "event " + std::to_string(event) +
+                                 std::string(static_cast<std::size_t>(event % 7 * 9), '=') + "\n";
+        printMessage(board, line, event % 5, boardArea);
+        textArea.redraw(board.getAllSectionOutputString());
+        ASSERT_EQ(viaBoard.bytes, viaText.bytes) << event;
+        EXPECT_EQ(boardArea.drawnRows(), textArea.drawnRows()) << event;
+        EXPECT_EQ(boardArea.physicalRows(), textArea.physicalRows()) << event;
+        EXPECT_EQ(boardArea.truncated(), textArea.truncated()) << event;
+    }
+    boardArea.finish(board.drawingRows);
+    textArea.finish(board.getAllSectionOutputString());
+    EXPECT_EQ(viaBoard.bytes, viaText.bytes);
+    EXPECT_EQ(viaBoard.screen().everything(), viaText.screen().everything());
+    EXPECT_EQ(boardArea.drawnRows(), textArea.drawnRows());
+    EXPECT_FALSE(boardArea.truncated());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, SectionBoardDrawing,
+    testing::Values(TwinCase{"Pipe", [] { return RecordingTerminal(); }},
+                    TwinCase{"SmallTerminal", [] { return RecordingTerminal(30, 8); }},
+                    TwinCase{"OneRowTerminal", [] { return RecordingTerminal(30, 1); }},
+                    TwinCase{"TallTerminal", [] { return RecordingTerminal(30, 500); }},
+                    TwinCase{"WindowsConsole",
+                             [] { return RecordingTerminal::windowsConsole(30, 12, 20); }}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace qvaro

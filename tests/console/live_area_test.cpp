@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -224,6 +225,66 @@ TEST(LiveArea, FinishWritesNothingWhenTheLastDrawingWasWhole) {
     const std::string bytes = terminal.bytes;
     area.finish(rowsText(3));
     EXPECT_EQ(terminal.bytes, bytes);
+}
+
+// Rows kept in a list, handing out their tails and noting the longest asked for.
+class ListedRows final : public DrawingRows {
+public:
+    explicit ListedRows(const std::string& text) {
+        std::size_t start = 0;
+        for (std::size_t lf = text.find('\n'); lf != std::string::npos;
+             lf = text.find('\n', start)) {
+            rows.emplace_back(text.substr(start, lf - start));
+            start = lf + 1;
+        }
+        rows.emplace_back(text.substr(start));
+        views.assign(rows.begin(), rows.end());
+    }
+    std::size_t count() override { return views.size(); }
+    std::span<const std::string_view> last(std::size_t wanted) override {
+        longestAsked = std::max(longestAsked, wanted);
+        wanted = std::min(wanted, views.size());
+        return std::span<const std::string_view>(views).last(wanted);
+    }
+
+    std::vector<std::string> rows;
+    std::vector<std::string_view> views;
+    std::size_t longestAsked = 0;
+};
+
+// Handed over rows, only the bottom ones that a console can show are asked
+// for; the drawing, its counts and the last full one are those of the text.
+TEST(LiveArea, HandedOverRowsAreAskedForOnlyAsFarAsTheScreenReaches) {
+    struct Case {
+        int columns;
+        int rows;  // 0: a pipe
+        std::size_t longestAsked;
+    };
+    const std::string text = rowsText(300, std::string(15, '-'));  // each row wraps at 10 columns
+    for (const Case c :
+         {Case{10, 6, 5}, Case{40, 6, 5}, Case{40, 1, 0}, Case{40, 1000, 301}, Case{0, 0, 301}}) {
+        RecordingTerminal viaRows =
+            c.rows > 0 ? RecordingTerminal(c.columns, c.rows) : RecordingTerminal();
+        RecordingTerminal viaText =
+            c.rows > 0 ? RecordingTerminal(c.columns, c.rows) : RecordingTerminal();
+        LiveArea rowsArea(viaRows);
+        LiveArea textArea(viaText);
+        ListedRows rows(text);
+        rowsArea.redraw(rows);
+        rowsArea.redraw(rows);
+        textArea.redraw(text);
+        textArea.redraw(text);
+        EXPECT_EQ(rows.longestAsked, c.longestAsked) << c.rows;
+        EXPECT_EQ(viaRows.bytes, viaText.bytes) << c.rows;
+        EXPECT_EQ(rowsArea.drawnRows(), 301) << c.rows;
+        EXPECT_EQ(rowsArea.physicalRows(), textArea.physicalRows()) << c.rows;
+        EXPECT_EQ(rowsArea.truncated(), textArea.truncated()) << c.rows;
+
+        rowsArea.finish(rows);
+        textArea.finish(text);
+        EXPECT_EQ(viaRows.bytes, viaText.bytes) << c.rows;
+        EXPECT_FALSE(rowsArea.truncated());
+    }
 }
 
 TEST(LiveArea, AResizeTakesEffectAtTheNextDrawing) {
