@@ -8,6 +8,9 @@
 #include <string>
 
 #include "record_fixture.h"
+#include "simulation/driver.h"
+#include "simulation/random.h"
+#include "simulation/sim_fakes.h"
 
 namespace qvaro {
 namespace {
@@ -60,8 +63,19 @@ std::vector<std::map<std::string, std::uint64_t>> clocksByTheRules(const RunReco
             const RunEvent& s = events[j];
             if (r.kind == EventKind::Sequenced && s.kind == EventKind::HandOver && s.seq == r.seq)
                 return static_cast<std::ptrdiff_t>(j);
-            if ((r.kind == EventKind::Displayed || r.kind == EventKind::HeldBack) &&
-                s.kind == EventKind::CopySent && s.seq == r.seq && s.user == r.task - 1)
+            const bool copyReceived = r.kind == EventKind::Displayed ||
+                                      r.kind == EventKind::HeldBack ||
+                                      r.kind == EventKind::DuplicateIgnored;
+            const bool copySent = (s.kind == EventKind::CopySent && r.attempt == 0) ||
+                                  (s.kind == EventKind::CopyResent && s.attempt == r.attempt);
+            if (copyReceived && copySent && s.seq == r.seq && s.user == r.task - 1)
+                return static_cast<std::ptrdiff_t>(j);
+            if (r.kind == EventKind::ResendRequestReceived &&
+                s.kind == EventKind::ResendRequested && s.seq == r.seq && s.task - 1 == r.user &&
+                s.attempt == r.attempt)
+                return static_cast<std::ptrdiff_t>(j);
+            if (r.kind == EventKind::LastSeqReceived && s.kind == EventKind::LastSeqSent &&
+                s.user == r.task - 1)
                 return static_cast<std::ptrdiff_t>(j);
         }
         return -1;
@@ -134,6 +148,45 @@ TEST(ShivizTrace, AReceiveLoggedBeforeItsSendStillMergesTheSendsClock) {
     const std::vector<Entry> entries = parseTrace(renderShivizTrace(record));
     const auto at = static_cast<std::size_t>(sent - record.events.begin());
     EXPECT_EQ(entries[at].clockText, R"({"Main":1, "Sequencer":2, "User1":1})");
+}
+
+// A terminal that throws its output away.
+class DiscardingTerminal final : public Terminal {
+public:
+    void write(std::string_view) override {}
+    int windowColumns() override { return 120; }
+    int reachableRows() override { return 50; }
+    void drawRows(int, std::span<const std::string_view>) override {}
+};
+
+// A real run with losses and recovery: requests and announcements are sends
+// and receives too, and resends match their own receives.
+TEST(ShivizTrace, ClocksOfARecoveredRunFollowTheRules) {
+    std::vector<MessagesQueue> messages;
+    for (int i = 0; i < 12; ++i)
+        messages.push_back(MessagesQueue{IncomingMessage{"m" + std::to_string(i), "text"}, 0, 0});
+    RunPlan plan;
+    plan.seed = 5;
+    plan.speed = 1000;
+    plan.loss = 0.4;
+    plan.recover = true;
+    plan.resendAfter = 3 * NanosPerSecond;  // early requests, so duplicates come too
+    // Never destroyed: the run's tasks wait on them for ever.
+    RunState& state = keepForever(makeRunState());
+    auto& recorder = makeForever<MemoryRecorder>();
+    runSimulation(messages, state,
+                  SimulationDeps{makeForever<DiscardingTerminal>(), wallClock(), realSleeper(),
+                                 programRandom(), &recorder},
+                  plan);
+    RunRecord record;
+    {
+        std::lock_guard lock(state.board.m);
+        record.events = recorder.events;
+    }
+    sortByRunTime(record.events);
+    EXPECT_GT(testing::countKind(record, EventKind::ResendRequestReceived), 0u);
+    EXPECT_GT(testing::countKind(record, EventKind::LastSeqReceived), 0u);
+    expectTraceFollowsTheRules(record);
 }
 
 TEST(ShivizTrace, ExactLogOfOneMessageToOneUser) {
