@@ -1,6 +1,8 @@
-// Cost of one redraw of the live board (board text built, frame composed, written
-// to /dev/null) against the floor of copying the frame's bytes once and writing
-// them with one write(2).
+// Cost of one redraw of the live board (rows taken from the board, frame composed,
+// written to /dev/null) against the floor of copying the frame's bytes once and
+// writing them with one write(2). Outputs: a pipe (every row, every time), a
+// console tall enough for the whole board, and a 120x50 console, which shows
+// only the bottom rows and should cost the same at any board size.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -95,13 +97,28 @@ std::unique_ptr<SectionBoard> makeBoard(int rows) {
     return board;
 }
 
+// The output of a benchmark: 0 a pipe, 1 a console of 300x100000 (the whole
+// board shows), 2 a console of 120x50.
+struct Output {
+    bool console;
+    int columns;
+    int rows;
+    const char* label;
+};
+
+Output outputOf(std::int64_t kind) {
+    if (kind == 1) return {true, 300, 100000, "console 300x100000"};
+    if (kind == 2) return {true, 120, 50, "console 120x50"};
+    return {false, 0, 0, "pipe"};
+}
+
 // One event as the run reports it: printMessage of the empty text redraws the
 // whole board without growing it.
 void BM_Redraw(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
-    const bool console = state.range(1) != 0;
+    const Output output = outputOf(state.range(1));
     auto board = makeBoard(rows);
-    DevNullTerminal terminal(console, 300, 100000);
+    DevNullTerminal terminal(output.console, output.columns, output.rows);
     LiveArea area(terminal);
     area.start();
     printMessage(*board, "", 0, area);
@@ -112,36 +129,37 @@ void BM_Redraw(benchmark::State& state) {
     state.counters["rows"] = area.drawnRows();
     state.counters["frame_bytes"] = static_cast<double>(terminal.lastWrite);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(terminal.lastWrite));
-    state.SetLabel(console ? "console 300x100000" : "pipe");
+    state.SetLabel(output.label);
 }
 
 // The literal way, for comparison: the board joined into one text with
 // getAllSectionOutputString, then split again at its line feeds by the area.
 void BM_RedrawJoinedText(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
-    const bool console = state.range(1) != 0;
+    const Output output = outputOf(state.range(1));
     auto board = makeBoard(rows);
-    DevNullTerminal terminal(console, 300, 100000);
+    DevNullTerminal terminal(output.console, output.columns, output.rows);
     LiveArea area(terminal);
     area.start();
     area.redraw(board->getAllSectionOutputString());
+    std::string text;
     for (auto _ : state) {
         std::lock_guard lock(board->m);
-        board->buildAllSectionOutputString(board->drawing);
-        area.redraw(board->drawing);
+        board->buildAllSectionOutputString(text);
+        area.redraw(text);
         benchmark::ClobberMemory();
     }
     state.counters["frame_bytes"] = static_cast<double>(terminal.lastWrite);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(terminal.lastWrite));
-    state.SetLabel(console ? "console 300x100000" : "pipe");
+    state.SetLabel(output.label);
 }
 
 // The floor: the same frame's bytes copied once and written once.
 void BM_Floor(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
-    const bool console = state.range(1) != 0;
+    const Output output = outputOf(state.range(1));
     auto board = makeBoard(rows);
-    DevNullTerminal terminal(console, 300, 100000);
+    DevNullTerminal terminal(output.console, output.columns, output.rows);
     LiveArea area(terminal);
     area.start();
     printMessage(*board, "", 0, area);
@@ -156,12 +174,12 @@ void BM_Floor(benchmark::State& state) {
     }
     state.counters["frame_bytes"] = static_cast<double>(size);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
-    state.SetLabel(console ? "console 300x100000" : "pipe");
+    state.SetLabel(output.label);
 }
 
 void boardSizes(benchmark::internal::Benchmark* b) {
-    for (const int console : {0, 1}) {
-        for (const int rows : {100, 1000, 7000}) b->Args({rows, console});
+    for (const int output : {0, 1, 2}) {
+        for (const int rows : {100, 1000, 7000, 100000}) b->Args({rows, output});
     }
 }
 

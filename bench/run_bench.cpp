@@ -92,7 +92,7 @@ struct RunFigures {
     double wallSeconds = 0;
     double userSeconds = 0;    // CPU time of the program itself
     double systemSeconds = 0;  // CPU time of the kernel for it, mostly terminal output
-    double bytes = 0;       // written to the terminal
+    double bytes = 0;          // written to the terminal
     double peakRssMiB = 0;
     int mostThreads = 0;
 };
@@ -189,8 +189,7 @@ void runScenario(benchmark::State& state, int count, bool mixed) {
     const double perEvent = runs * static_cast<double>(events > 0 ? events : 1);
     state.counters["events"] = static_cast<double>(events);
     state.counters["wall_s"] = total.wallSeconds / runs;
-    state.counters["cpu_us_per_event"] =
-        (total.userSeconds + total.systemSeconds) * 1e6 / perEvent;
+    state.counters["cpu_us_per_event"] = (total.userSeconds + total.systemSeconds) * 1e6 / perEvent;
     state.counters["user_us_per_event"] = total.userSeconds * 1e6 / perEvent;
     state.counters["sys_us_per_event"] = total.systemSeconds * 1e6 / perEvent;
     state.counters["bytes_per_event"] = total.bytes / perEvent;
