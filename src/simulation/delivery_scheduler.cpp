@@ -16,14 +16,6 @@ void DeliveryScheduler::add(MulticastMessage copy, std::int64_t arrivesAt) {
     changed_.notify_one();
 }
 
-void DeliveryScheduler::setHorizon(std::int64_t horizon) {
-    {
-        std::lock_guard lock(mutex_);
-        horizon_ = std::max(horizon_, horizon);
-    }
-    changed_.notify_one();
-}
-
 std::size_t DeliveryScheduler::pending() {
     std::lock_guard lock(mutex_);
     return queue_.size();
@@ -32,7 +24,7 @@ std::size_t DeliveryScheduler::pending() {
 void DeliveryScheduler::run() {
     std::unique_lock lock(mutex_);
     while (true) {
-        if (queue_.empty() || queue_.top().at > horizon_) {
+        if (queue_.empty()) {
             changed_.wait(lock);
             continue;
         }

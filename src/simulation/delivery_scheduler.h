@@ -1,7 +1,8 @@
 #pragma once
-// The copies on their way to one user, kept by one task instead of a sleeping
-// task each: handed over in order of (arrival instant, sequence number) once the
-// wall clock reaches the arrival's showing instant.
+// The copies on their way to one user in an unseeded run that is sped up or
+// prepared, kept by one task instead of a sleeping task each: handed over in
+// order of (arrival instant, sequence number) once the wall clock reaches the
+// arrival's showing instant.
 
 #include <condition_variable>
 #include <cstdint>
@@ -17,20 +18,13 @@ namespace qvaro {
 
 class DeliveryScheduler {
 public:
-    // horizon: copies due after it wait until it is raised (see setHorizon).
-    DeliveryScheduler(Channel<MulticastMessage>& out, const RunTime& time,
-                      std::int64_t horizon = EndOfTime)
-        : out_(out), time_(time), horizon_(horizon) {}
+    DeliveryScheduler(Channel<MulticastMessage>& out, const RunTime& time)
+        : out_(out), time_(time) {}
     DeliveryScheduler(const DeliveryScheduler&) = delete;
     DeliveryScheduler& operator=(const DeliveryScheduler&) = delete;
 
     // A copy that reaches the user at run-time instant arrivesAt.
     void add(MulticastMessage copy, std::int64_t arrivesAt);
-
-    // No copy due before this run-time instant will be added any more, so those
-    // due up to it may go. A seeded run raises it as the sequencer moves on, which
-    // keeps the order of arrivals free of the wall clock's jitter.
-    void setHorizon(std::int64_t horizon);
 
     // The task: hands the copies over as they fall due, forever.
     [[noreturn]] void run();
@@ -58,7 +52,6 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue_;
-    std::int64_t horizon_;
     std::uint64_t added_ = 0;
 };
 

@@ -12,25 +12,17 @@ void TaskPerCopyLinks::send(int user, MulticastMessage copy) {
 ScheduledLinks::ScheduledLinks(MulticastList multicast, const RunTime& time, DelayPlan plan,
                                LinkDeps link)
     : time_(time), plan_(std::move(plan)), link_(link) {
-    const std::int64_t horizon = time.scheduled() ? time.handovers.front() : EndOfTime;
     for (const auto& channel : multicast) {
-        schedulers_.push_back(std::make_unique<DeliveryScheduler>(*channel, time, horizon));
+        schedulers_.push_back(std::make_unique<DeliveryScheduler>(*channel, time));
         std::thread(&DeliveryScheduler::run, schedulers_.back().get()).detach();
     }
 }
 
 void ScheduledLinks::send(int user, MulticastMessage copy) {
     const std::int64_t delay = copyDelay(plan_, copy, user, link_);
-    const std::int64_t leaves = time_.handover(copy.seq);
+    const std::int64_t leaves = time_.now();
     const std::int64_t arrives = delay > EndOfTime - leaves ? EndOfTime : leaves + delay;
-    if (time_.scheduled()) copy.arrivesAt = arrives;
     schedulers_[static_cast<std::size_t>(user) - 1]->add(std::move(copy), arrives);
-}
-
-void ScheduledLinks::sequenced(std::uint64_t seq) {
-    if (!time_.scheduled()) return;
-    const std::int64_t next = seq < time_.handovers.size() ? time_.handovers[seq] : EndOfTime;
-    for (auto& scheduler : schedulers_) scheduler->setHorizon(next);
 }
 
 }  // namespace qvaro

@@ -1,7 +1,7 @@
 #pragma once
 // How the sequencer puts copies on their way: a delivery task per copy, as an
-// unprepared run has, or one scheduler per user for runs that are seeded, sped
-// up or prepared by a scenario file.
+// unprepared run has, or one scheduler per user for unseeded runs that are sped
+// up or prepared by a scenario file. Seeded runs tell one story (story_links.h).
 
 #include <cstdint>
 #include <memory>
@@ -55,15 +55,14 @@ private:
     LinkDeps link_;
 };
 
-// One scheduler task per user; copies are due at their hand-over's run time plus
-// their delay. In a seeded run the hand-overs are scheduled, and each scheduler
-// lets a copy go only once no earlier copy can still come.
+// One scheduler task per user, for unseeded runs that are sped up or prepared:
+// a copy is due at the run time it left plus its delay.
 class ScheduledLinks final : public Links {
 public:
     // Starts the schedulers' tasks.
     ScheduledLinks(MulticastList multicast, const RunTime& time, DelayPlan plan, LinkDeps link);
     void send(int user, MulticastMessage copy) override;
-    void sequenced(std::uint64_t seq) override;
+    void sequenced(std::uint64_t) override {}
 
 private:
     const RunTime& time_;

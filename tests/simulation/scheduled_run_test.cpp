@@ -201,29 +201,27 @@ TEST(ScheduledRun, TenThousandMessagesAtOnceNeedNoTaskPerCopy) {
     EXPECT_EQ(state.wg.count(), 0);
 }
 
-// The scheduler alone: copies go in order of (arrival, number), and none due
-// after the horizon goes before the horizon is raised.
-TEST(DeliveryScheduler, ReleasesInOrderOfArrivalThenNumberUpToTheHorizon) {
+// The scheduler alone: copies go in order of (arrival, number), whatever the
+// order in which they were added.
+TEST(DeliveryScheduler, ReleasesInOrderOfArrivalThenNumber) {
     auto& channel = makeForever<Channel<MulticastMessage>>();
-    auto& time = makeForever<RunTime>(RunTime{wallClock(), wallClock().nowNanos(), 1000, {0}});
-    auto& scheduler = makeForever<DeliveryScheduler>(channel, time, 0);
+    auto& time = makeForever<RunTime>(RunTime{wallClock(), wallClock().nowNanos(), 1000, {}});
+    auto& scheduler = makeForever<DeliveryScheduler>(channel, time);
+
+    // At this speed a run-time second is a wall-clock millisecond: all are added
+    // well before the first falls due.
+    const std::int64_t s = NanosPerSecond;
+    scheduler.add(MulticastMessage{3, "c", "text"}, 60 * s);
+    scheduler.add(MulticastMessage{2, "b", "text"}, 60 * s);
+    scheduler.add(MulticastMessage{1, "a", "video"}, 90 * s);
+    scheduler.add(MulticastMessage{4, "d", "text"}, 40 * s);
+    EXPECT_EQ(scheduler.pending(), 4u);
     std::thread(&DeliveryScheduler::run, &scheduler).detach();
 
-    const std::int64_t s = NanosPerSecond;
-    scheduler.add(MulticastMessage{3, "c", "text"}, 2 * s);
-    scheduler.add(MulticastMessage{2, "b", "text"}, 2 * s);
-    scheduler.add(MulticastMessage{1, "a", "video"}, 10 * s);
-    scheduler.add(MulticastMessage{4, "d", "text"}, 1 * s);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // all due by now
-    EXPECT_EQ(channel.waitingSenders(), 0u) << "nothing may go before the horizon allows it";
-    EXPECT_EQ(scheduler.pending(), 4u);
-
-    scheduler.setHorizon(2 * s);
     std::vector<std::uint64_t> order;
-    for (int i = 0; i < 3; ++i) order.push_back(channel.receive().seq);
-    EXPECT_EQ(order, (std::vector<std::uint64_t>{4, 2, 3}));
-    scheduler.setHorizon(EndOfTime);
-    EXPECT_EQ(channel.receive().seq, 1u);
+    for (int i = 0; i < 4; ++i) order.push_back(channel.receive().seq);
+    EXPECT_EQ(order, (std::vector<std::uint64_t>{4, 2, 3, 1}));
+    EXPECT_GE(wallClock().nowNanos(), time.wallAt(90 * s)) << "the last went no sooner than due";
 }
 
 }  // namespace
