@@ -127,6 +127,9 @@ void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
         }
     }
     state.wg.wait();
+    // With recovery, resends and requests may still be on their way when every
+    // user has displayed every number; they are not part of the run any more.
+    if (story != nullptr) story->stop();
     // The sequencer may still be drawing its last lines (with instant links a
     // user can display a message before the sequencer has logged sending it),
     // so the final drawing takes the board's lock like every other drawing.

@@ -42,6 +42,9 @@ public:
     void waitForHandOver(std::uint64_t seq);
     // Returns once nothing more can happen.
     void waitIdle() { story_.waitIdle(); }
+    // Ends the story once the run is over: copies, requests and timeouts still
+    // on their way are never shown.
+    void stop() { story_.stop(); }
 
     // Asks every user whether it is stuck and returns once all have answered.
     void checkStuck(std::uint64_t lastSeq);

@@ -34,10 +34,17 @@ void StoryScheduler::waitIdle() {
     changed_.wait(lock, [&] { return queue_.empty() && !busy_; });
 }
 
+void StoryScheduler::stop() {
+    std::unique_lock lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !busy_; });
+}
+
 void StoryScheduler::run() {
     std::unique_lock lock(mutex_);
     while (true) {
-        if (busy_ || queue_.empty()) {
+        if (busy_ || stopped_ || queue_.empty()) {
             changed_.wait(lock);
             continue;
         }

@@ -45,6 +45,9 @@ public:
     void done();
     // Returns once no step is queued or under way: nothing more can happen.
     void waitIdle();
+    // Ends the story: the step under way is finished, and no other step goes,
+    // so nothing more is drawn after the run's final board.
+    void stop();
 
     // The task: releases the steps as they fall due, forever.
     [[noreturn]] void run();
@@ -62,6 +65,7 @@ private:
     std::priority_queue<Queued, std::vector<Queued>, std::greater<>> queue_;
     std::uint64_t added_ = 0;
     bool busy_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace qvaro

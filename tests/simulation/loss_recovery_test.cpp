@@ -61,9 +61,7 @@ Story tell(const std::vector<MessagesQueue>& messages, RunPlan plan) {
                   SimulationDeps{makeForever<DiscardingTerminal>(), wallClock(), realSleeper(),
                                  programRandom(), &recorder},
                   plan);
-    // With recovery the run ends at the last display; requests, resends and
-    // duplicates may still be on their way. Give the story time to settle.
-    std::this_thread::sleep_for(std::chrono::milliseconds(plan.recover ? 100 : 0));
+    // The story has ended: nothing is logged after the run is over.
     std::lock_guard lock(state.board.m);
     Story story;
     for (int s = 0; s < 2 + plan.users; ++s) story.sections.push_back("");  // filled below
@@ -193,13 +191,16 @@ TEST(LostCopies, ALostResendIsAskedForAgainAndDuplicatesAreIgnored) {
     EXPECT_EQ(count("RECEIVED MESSAGE AND DISPLAY, T, Seq 2"), 1u) << user2;
     EXPECT_EQ(count("DISPLAY FROM BUFFER, T, Seq 3"), 1u) << user2;
 
-    // A copy that comes again after it was displayed changes nothing.
+    // A copy that comes again after it was displayed changes nothing. The last
+    // number is announced early, the video takes 14 s, and the user asks for 2
+    // every half second, so resends of 2 come in while it waits for 3.
     plan = RunPlan{};
     plan.users = 1;
     plan.recover = true;
-    plan.resendAfter = NanosPerSecond / 2;  // asks again before the first resend is in
-    plan.copies = {{after(0)}, {Lost}, {after(0)}};
-    const Story dup = tell({text("A"), text("B"), text("C")}, plan);
+    plan.resendAfter = NanosPerSecond / 2;
+    plan.copies = {{after(0)}, {Lost}, {after(4)}};
+    const Story dup =
+        tell({text("A"), text("B"), MessagesQueue{IncomingMessage{"C", "video"}, 0, 0}}, plan);
     EXPECT_NE(dup.sections[2].find("IGNORED DUPLICATE, T, Seq 2, Type text, B"), std::string::npos)
         << dup.sections[2];
     std::vector<std::uint64_t> shown;
