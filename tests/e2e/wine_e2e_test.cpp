@@ -208,22 +208,40 @@ std::vector<std::string> boardRows(const std::vector<std::string>& rows) {
     return board;
 }
 
-TEST_F(WineScenario, ASeededPreparedRunEndsOnTheLinuxBoard) {
-    constexpr int Rows = 60;
-    constexpr int Columns = 120;
-    const std::string scenario = QVARO_SOURCE_DIR "/examples/overtaken-video.txt";
+constexpr int ScenarioRows = 60;
+constexpr int ScenarioColumns = 120;
+
+// The Windows build's transcript of a scenario file from the source tree, run
+// with the options in a pane; the exit status must be 0.
+std::vector<std::string> windowsTranscript(const std::string& scenario,
+                                           const std::vector<std::string>& options) {
     std::string windowsPath = "Z:" + scenario;
     std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
-    const std::vector<std::string> options = {"--yes", "--seed", "7", "--speed", "20"};
-
     std::vector<std::string> environment = wineSettings();
     environment.emplace_back("NO_COLOR=1");
     std::string command = "wine '" QVARO_WINDOWS_EXE "' --scenario '" + windowsPath + "'";
     for (const auto& option : options) command += " " + option;
-    TmuxSession session(command, Rows, Columns, environment);
-    ASSERT_TRUE(session.started());
-    ASSERT_EQ(session.waitForExit(120s), 0) << dump(session.transcript());
-    const auto rows = session.transcript();
+    TmuxSession session(command, ScenarioRows, ScenarioColumns, environment);
+    EXPECT_TRUE(session.started());
+    EXPECT_EQ(session.waitForExit(120s), 0) << dump(session.transcript());
+    return session.transcript();
+}
+
+// The board the Linux build draws for the same command on a pseudo-terminal of the same size.
+std::vector<std::string> linuxBoard(const std::string& scenario,
+                                    const std::vector<std::string>& options) {
+    std::vector<std::string> argv = {QVARO_BINARY, "--scenario", scenario};
+    argv.insert(argv.end(), options.begin(), options.end());
+    PtySession onLinux(argv, ScenarioRows, ScenarioColumns, {"NO_COLOR=1"});
+    EXPECT_EQ(onLinux.waitForExit(60s), 0) << dump(onLinux.transcript());
+    return boardRows(onLinux.transcript());
+}
+
+TEST_F(WineScenario, ASeededPreparedRunEndsOnTheLinuxBoard) {
+    const std::string scenario = QVARO_SOURCE_DIR "/examples/overtaken-video.txt";
+    const std::vector<std::string> options = {"--yes", "--seed", "7", "--speed", "20"};
+    const auto rows = windowsTranscript(scenario, options);
+    if (HasFailure()) return;
     const auto windowsBoard = boardRows(rows);
     ASSERT_FALSE(windowsBoard.empty()) << dump(rows);
     // Three messages, three users: every user displays every number.
@@ -252,12 +270,26 @@ TEST_F(WineScenario, ASeededPreparedRunEndsOnTheLinuxBoard) {
     EXPECT_EQ(rows[last + 1], "") << dump(rows);
     EXPECT_EQ(rows[last + 2], "EXIT=0") << dump(rows);
 
-    std::vector<std::string> argv = {QVARO_BINARY, "--scenario", scenario};
-    argv.insert(argv.end(), options.begin(), options.end());
-    PtySession onLinux(argv, Rows, Columns, {"NO_COLOR=1"});
-    ASSERT_EQ(onLinux.waitForExit(60s), 0) << dump(onLinux.transcript());
-    EXPECT_EQ(windowsBoard, boardRows(onLinux.transcript())) << dump(rows) << "\n----\n"
-                                                             << dump(onLinux.transcript());
+    EXPECT_EQ(windowsBoard, linuxBoard(scenario, options)) << dump(rows);
+}
+
+// The lost copy recovered: request, resend and the last number announced, the
+// same story on Windows as on Linux.
+TEST_F(WineScenario, ALostCopyRecoveredEndsOnTheLinuxBoard) {
+    const std::string scenario = QVARO_SOURCE_DIR "/examples/lost-copy.txt";
+    const std::vector<std::string> options = {"--yes", "--seed", "7", "--speed", "20", "--recover"};
+    const auto rows = windowsTranscript(scenario, options);
+    if (HasFailure()) return;
+    const auto windowsBoard = boardRows(rows);
+    for (const char* line :
+         {"LOST IN TRANSIT", "REQUEST RESEND", "RESENT MESSAGE TO USER 2", "RECEIVED LAST SEQ 3"}) {
+        EXPECT_TRUE(std::any_of(
+            windowsBoard.begin(), windowsBoard.end(),
+            [&](const std::string& row) { return row.find(line) != std::string::npos; }))
+            << line << "\n"
+            << dump(rows);
+    }
+    EXPECT_EQ(windowsBoard, linuxBoard(scenario, options)) << dump(rows);
 }
 
 // Answers read from a file or a pipe leave everything after the last answer's
