@@ -28,15 +28,8 @@ void DeliveryScheduler::run() {
             changed_.wait(lock);
             continue;
         }
-        const std::int64_t due = time_.wallAt(queue_.top().at);
-        const std::int64_t now = time_.clock.nowNanos();
-        if (now < due) {
-            // Woken early by a copy due sooner, or after at most a second, which
-            // also follows a wall clock that was set.
-            changed_.wait_for(
-                lock, std::chrono::nanoseconds(std::min<std::int64_t>(due - now, 1'000'000'000)));
-            continue;
-        }
+        // A copy due sooner may come in while this one waits.
+        if (!waitUntilShown(lock, changed_, time_, queue_.top().at)) continue;
         MulticastMessage copy = queue_.top().copy;
         queue_.pop();
         lock.unlock();

@@ -3,8 +3,10 @@
 // seeded run is scheduled in it and the wall clock only paces the showing; an
 // unseeded run measures it as wall time multiplied by the playback speed.
 
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "simulation/clock.h"
@@ -31,6 +33,13 @@ struct RunTime {
     // The run-time instant of hand-over number seq (from 1): scheduled or measured.
     std::int64_t handover(std::uint64_t seq) const;
 };
+
+// Waits on `changed` (whose mutex `lock` holds) until the wall clock reaches the
+// showing instant of run-time instant `at`, or a change wakes it, or at most a
+// second has passed (which also follows a wall clock that was set). True when
+// the instant is due now; false when the caller should look again.
+bool waitUntilShown(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                    const RunTime& time, std::int64_t at);
 
 // The instants of the hand-overs of a scenario whose pauses are these, run from
 // 0: each the sum of the pauses so far, a negative pause counting as none.

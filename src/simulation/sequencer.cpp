@@ -4,55 +4,49 @@
 
 namespace qvaro {
 
+namespace {
+
+// One line of the Sequencer section, with its event: the line's text, labelled.
+void logLine(const Reporter& reporter, const LabelPrinter& label, const std::string& text,
+             EventKind kind, int user, std::uint64_t seq, int attempt, const std::string& type,
+             const std::string& word, std::int64_t at) {
+    report(reporter, SequencerSection, label.render(text) + '\n', text,
+           RunEvent{SequencerTask, kind, user, seq, attempt, type, word, at, {}});
+}
+
+}  // namespace
+
 void sequenceMessage(std::uint64_t& seq, const IncomingMessage& incoming, int users, Links& links,
                      const Reporter& reporter) {
+    const std::string& type = incoming.messageType;
+    const std::string& word = incoming.message;
     const std::uint64_t next = seq + 1;
     const std::int64_t at =
         reporter.time != nullptr ? reporter.time->handover(next) : reporter.runTimeNow();
-    {
-        const std::string text =
+    logLine(reporter, InfoLabel,
             formatText("RECEIVED MESSAGE, Timestamp %v, Type %s, %s",
-                       {reporter.clock.nowSeconds(), incoming.messageType, incoming.message});
-        report(reporter, SequencerSection, InfoLabel.render(text) + '\n', text,
-               RunEvent{SequencerTask,
-                        EventKind::Sequenced,
-                        0,
-                        next,
-                        0,
-                        incoming.messageType,
-                        incoming.message,
-                        at,
-                        {}});
-    }
+                       {reporter.clock.nowSeconds(), type, word}),
+            EventKind::Sequenced, 0, next, 0, type, word, at);
     ++seq;
     for (int user = 1; user <= users; ++user) {
         // The copy leaves as it is handed to its link: scheduled, or measured now.
         const std::int64_t leaves =
             reporter.time != nullptr && reporter.time->scheduled() ? at : reporter.runTimeNow();
-        links.send(user, MulticastMessage{seq, incoming.message, incoming.messageType});
-        const std::string text = formatText(
-            "SENT MESSAGE TO USER %d, Timestamp %v, Seq %d, Type %s, %s",
-            {user, reporter.clock.nowSeconds(), seq, incoming.messageType, incoming.message});
-        report(reporter, SequencerSection, SuccessLabel.render(text) + '\n', text,
-               RunEvent{SequencerTask,
-                        EventKind::CopySent,
-                        user,
-                        seq,
-                        0,
-                        incoming.messageType,
-                        incoming.message,
-                        leaves,
-                        {}});
+        links.send(user, MulticastMessage{seq, word, type});
+        logLine(reporter, SuccessLabel,
+                formatText("SENT MESSAGE TO USER %d, Timestamp %v, Seq %d, Type %s, %s",
+                           {user, reporter.clock.nowSeconds(), seq, type, word}),
+                EventKind::CopySent, user, seq, 0, type, word, leaves);
     }
     if (links.announcesLast(seq)) {
         // Copies lost at the tail leave no gap to notice: every user learns
         // which number is the last.
         for (int user = 1; user <= users; ++user) {
             links.announceLast(user, seq);
-            const std::string text = formatText("SENT LAST SEQ %d TO USER %d, Timestamp %v",
-                                                {seq, user, reporter.clock.nowSeconds()});
-            report(reporter, SequencerSection, InfoLabel.render(text) + '\n', text,
-                   RunEvent{SequencerTask, EventKind::LastSeqSent, user, seq, 0, {}, {}, at, {}});
+            logLine(reporter, InfoLabel,
+                    formatText("SENT LAST SEQ %d TO USER %d, Timestamp %v",
+                               {seq, user, reporter.clock.nowSeconds()}),
+                    EventKind::LastSeqSent, user, seq, 0, {}, {}, at);
         }
     }
     links.sequenced(seq);
@@ -61,37 +55,20 @@ void sequenceMessage(std::uint64_t& seq, const IncomingMessage& incoming, int us
 void answerResendRequest(int user, const MulticastMessage& kept, int attempt, std::int64_t at,
                          const Reporter& reporter,
                          const std::function<void(const MulticastMessage&)>& sendAgain) {
-    {
-        const std::string text = formatText(
-            "RECEIVED RESEND REQUEST FROM USER %d, Timestamp %v, Seq %d, Type %s, %s",
-            {user, reporter.clock.nowSeconds(), kept.seq, kept.messageType, kept.message});
-        report(reporter, SequencerSection, InfoLabel.render(text) + '\n', text,
-               RunEvent{SequencerTask,
-                        EventKind::ResendRequestReceived,
-                        user,
-                        kept.seq,
-                        attempt,
-                        kept.messageType,
-                        kept.message,
-                        at,
-                        {}});
-    }
+    logLine(
+        reporter, InfoLabel,
+        formatText("RECEIVED RESEND REQUEST FROM USER %d, Timestamp %v, Seq %d, Type %s, %s",
+                   {user, reporter.clock.nowSeconds(), kept.seq, kept.messageType, kept.message}),
+        EventKind::ResendRequestReceived, user, kept.seq, attempt, kept.messageType, kept.message,
+        at);
     MulticastMessage copy = kept;
     copy.attempt = attempt;
     sendAgain(copy);
-    const std::string text =
+    logLine(
+        reporter, SuccessLabel,
         formatText("RESENT MESSAGE TO USER %d, Timestamp %v, Seq %d, Type %s, %s",
-                   {user, reporter.clock.nowSeconds(), kept.seq, kept.messageType, kept.message});
-    report(reporter, SequencerSection, SuccessLabel.render(text) + '\n', text,
-           RunEvent{SequencerTask,
-                    EventKind::CopyResent,
-                    user,
-                    kept.seq,
-                    attempt,
-                    kept.messageType,
-                    kept.message,
-                    at,
-                    {}});
+                   {user, reporter.clock.nowSeconds(), kept.seq, kept.messageType, kept.message}),
+        EventKind::CopyResent, user, kept.seq, attempt, kept.messageType, kept.message, at);
 }
 
 void sequenceMessage(std::uint64_t& seq, const IncomingMessage& incoming, MulticastList multicast,

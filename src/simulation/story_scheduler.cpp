@@ -48,13 +48,8 @@ void StoryScheduler::run() {
             changed_.wait(lock);
             continue;
         }
-        const std::int64_t due = time_.wallAt(queue_.top().step.at);
-        const std::int64_t now = time_.clock.nowNanos();
-        if (now < due) {
-            changed_.wait_for(
-                lock, std::chrono::nanoseconds(std::min<std::int64_t>(due - now, 1'000'000'000)));
-            continue;
-        }
+        // A step due sooner may come in while this one waits.
+        if (!waitUntilShown(lock, changed_, time_, queue_.top().step.at)) continue;
         Step step = queue_.top().step;
         queue_.pop();
         busy_ = true;

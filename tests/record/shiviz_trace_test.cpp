@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "console/discarding_terminal.h"
 #include "record_fixture.h"
 #include "simulation/driver.h"
 #include "simulation/random.h"
@@ -149,15 +150,6 @@ TEST(ShivizTrace, AReceiveLoggedBeforeItsSendStillMergesTheSendsClock) {
     const auto at = static_cast<std::size_t>(sent - record.events.begin());
     EXPECT_EQ(entries[at].clockText, R"({"Main":1, "Sequencer":2, "User1":1})");
 }
-
-// A terminal that throws its output away.
-class DiscardingTerminal final : public Terminal {
-public:
-    void write(std::string_view) override {}
-    int windowColumns() override { return 120; }
-    int reachableRows() override { return 50; }
-    void drawRows(int, std::span<const std::string_view>) override {}
-};
 
 // A real run with losses and recovery: requests and announcements are sends
 // and receives too, and resends match their own receives.

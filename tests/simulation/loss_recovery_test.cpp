@@ -11,20 +11,13 @@
 #include <vector>
 
 #include "console/colour_guard.h"
+#include "console/discarding_terminal.h"
 #include "simulation/delay_plan.h"
 #include "simulation/driver.h"
 #include "simulation/sim_fakes.h"
 
 namespace qvaro {
 namespace {
-
-class DiscardingTerminal final : public Terminal {
-public:
-    void write(std::string_view) override {}
-    int windowColumns() override { return 120; }
-    int reachableRows() override { return 50; }
-    void drawRows(int, std::span<const std::string_view>) override {}
-};
 
 MessagesQueue text(const char* word, std::int64_t pause = 0) {
     return MessagesQueue{IncomingMessage{word, "text"}, pause, 0};

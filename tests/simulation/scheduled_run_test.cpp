@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/colour_guard.h"
+#include "console/discarding_terminal.h"
 #include "console/recording_terminal.h"
 #include "simulation/delivery_scheduler.h"
 #include "simulation/driver.h"
@@ -23,15 +24,6 @@ namespace {
 MessagesQueue entry(const char* type, const char* word, std::int64_t pauseNanos = 0) {
     return MessagesQueue{IncomingMessage{word, type}, pauseNanos, 0};
 }
-
-// A terminal that throws its output away.
-class DiscardingTerminal final : public Terminal {
-public:
-    void write(std::string_view) override {}
-    int windowColumns() override { return 120; }
-    int reachableRows() override { return 50; }
-    void drawRows(int, std::span<const std::string_view>) override {}
-};
 
 struct Outcome {
     std::string board;  // timestamps masked
