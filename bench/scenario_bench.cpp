@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "cli/scenario_file.h"
+#include "console/terminal.h"
+#include "dialogue/preview.h"
 
 namespace {
 
@@ -81,5 +83,30 @@ void BM_SanitiseScenario(benchmark::State& state) {
 BENCHMARK(BM_SanitiseScenario)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// A console that takes the timeline and keeps only its size, as /dev/null would.
+class NullConsole final : public qvaro::Terminal {
+public:
+    void write(std::string_view bytes) override { written += bytes.size(); }
+    int windowColumns() override { return 80; }
+    int reachableRows() override { return 0; }
+    void drawRows(int, std::span<const std::string_view>) override {}
+    std::size_t written = 0;
+};
+
+// What `qvaro --scenario FILE` does before it asks: read and check the file,
+// then write the whole timeline.
+void BM_LoadAndPreviewScenario(benchmark::State& state) {
+    const std::string& text = scenarioText();
+    NullConsole console;
+    for (auto _ : state) {
+        auto result = qvaro::parseScenario(text, 3);
+        qvaro::printPreview(std::get<qvaro::Scenario>(result).messages, console);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * Messages));
+    state.counters["timeline_bytes_per_run"] =
+        static_cast<double>(console.written) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_LoadAndPreviewScenario)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
