@@ -193,6 +193,22 @@ TEST(CommandLineDialogue, ATypedScenarioSavedAndLoadedShowsTheSamePreview) {
     EXPECT_EQ(timeline(typed.out), timeline(loaded.out));
 }
 
+TEST(CommandLineDialogue, ATypedWordTheFileCannotHoldIsSavedChangedAndSaysSo) {
+    // A control character in a typed word: saved as U+FFFD, with one INFO line
+    // before the timeline.
+    const fs::path answers = writeScenario("odd-answers.txt", "text\nbe\x01ll\nend\nn\n");
+    const fs::path saved = scratch("odd-saved.txt");
+    fs::remove(saved);
+    const Outcome typed = runProgram({"-o", saved.string()}, answers.string());
+    ASSERT_EQ(typed.status, 0) << typed.out;
+    const std::size_t note = typed.out.find("The saved scenario differs from this one: ");
+    const std::size_t timeline = typed.out.find("Type text, be\x01ll");
+    ASSERT_NE(note, std::string::npos) << typed.out;
+    ASSERT_NE(timeline, std::string::npos);
+    EXPECT_LT(note, timeline) << "the note comes before the timeline";
+    EXPECT_NE(slurp(saved).find("0 text be\xef\xbf\xbdll\n"), std::string::npos) << slurp(saved);
+}
+
 // The final board of a prepared, seeded run, with timestamps masked.
 std::vector<std::string> seededBoard(const std::vector<std::string>& extra) {
     const fs::path file = writeScenario("lesson.txt",
