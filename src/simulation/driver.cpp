@@ -123,6 +123,7 @@ void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
         story->waitIdle();
         if (state.wg.count() > 0) {
             story->checkStuck(static_cast<std::uint64_t>(messages.size()));
+            // What the stuck users never display is not waited for.
             state.wg.raise(-state.wg.count());
         }
     }
