@@ -16,7 +16,8 @@ void drawLanesAndAxis(SvgOut& out, const RunRecord& record, const DiagramLayout&
 // The table of messages under the lanes (class "messages").
 void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout& layout);
 // Hold-back bars, arrows, arrival dots and display marks.
-void drawEventMarks(SvgOut& out, const RunRecord& record, const DiagramLayout& layout);
+void drawEventMarks(SvgOut& out, const RunRecord& record, const DiagramLayout& layout,
+                    MarkElements elements);
 
 // "Seq 3, video, cat": what every tooltip starts with.
 std::string messageCaption(const RunEvent& event);

@@ -82,7 +82,8 @@ DiagramLayout layoutDiagram(const RunRecord& record) {
     return layout;
 }
 
-std::string renderDiagramSvgElement(const RunRecord& record, const DiagramLayout& layout) {
+std::string renderDiagramSvgElement(const RunRecord& record, const DiagramLayout& layout,
+                                    MarkElements elements) {
     SvgOut out;
     out.text.reserve(4096 + record.events.size() * 260 +
                      std::min(record.info.messages.size(), diagram::TableRows) * 300);
@@ -106,7 +107,7 @@ std::string renderDiagramSvgElement(const RunRecord& record, const DiagramLayout
         .raw(" fill=\"#ffffff\"/>\n");
     drawHeading(out, record, layout);
     drawLanesAndAxis(out, record, layout);
-    drawEventMarks(out, record, layout);
+    drawEventMarks(out, record, layout, elements);
     drawMessageTable(out, record, layout);
     out.raw("</svg>");
     return std::move(out.text);

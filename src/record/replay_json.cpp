@@ -8,6 +8,9 @@
 namespace qvaro {
 namespace {
 
+// Stuck is the last kind of event.
+constexpr int EventKindCount = static_cast<int>(EventKind::Stuck) + 1;
+
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 void appendUtf8(std::string& out, char32_t c) {
@@ -108,7 +111,7 @@ void appendJsonString(std::string& out, std::string_view bytes) {
 std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layout) {
     const RunInfo& info = record.info;
     std::string out;
-    out.reserve(256 + 64 * info.messages.size() + 200 * record.events.size());
+    out.reserve(1024 + 64 * info.messages.size() + 100 * record.events.size());
     out += "{\"users\":" + std::to_string(info.users);
     out += ",\"seed\":";
     if (info.seed) {
@@ -143,25 +146,43 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
         out += '}';
     }
 
+    // Events as arrays, kinds as places in "kinds"; type and word only where they
+    // are not those of the message with the event's number.
+    out += "],\n\"kinds\":[";
+    for (int k = 0; k < EventKindCount; ++k) {
+        if (k > 0) out += ',';
+        appendJsonString(out, eventKindName(static_cast<EventKind>(k)));
+    }
     out += "],\"events\":[";
     for (std::size_t i = 0; i < record.events.size(); ++i) {
         const RunEvent& event = record.events[i];
-        out += i > 0 ? ",\n{\"task\":" : "\n{\"task\":";
+        out += i > 0 ? ",\n[" : "\n[";
         out += std::to_string(event.task);
-        out += ",\"kind\":";
-        appendJsonString(out, eventKindName(event.kind));
-        out += ",\"user\":" + std::to_string(event.user);
-        out += ",\"seq\":" + std::to_string(event.seq);
-        out += ",\"attempt\":" + std::to_string(event.attempt);
-        out += ",\"type\":";
-        appendJsonString(out, event.type);
-        out += ",\"word\":";
-        appendJsonString(out, event.word);
-        out += ",\"t\":";
+        out += ',';
+        out += std::to_string(static_cast<int>(event.kind));
+        out += ',';
+        out += std::to_string(event.user);
+        out += ',';
+        out += std::to_string(event.seq);
+        out += ',';
+        out += std::to_string(event.attempt);
+        out += ',';
         appendNumber(out, event.instant);
-        out += ",\"text\":";
+        out += ',';
         appendJsonString(out, event.text);
-        out += '}';
+        const ScenarioRow* message = event.seq >= 1 && event.seq <= info.messages.size()
+                                         ? &info.messages[event.seq - 1]
+                                         : nullptr;
+        const bool sameAsMessage = message
+                                       ? message->type == event.type && message->word == event.word
+                                       : event.type.empty() && event.word.empty();
+        if (!sameAsMessage) {
+            out += ',';
+            appendJsonString(out, event.type);
+            out += ',';
+            appendJsonString(out, event.word);
+        }
+        out += ']';
     }
 
     out += "],\n\"layout\":{\"width\":";

@@ -19,8 +19,10 @@ std::string pageText(std::string_view bytes);
 void appendJsonString(std::string& out, std::string_view bytes);
 
 // {"users":..,"seed":..,"speed":..,"recover":..,"loss":..,"messages":[..],
-//  "events":[..],"layout":{..}}: the seed as a string (it may exceed what a
-// JavaScript number holds exactly), instants and pauses in nanoseconds.
+//  "kinds":[..],"events":[..],"layout":{..}}: the seed as a string (it may exceed
+// what a JavaScript number holds exactly), instants and pauses in nanoseconds.
+// An event is [task, kind (its place in "kinds"), user, seq, attempt, instant,
+// text], followed by type and word only where they differ from the message seq's.
 std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layout);
 
 }  // namespace qvaro

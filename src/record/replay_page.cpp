@@ -61,13 +61,14 @@ std::string renderReplayPage(const RunRecord& record) {
     const std::string script = withoutCarriageReturns(replayPageScriptSource());
     const auto digest = sha256(script);
     const std::string scriptHash = "sha256-" + base64(digest.data(), digest.size());
-    return fillPageSlots(withoutCarriageReturns(replayPageHtmlSource()),
-                         {{"title", pageTitle(record)},
-                          {"script-hash", scriptHash},
-                          {"style", withoutCarriageReturns(replayPageStyleSource())},
-                          {"diagram", renderDiagramSvgElement(record, layout)},
-                          {"data", replayRecordJson(record, layout)},
-                          {"script", script}});
+    return fillPageSlots(
+        withoutCarriageReturns(replayPageHtmlSource()),
+        {{"title", pageTitle(record)},
+         {"script-hash", scriptHash},
+         {"style", withoutCarriageReturns(replayPageStyleSource())},
+         {"diagram", renderDiagramSvgElement(record, layout, MarkElements::MergedByLook)},
+         {"data", replayRecordJson(record, layout)},
+         {"script", script}});
 }
 
 }  // namespace qvaro

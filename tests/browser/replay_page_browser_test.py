@@ -220,8 +220,8 @@ def page_data(path):
 def expected_lines(data, step):
     """Each card's line after `step` events: the text of its task's latest event."""
     lines = [""] * (2 + data["users"])
-    for event in data["events"][:step]:
-        lines[event["task"]] = event["text"]
+    for event in data["events"][:step]:  # [task, kind, user, seq, attempt, t, text, ...]
+        lines[event[0]] = event[6]
     return lines
 
 

@@ -187,6 +187,75 @@ TEST(DiagramSvg, LostCopiesAndRequestsGetTheirOwnMarks) {
     EXPECT_EQ(countOf(svg, "class=\"arrow copy "), 1u);
 }
 
+// The page's form of the same diagram: each look's marks as one path, one
+// subpath per mark, and the numbers of the display marks in one group.
+TEST(DiagramSvg, MergedMarksDrawEveryMarkOfTheFileInFewElements) {
+    const RunRecord record = holdBackRecord({{1, 2, 3, 4}, {4, 3, 2, 1}, {2, 4, 1, 3}});
+    const DiagramLayout layout = layoutDiagram(record);
+    const std::string file = renderDiagramSvgElement(record, layout);
+    const std::string page = renderDiagramSvgElement(record, layout, MarkElements::MergedByLook);
+    const std::size_t messages = record.info.messages.size();
+    // Subpaths of the path with the given class.
+    const auto subpaths = [&page](const std::string& className) {
+        std::size_t total = 0;
+        for (std::size_t at = page.find("<path class=\"" + className + "\"");
+             at != std::string::npos; at = page.find("<path class=\"" + className + "\"", at + 1)) {
+            const std::size_t d = page.find(" d=\"", at);
+            total += countOf(page.substr(d, page.find('"', d + 4) - d), "M");
+        }
+        return total;
+    };
+    EXPECT_EQ(subpaths("holdback"), countOf(file, "class=\"holdback\""));
+    EXPECT_EQ(subpaths("arrival"), countOf(file, "class=\"arrival\""));
+    EXPECT_EQ(subpaths("display"), countOf(file, "class=\"display\""));
+    for (const char* kind : {"handover", "copy"}) {
+        for (const char* type : {"text", "image", "video"}) {
+            const std::string className = std::string("arrow ") + kind + " " + type;
+            EXPECT_EQ(subpaths(className), countOf(file, "class=\"" + className + "\""))
+                << className;
+        }
+    }
+    EXPECT_EQ(subpaths("arrowheads"), messages * 4);
+    const std::size_t numbers = page.find("<g class=\"display-numbers\"");
+    ASSERT_NE(numbers, std::string::npos);
+    EXPECT_EQ(countOf(page.substr(numbers, page.find("</g>", numbers) - numbers), "<text x="),
+              countOf(file, "class=\"display\""));
+    // The frame is the file's; of the marks no element is left but the paths and numbers.
+    EXPECT_EQ(countOf(page, "class=\"lane\""), countOf(file, "class=\"lane\""));
+    EXPECT_EQ(countOf(page, "class=\"message-row\""), messages);
+    EXPECT_EQ(countOf(page, "<title>"), 1 + messages);
+    EXPECT_EQ(countOf(page, "<circle"), 1u);  // the legend's
+    EXPECT_EQ(countOf(page, "<line"), countOf(file, "<line") - messages * 4);
+}
+
+TEST(DiagramSvg, MergedMarksKeepLostCopiesAndRequests) {
+    RunRecord record = holdBackRecord({{1}});
+    auto shown = std::find_if(record.events.begin(), record.events.end(),
+                              [](const RunEvent& e) { return e.kind == EventKind::Displayed; });
+    RunEvent lost = *shown;
+    lost.kind = EventKind::CopyLost;
+    RunEvent asked = *shown;
+    asked.kind = EventKind::ResendRequested;
+    RunEvent took = asked;
+    took.task = SequencerTask;
+    took.kind = EventKind::ResendRequestReceived;
+    RunEvent resent = took;
+    resent.kind = EventKind::CopyResent;
+    resent.attempt = 1;
+    shown->attempt = 1;
+    shown->instant += testing::Second;
+    const RunEvent again = *shown;
+    record.events.erase(shown);
+    record.events.insert(record.events.end(), {lost, asked, took, resent, again});
+    const std::string page =
+        renderDiagramSvgElement(record, layoutDiagram(record), MarkElements::MergedByLook);
+    for (const char* className :
+         {"arrow lost text", "lost", "arrow request", "arrow copy resend text"}) {
+        EXPECT_EQ(countOf(page, std::string("<path class=\"") + className + "\""), 1u) << className;
+    }
+    EXPECT_EQ(countOf(page, "<path class=\"arrowheads\""), 2u);  // text and plain
+}
+
 // The diagram as a real renderer and checker see it.
 class DiagramFiles : public ::testing::Test {
 protected:
@@ -228,6 +297,85 @@ TEST_F(DiagramFiles, WellFormedAndRenderedToAPngOfItsSizeWithInk) {
     EXPECT_GT(inked, width * height / 100) << ink;
     EXPECT_LT(inked, width * height / 2) << ink;
     for (const auto& path : {svg, png, script}) std::filesystem::remove(path);
+}
+
+// Pixels of two PNGs of one size that differ by more than a quarter in a channel.
+const char* const PngDifferenceScript = R"PY(
+import struct, sys, zlib
+def pixels(name):
+    data = open(name, 'rb').read()
+    pos, idat = 8, b''
+    while pos < len(data):
+        n, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b'IHDR':
+            w, h, depth, colour = struct.unpack('>IIBB', body[:10])
+        if kind == b'IDAT':
+            idat += body
+        pos += 12 + n
+    bpp = {2: 3, 6: 4, 0: 1, 4: 2}[colour]
+    raw = zlib.decompress(idat)
+    stride = w * bpp
+    prev = bytearray(stride)
+    out = bytearray()
+    for y in range(h):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1: line[i] = (line[i] + a) & 255
+            elif f == 2: line[i] = (line[i] + b) & 255
+            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        out += line
+        prev = line
+    return w, h, bpp, out
+w1, h1, bpp, one = pixels(sys.argv[1])
+w2, h2, bpp2, two = pixels(sys.argv[2])
+if (w1, h1, bpp) != (w2, h2, bpp2):
+    print(w1 * h1, w1 * h1)
+else:
+    differ = sum(1 for k in range(0, len(one), bpp)
+                 if max(abs(one[k + j] - two[k + j]) for j in range(bpp)) > 64)
+    print(differ, w1 * h1)
+)PY";
+
+TEST_F(DiagramFiles, MergedMarksRenderAsTheFileDoes) {
+    if (!testing::toolPresent("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 missing";
+    const RunRecord record = holdBackRecord({{1, 2, 3, 4}, {4, 3, 2, 1}, {2, 4, 1, 3}});
+    const DiagramLayout layout = layoutDiagram(record);
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const auto file = testing::writeTempFile("file.svg", renderDiagramSvg(record));
+    const auto page = testing::writeTempFile(
+        "page.svg",
+        declaration + renderDiagramSvgElement(record, layout, MarkElements::MergedByLook) + "\n");
+    const auto script = testing::writeTempFile("difference.py", PngDifferenceScript);
+    expectWellFormed(page);
+    std::vector<std::filesystem::path> pngs;
+    for (const auto& svg : {file, page}) {
+        pngs.push_back(std::filesystem::path(svg).replace_extension(".png"));
+        const auto [out, status] = testing::runCommand(
+            "/usr/bin/rsvg-convert -o '" + pngs.back().string() + "' '" + svg.string() + "' 2>&1");
+        ASSERT_EQ(status, 0) << out;
+    }
+    const auto [difference, status] =
+        testing::runCommand("/usr/bin/python3 '" + script.string() + "' '" + pngs[0].string() +
+                            "' '" + pngs[1].string() + "'");
+    ASSERT_EQ(status, 0) << difference;
+    std::istringstream fields(difference);
+    long differ = -1, total = 0;
+    fields >> differ >> total;
+    // The same picture: where marks overlap, the merged paths may stack them in
+    // another order (about 370 pixels here); leaving out the arrowheads or the
+    // display bars makes over a thousand more.
+    EXPECT_GE(differ, 0) << difference;
+    EXPECT_LT(differ, total / 2000) << difference;
+    for (const auto& path : {file, page, script, pngs[0], pngs[1]}) std::filesystem::remove(path);
 }
 
 TEST_F(DiagramFiles, HostileWordsGiveAWellFormedFileThatRenders) {

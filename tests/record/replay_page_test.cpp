@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -178,9 +179,21 @@ TEST(RecordJson, KeepsNumbersExactAndGivesEveryEventItsPlace) {
     EXPECT_NE(json.find("\"seed\":\"18446744073709551615\""), std::string::npos);
     EXPECT_NE(json.find("\"speed\":null"), std::string::npos);
     EXPECT_NE(json.find("\"loss\":null"), std::string::npos);
-    EXPECT_EQ(count(json, "{\"task\":"), record.events.size());
-    EXPECT_NE(json.find("\"kind\":\"received and held back\""), std::string::npos);
-    EXPECT_NE(json.find("\"kind\":\"displayed from buffer\""), std::string::npos);
+    // One array per event, each kind once in the table the events point into.
+    const std::size_t events = json.find("\"events\":[");
+    ASSERT_NE(events, std::string::npos);
+    EXPECT_EQ(count(json.substr(events), "\n["), record.events.size());
+    EXPECT_EQ(count(json, "\"received and held back\""), 1u);
+    EXPECT_NE(json.find("\"kinds\":[\"hand-over\",\"sequenced\",\"copy sent\","),
+              std::string::npos);
+
+    // Type and word stand in an event only where they are not its message's.
+    EXPECT_EQ(count(json, "\"b\""), 1u);
+    auto held = std::find_if(record.events.begin(), record.events.end(),
+                             [](const RunEvent& e) { return e.kind == EventKind::HeldBack; });
+    ASSERT_NE(held, record.events.end());
+    held->word = "</b>";
+    EXPECT_EQ(count(replayRecordJson(record, layout), ",\"video\",\"\\u003c/b\\u003e\"]"), 1u);
 
     record.info.seed.reset();
     record.info.speed = 2.5;

@@ -4,8 +4,29 @@
   'use strict';
 
   const data = JSON.parse(document.getElementById('qv-data').textContent);
-  const events = Array.isArray(data.events) ? data.events : [];
   const messages = Array.isArray(data.messages) ? data.messages : [];
+  const kinds = Array.isArray(data.kinds) ? data.kinds : [];
+
+  // An event comes as [task, kind, user, seq, attempt, t, text], with its type and
+  // word added only where they are not those of message seq.
+  function eventOf(a) {
+    if (!Array.isArray(a)) a = [];
+    const seq = Number(a[3]) || 0;
+    const own = a.length > 7;
+    const message = own ? null : messages[seq - 1];
+    return {
+      task: Number(a[0]) || 0,
+      kind: kinds[a[1]],
+      user: Number(a[2]) || 0,
+      seq,
+      attempt: Number(a[4]) || 0,
+      t: Number(a[5]) || 0,
+      text: typeof a[6] === 'string' ? a[6] : '',
+      type: own ? String(a[7]) : message ? message.type : '',
+      word: own ? String(a[8]) : message ? message.word : '',
+    };
+  }
+  const events = Array.isArray(data.events) ? data.events.map(eventOf) : [];
   const layout = data.layout || {};
   const eventX = Array.isArray(layout.eventX) ? layout.eventX : [];
   const laneY = Array.isArray(layout.laneY) ? layout.laneY : [];
@@ -379,17 +400,22 @@
   }
 
   // A diagram somewhat wider than the window is shrunk to fit; a much wider one
-  // keeps its size and scrolls, following the cursor.
+  // keeps its size and scrolls, following the cursor. Gives the scale it is shown at.
+  // A diagram kept at its size is left alone, so that it is not laid out again.
   function fitDiagram() {
     const svg = view.diagram.querySelector('svg');
     const width = Number(layout.width) || 0;
     const height = Number(layout.height) || 0;
-    if (!svg || width <= 0 || height <= 0) return;
+    if (!svg || width <= 0 || height <= 0) return 1;
     if (!svg.hasAttribute('viewBox')) svg.setAttribute('viewBox', '0 0 ' + width + ' ' + height);
     const room = view.diagramView.clientWidth;
     const shown = width > room && width <= room * 2.5 ? room : width;
-    svg.style.width = shown + 'px';
-    svg.style.height = (height * shown / width) + 'px';
+    const shownWidth = shown === width && svg.getAttribute('width') === String(width) ? '' : shown + 'px';
+    if (svg.style.width !== shownWidth) {
+      svg.style.width = shownWidth;
+      svg.style.height = shownWidth ? (height * shown / width) + 'px' : '';
+    }
+    return shown / width;
   }
 
   // Brings the lanes into view; the title and legend above them too when all fits.
@@ -400,13 +426,6 @@
     box.scrollTop = bottom <= box.clientHeight ? 0 : top;
   }
 
-  function diagramScale() {
-    const svg = view.diagram.querySelector('svg');
-    const width = Number(layout.width) || 0;
-    if (!svg || width <= 0) return 1;
-    const shown = svg.getBoundingClientRect().width;
-    return shown > 0 ? shown / width : 1;
-  }
   let scale = 1;
 
   function sizeCursor() {
@@ -567,27 +586,35 @@
   });
 
   window.addEventListener('resize', () => {
-    fitDiagram();
-    scale = diagramScale();
+    scale = fitDiagram();
     measure();
     sizeCursor();
     placeCursor(false);
   });
 
+  // Start: everything written first, then one layout for all that is read, then
+  // only writes, so that the page is laid out once before it is first shown.
   fillSummary();
   fillMessages();
   buildPanel();
-  fitDiagram();
-  scale = diagramScale();
+  renderPanel();
+  view.sentence.textContent = sentence();
+  renderedStep = state.step;
+  scale = fitDiagram();
   showLanes();
   measure();
   sizeCursor();
   render();
 
+  // When the first frame after the start has been drawn: the next task after it.
+  let shownAt = null;
+  requestAnimationFrame(() => setTimeout(() => { shownAt = performance.now(); }, 0));
+
   // For the page's own tests: where the replay stands, read-only.
   window.qvaroReplay = Object.freeze({
     stepCount: N,
     readyAt: performance.now(),
+    shownAt: () => shownAt,
     step: () => state.step,
     time: () => state.time,
     playing: () => playing,
