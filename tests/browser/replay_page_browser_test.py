@@ -349,6 +349,46 @@ def hostile(browser, folder):
     print("ok  hostile: %d words shown as typed, no script, no request" % len(words))
 
 
+def large_table(browser, folder):
+    """A long run's table fills in after the page is shown: End pressed at once
+    still ends with every row in order and the latest event's message marked."""
+    path = os.path.join(folder, "large.html")
+    url = url_of(path)
+    data = page_data(path)
+    expect = load_expect(folder, "large")
+    # End pressed as soon as the replay is there, before the table is whole (a few tries).
+    press = ("window.qvaroReplay ? (document.dispatchEvent(new KeyboardEvent('keydown', {key: 'End'})),"
+             " document.querySelectorAll('#qv-messages tr').length) : null")
+    for _ in range(5):
+        browser.call("Page.navigate", url="about:blank")
+        browser.drain(0.1)
+        browser.events = []
+        browser.call("Page.navigate", url=url)
+        rows_at_end, deadline = None, time.time() + 20
+        while rows_at_end is None:
+            check(time.time() < deadline, "large: the page did not become ready")
+            rows_at_end = browser.evaluate(press)
+        if rows_at_end < len(data["messages"]):
+            break
+    check(rows_at_end < len(data["messages"]), "large: End never came before the table was whole")
+    check_panel(browser, expect, None, expect["steps"], "large End at once")
+    deadline = time.time() + 20
+    while browser.evaluate("document.querySelectorAll('#qv-messages tr').length") < len(data["messages"]):
+        check(time.time() < deadline, "large: the table never got all its rows")
+        time.sleep(0.05)
+    rows = browser.evaluate("""Array.from(document.querySelectorAll('#qv-messages tr'),
+        (tr) => [tr.cells[0].textContent, tr.cells[2].textContent, tr.classList.contains('current')])""")
+    check([r[:2] for r in rows] == [[str(k + 1), m["word"]] for k, m in enumerate(data["messages"])],
+          "large: the table's rows are not the messages in order")
+    latest = data["events"][-1][3]
+    marked = [k + 1 for k, r in enumerate(rows) if r[2]]
+    check(marked == [latest], "large: marked rows %r, latest event is of message %d" % (marked, latest))
+    problems = browser.problems(url)
+    check(not problems, "large: %s" % problems)
+    print("ok  large: End at %d rows, %d rows filled in after the start, message %d marked" % (
+        rows_at_end, len(rows), latest))
+
+
 def layout_widths(browser, folder):
     """At 800 px, and at 640 px (1280 px at 200 % zoom), nothing sticks out sideways."""
     url = url_of(os.path.join(folder, "story-2413.html"))
@@ -399,8 +439,10 @@ MEASURE = """(async () => {
   const toEnd = (press('Home'), timed('End'));
   const toStart = timed('Home');
   steps.sort((a, b) => a - b);
+  while (window.qvaroReplay.shownAt() === null) await frame();
   return {
     ready: window.qvaroReplay.readyAt,
+    shown: window.qvaroReplay.shownAt(),
     domContentLoaded: nav ? nav.domContentLoadedEventEnd : null,
     load: nav ? nav.loadEventEnd : null,
     stepMedian: steps[steps.length >> 1],
@@ -411,13 +453,16 @@ MEASURE = """(async () => {
 })()"""
 
 
+LOADS = 5
+
+
 def measure(browser, folder):
     path = os.path.join(folder, "large.html")
     url = url_of(path)
     expect = load_expect(folder, "large")
     browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
     figures = []
-    for _ in range(3):
+    for _ in range(LOADS):
         browser.call("Page.navigate", url="about:blank")
         browser.drain(0.2)
         browser.open(url)
@@ -432,10 +477,13 @@ def measure(browser, folder):
     print("large page: %d messages, %d users, %d events, %.2f MB" % (
         expect["messages"], expect["users"], expect["steps"], os.path.getsize(path) / 1e6))
     for f in figures:
-        print("  ready %.0f ms after navigation (DOMContentLoaded %.0f ms, load %.0f ms); step median %.2f ms,"
-              " p95 %.2f ms, max %.2f ms; Home to End %.1f ms, End to Home %.1f ms" % (
-                  f["ready"], f["domContentLoaded"], f["load"], f["stepMedian"], f["stepP95"], f["stepMax"],
-                  f["toEnd"], f["toStart"]))
+        print("  ready %.0f ms after navigation, first frame drawn %.0f ms (DOMContentLoaded %.0f ms, load %.0f ms);"
+              " step median %.2f ms, p95 %.2f ms, max %.2f ms; Home to End %.1f ms, End to Home %.1f ms" % (
+                  f["ready"], f["shown"], f["domContentLoaded"], f["load"], f["stepMedian"], f["stepP95"],
+                  f["stepMax"], f["toEnd"], f["toStart"]))
+    for name in ("ready", "shown", "stepMedian", "stepP95"):
+        values = sorted(f[name] for f in figures)
+        print("  %-10s median %.1f ms, worst %.1f ms over %d loads" % (name, values[len(values) // 2], values[-1], len(values)))
 
 
 def main():
@@ -467,6 +515,7 @@ def main():
             story(browser, args.folder, "story-2413")
             story(browser, args.folder, "story-321")
             hostile(browser, args.folder)
+            large_table(browser, args.folder)
             layout_widths(browser, args.folder)
         return 0
     except Failure as failure:

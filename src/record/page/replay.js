@@ -258,10 +258,17 @@
     byId('qv-summary').textContent = parts.join(' \u00B7 ');
   }
 
+  // The table's first rows, more than its view holds, come at the start; the rest
+  // follow once the page is shown, a batch per task, so that the first layout has
+  // few rows to do and a key pressed meanwhile waits for one batch at most.
+  const FirstRows = 60;
+  const RowBatch = 250;
   const messageRows = [];
-  function fillMessages() {
+  function addMessageRows(count) {
     const body = document.createDocumentFragment();
-    messages.forEach((m, index) => {
+    const end = Math.min(messages.length, messageRows.length + count);
+    for (let index = messageRows.length; index < end; index++) {
+      const m = messages[index] || {};
       const row = document.createElement('tr');
       row.appendChild(element('td', '', String(index + 1)));
       row.appendChild(element('td', '', m.type));
@@ -269,8 +276,14 @@
       row.appendChild(element('td', '', index === 0 ? '\u2013' : seconds(Number(m.pause) || 0)));
       messageRows.push(row);
       body.appendChild(row);
-    });
+    }
     view.messages.appendChild(body);
+  }
+  function addLaterRows() {
+    if (messageRows.length >= messages.length) return;
+    addMessageRows(RowBatch);
+    if (!currentRow) markMessage();  // the current message may have been waiting for its row
+    setTimeout(addLaterRows, 0);
   }
 
   // One card per task: the parts that change are kept to be refilled.
@@ -595,7 +608,7 @@
   // Start: everything written first, then one layout for all that is read, then
   // only writes, so that the page is laid out once before it is first shown.
   fillSummary();
-  fillMessages();
+  addMessageRows(FirstRows);
   buildPanel();
   renderPanel();
   view.sentence.textContent = sentence();
@@ -608,7 +621,10 @@
 
   // When the first frame after the start has been drawn: the next task after it.
   let shownAt = null;
-  requestAnimationFrame(() => setTimeout(() => { shownAt = performance.now(); }, 0));
+  requestAnimationFrame(() => setTimeout(() => {
+    shownAt = performance.now();
+    addLaterRows();
+  }, 0));
 
   // For the page's own tests: where the replay stands, read-only.
   window.qvaroReplay = Object.freeze({
