@@ -300,41 +300,7 @@ TEST_F(DiagramFiles, WellFormedAndRenderedToAPngOfItsSizeWithInk) {
 }
 
 // Pixels of two PNGs of one size that differ by more than a quarter in a channel.
-const char* const PngDifferenceScript = R"PY(
-import struct, sys, zlib
-def pixels(name):
-    data = open(name, 'rb').read()
-    pos, idat = 8, b''
-    while pos < len(data):
-        n, kind = struct.unpack('>I4s', data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + n]
-        if kind == b'IHDR':
-            w, h, depth, colour = struct.unpack('>IIBB', body[:10])
-        if kind == b'IDAT':
-            idat += body
-        pos += 12 + n
-    bpp = {2: 3, 6: 4, 0: 1, 4: 2}[colour]
-    raw = zlib.decompress(idat)
-    stride = w * bpp
-    prev = bytearray(stride)
-    out = bytearray()
-    for y in range(h):
-        f = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if f == 1: line[i] = (line[i] + a) & 255
-            elif f == 2: line[i] = (line[i] + b) & 255
-            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        out += line
-        prev = line
-    return w, h, bpp, out
+const std::string PngDifferenceScript = testing::PngPixelsPython + R"PY(
 w1, h1, bpp, one = pixels(sys.argv[1])
 w2, h2, bpp2, two = pixels(sys.argv[2])
 if (w1, h1, bpp) != (w2, h2, bpp2):

@@ -34,43 +34,52 @@ inline std::pair<std::string, int> runCommand(const std::string& command) {
     return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-// "WIDTH HEIGHT INKED" of a PNG: its size and how many pixels are darker than light grey.
-inline const char* const PngInkScript = R"PY(
+// A Python function that decodes a PNG (8 bits a channel, no interlace):
+// pixels(name) gives width, height, bytes a pixel and the rows' bytes.
+inline const std::string PngPixelsPython = R"PY(
 import struct, sys, zlib
-data = open(sys.argv[1], 'rb').read()
-pos, idat = 8, b''
-while pos < len(data):
-    n, kind = struct.unpack('>I4s', data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + n]
-    if kind == b'IHDR':
-        w, h, depth, colour = struct.unpack('>IIBB', body[:10])
-    if kind == b'IDAT':
-        idat += body
-    pos += 12 + n
-bpp = {2: 3, 6: 4, 0: 1, 4: 2}[colour]
-raw = zlib.decompress(idat)
-stride = w * bpp
-prev = bytearray(stride)
+def pixels(name):
+    data = open(name, 'rb').read()
+    pos, idat = 8, b''
+    while pos < len(data):
+        n, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b'IHDR':
+            w, h, depth, colour = struct.unpack('>IIBB', body[:10])
+        if kind == b'IDAT':
+            idat += body
+        pos += 12 + n
+    bpp = {2: 3, 6: 4, 0: 1, 4: 2}[colour]
+    raw = zlib.decompress(idat)
+    stride = w * bpp
+    prev = bytearray(stride)
+    out = bytearray()
+    for y in range(h):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1: line[i] = (line[i] + a) & 255
+            elif f == 2: line[i] = (line[i] + b) & 255
+            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        out += line
+        prev = line
+    return w, h, bpp, out
+)PY";
+
+// "WIDTH HEIGHT INKED" of a PNG: its size and how many pixels are darker than light grey.
+inline const std::string PngInkScript = PngPixelsPython + R"PY(
+w, h, bpp, rows = pixels(sys.argv[1])
 inked = 0
-for y in range(h):
-    f = raw[y * (stride + 1)]
-    line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        a = line[i - bpp] if i >= bpp else 0
-        b = prev[i]
-        c = prev[i - bpp] if i >= bpp else 0
-        if f == 1: line[i] = (line[i] + a) & 255
-        elif f == 2: line[i] = (line[i] + b) & 255
-        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-        elif f == 4:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            pr = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-            line[i] = (line[i] + pr) & 255
-    for x in range(0, stride, bpp):
-        if line[x] < 160 or (bpp >= 3 and (line[x + 1] < 160 or line[x + 2] < 160)):
-            inked += 1
-    prev = line
+for x in range(0, len(rows), bpp):
+    if rows[x] < 160 or (bpp >= 3 and (rows[x + 1] < 160 or rows[x + 2] < 160)):
+        inked += 1
 print(w, h, inked)
 )PY";
 
