@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cli/decimal.h"
+#include "simulation/clock.h"
 
 #ifndef QVARO_VERSION
 #define QVARO_VERSION "0.0.0"
@@ -75,8 +76,10 @@ Expected readLoss(Options& o, std::string_view v) {
 }
 
 Expected readResendAfter(Options& o, std::string_view v) {
+    // Below a tenth of a second a user would ask again and again long before any
+    // answer could come (a request alone takes at least a second).
     const std::optional<std::int64_t> nanos = parseDecimalSeconds(v, 86400);
-    if (!nanos || *nanos <= 0) return "a timeout in seconds above 0 and at most 86400";
+    if (!nanos || *nanos < NanosPerSecond / 10) return "a timeout in seconds from 0.1 to 86400";
     o.resendAfter = *nanos;
     return std::nullopt;
 }
@@ -276,7 +279,8 @@ Losses:
                             that one copy)
       --recover             users ask the sequencer to resend missing numbers
       --resend-after SECONDS  how long a user waits for a missing number before
-                            asking, in scenario seconds (default 14)
+                            asking, in scenario seconds, 0.1 to 86400
+                            (default 14)
 
 After the run:
       --summary             print a per-user table of held-back copies
