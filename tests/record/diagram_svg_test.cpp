@@ -160,9 +160,9 @@ TEST(DiagramSvg, LongWordsAreCutInTheTableAndWholeInTheTooltip) {
     EXPECT_NE(svg.find(std::string(45, 'x') + "\xC3\xA9</title>"), std::string::npos);
 }
 
-TEST(DiagramSvg, LostCopiesAndRequestsGetTheirOwnMarks) {
+// One message to one user whose copy is lost, asked for and resent.
+RunRecord lostAndResentRecord() {
     RunRecord record = holdBackRecord({{1}});
-    // User 1's copy of 1 is lost, asked for and resent.
     auto shown = std::find_if(record.events.begin(), record.events.end(),
                               [](const RunEvent& e) { return e.kind == EventKind::Displayed; });
     RunEvent lost = *shown;
@@ -180,6 +180,11 @@ TEST(DiagramSvg, LostCopiesAndRequestsGetTheirOwnMarks) {
     const RunEvent again = *shown;
     record.events.erase(shown);
     record.events.insert(record.events.end(), {lost, asked, took, resent, again});
+    return record;
+}
+
+TEST(DiagramSvg, LostCopiesAndRequestsGetTheirOwnMarks) {
+    const RunRecord record = lostAndResentRecord();
     const std::string svg = renderDiagramSvg(record);
     EXPECT_EQ(countOf(svg, "class=\"arrow lost text\""), 1u);
     EXPECT_EQ(countOf(svg, "class=\"arrow request\""), 1u);
@@ -229,24 +234,7 @@ TEST(DiagramSvg, MergedMarksDrawEveryMarkOfTheFileInFewElements) {
 }
 
 TEST(DiagramSvg, MergedMarksKeepLostCopiesAndRequests) {
-    RunRecord record = holdBackRecord({{1}});
-    auto shown = std::find_if(record.events.begin(), record.events.end(),
-                              [](const RunEvent& e) { return e.kind == EventKind::Displayed; });
-    RunEvent lost = *shown;
-    lost.kind = EventKind::CopyLost;
-    RunEvent asked = *shown;
-    asked.kind = EventKind::ResendRequested;
-    RunEvent took = asked;
-    took.task = SequencerTask;
-    took.kind = EventKind::ResendRequestReceived;
-    RunEvent resent = took;
-    resent.kind = EventKind::CopyResent;
-    resent.attempt = 1;
-    shown->attempt = 1;
-    shown->instant += testing::Second;
-    const RunEvent again = *shown;
-    record.events.erase(shown);
-    record.events.insert(record.events.end(), {lost, asked, took, resent, again});
+    const RunRecord record = lostAndResentRecord();
     const std::string page =
         renderDiagramSvgElement(record, layoutDiagram(record), MarkElements::MergedByLook);
     for (const char* className :
