@@ -209,6 +209,24 @@ TEST(CommandLineDialogue, ATypedWordTheFileCannotHoldIsSavedChangedAndSaysSo) {
     EXPECT_NE(slurp(saved).find("0 text be\xef\xbf\xbdll\n"), std::string::npos) << slurp(saved);
 }
 
+TEST(CommandLineDialogue, ADrawnSeedIsPrintedAfterTheRunAndSavedWithTheScenario) {
+    const std::string good = writeScenario("drawn-seed.txt", "0 text hi\n0.5 image cat\n").string();
+    const fs::path saved = scratch("drawn-seed-saved.txt");
+    fs::remove(saved);
+    const Outcome run =
+        runProgram({"-f", good, "-y", "-x", "200", "-s", "random", "-o", saved.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::smatch printed;
+    ASSERT_TRUE(std::regex_search(run.out, printed, std::regex("--seed ([0-9]+) repeats this run")))
+        << run.out.substr(run.out.size() > 300 ? run.out.size() - 300 : 0);
+    EXPECT_EQ(slurp(saved).find("# seed " + printed[1].str() + "\n"), 0u) << slurp(saved);
+
+    // A seed given as a number is not printed.
+    const Outcome given = runProgram({"-f", good, "-y", "-x", "200", "-s", "7"});
+    ASSERT_EQ(given.status, 0);
+    EXPECT_EQ(given.out.find("repeats this run"), std::string::npos);
+}
+
 // The final board of a prepared, seeded run, with timestamps masked.
 std::vector<std::string> seededBoard(const std::vector<std::string>& extra) {
     const fs::path file = writeScenario("lesson.txt",
