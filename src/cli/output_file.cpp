@@ -50,12 +50,41 @@ std::optional<std::string> checkOutputPath(const std::string& path) {
     return std::nullopt;
 }
 
+namespace {
+
+// Writes straight into what is there: a device such as /dev/null, or a pipe,
+// which a rename would replace with a plain file.
+std::optional<std::string> writeInPlace(const fs::path& target, std::string_view bytes) {
+    errno = 0;
+    std::ofstream out(target, std::ios::binary);
+    if (!out) return lastErrorReason();
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) return lastErrorReason();
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> writeFileWhole(const std::string& path, std::string_view bytes) {
-    const fs::path target = pathOf(path);
+    fs::path target = pathOf(path);
+    std::error_code error;
+    // A link keeps pointing where it did: the file it names is the one replaced.
+    if (fs::is_symlink(fs::symlink_status(target, error))) {
+        const fs::path resolved = fs::canonical(target, error);
+        if (!error) target = resolved;
+    }
+    error.clear();
+    const fs::file_status status = fs::status(target, error);
+    if (fs::exists(status) && !fs::is_regular_file(status)) return writeInPlace(target, bytes);
+
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     fs::path temporary = target;
-    temporary.replace_filename(std::string(".").append(shown(target.filename())) + ".tmp" +
-                               std::to_string(stamp));
+    std::string name(".");
+    name += shown(target.filename());
+    name += ".tmp";
+    name += std::to_string(stamp);
+    temporary.replace_filename(name);
 
     errno = 0;
     std::optional<std::string> failure;
@@ -68,7 +97,6 @@ std::optional<std::string> writeFileWhole(const std::string& path, std::string_v
         out.close();
         if (!failure && out.fail()) failure = lastErrorReason();
     }
-    std::error_code error;
     if (!failure) {
         fs::rename(temporary, target, error);
         if (error) failure = reasonOf(error);
