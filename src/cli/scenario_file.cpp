@@ -12,12 +12,12 @@
 #include "cli/scenario_chars.h"
 #include "cli/scenario_file.h"
 #include "dialogue/answer.h"
+#include "simulation/clock.h"
 
 namespace qvaro {
 
 namespace {
 
-constexpr std::int64_t NanosPerSecond = 1'000'000'000;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t MaxFields = 4;  // PAUSE TYPE CONTENT @...
 constexpr std::size_t MaxDecimals = 9;

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <array>
 
+#include "cli/decimal.h"
 #include "cli/scenario_chars.h"
 #include "cli/scenario_file.h"
 #include "dialogue/answer.h"
+#include "simulation/clock.h"
 
 namespace qvaro {
 
 namespace {
 
-constexpr std::int64_t NanosPerSecond = 1'000'000'000;
 constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // The kinds of change sanitising can make, in the order their notes are given.
@@ -178,20 +179,6 @@ Scenario fitScenario(const Scenario& scenario, Changes& changes) {
     return fitted;
 }
 
-// The shortest decimal that is exactly `nanos` (not negative) in seconds.
-void appendSeconds(std::string& out, std::int64_t nanos) {
-    out.append(std::to_string(nanos / NanosPerSecond));
-    std::int64_t fraction = nanos % NanosPerSecond;
-    if (fraction == 0) return;
-    char digits[9];
-    for (std::size_t at = 9; at-- > 0; fraction /= 10)
-        digits[at] = static_cast<char>('0' + fraction % 10);
-    std::size_t length = 9;
-    while (digits[length - 1] == '0') --length;
-    out.push_back('.');
-    out.append(digits, length);
-}
-
 void appendPlans(std::string& out, const std::vector<CopyPlan>& plans) {
     if (plans.empty()) return;
     out.append(" @");
@@ -228,7 +215,7 @@ std::string formatScenario(const Scenario& scenario, std::optional<std::uint64_t
         "# @: each user's extra delay in seconds (0 to 4, x: lost, empty: drawn).\n");
     for (std::size_t k = 0; k < fitted.messages.size(); ++k) {
         const MessagesQueue& message = fitted.messages[k];
-        appendSeconds(out, message.waitDuration);
+        out += formatDecimalSeconds(message.waitDuration);
         out.push_back(' ');
         out.append(message.incomingMessage.messageType);
         if (!message.incomingMessage.message.empty()) {
