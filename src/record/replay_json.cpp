@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "console/utf8.h"
+#include "record/verdict.h"
 
 namespace qvaro {
 namespace {
@@ -167,7 +168,17 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
         out += ']';
     }
 
-    out += "],\n\"layout\":{\"width\":";
+    // The verdicts on the whole run, in the summary's words.
+    const Verdict verdict = judgeRun(record);
+    out += "],\n\"verdict\":{\"agreementHeld\":";
+    out += verdict.agreement.held ? "true" : "false";
+    out += ",\"agreement\":";
+    appendJsonString(out, agreementSentence(verdict));
+    out += ",\"complete\":";
+    out += verdict.progress.complete ? "true" : "false";
+    out += ",\"progress\":";
+    appendJsonString(out, progressSentence(verdict));
+    out += "},\n\"layout\":{\"width\":";
     appendCoordinate(out, layout.width);
     out += ",\"height\":";
     appendCoordinate(out, layout.height);

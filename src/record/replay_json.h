@@ -19,10 +19,12 @@ std::string pageText(std::string_view bytes);
 void appendJsonString(std::string& out, std::string_view bytes);
 
 // {"users":..,"seed":..,"speed":..,"recover":..,"loss":..,"messages":[..],
-//  "kinds":[..],"events":[..],"layout":{..}}: the seed as a string (it may exceed
+//  "kinds":[..],"events":[..],"verdict":{..},"layout":{..}}: the seed as a string (it may exceed
 // what a JavaScript number holds exactly), instants and pauses in nanoseconds.
 // An event is [task, kind (its place in "kinds"), user, seq, attempt, instant,
 // text], followed by type and word only where they differ from the message seq's.
+// "verdict" holds the run's verdicts as the summary says them: "agreementHeld" and
+// "agreement" (its sentence), "complete" and "progress".
 std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layout);
 
 }  // namespace qvaro

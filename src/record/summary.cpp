@@ -1,51 +1,98 @@
 #include "record/summary.h"
 
 #include <algorithm>
-#include <array>
+#include <limits>
+#include <optional>
+#include <set>
 
 #include "console/centre.h"
 #include "console/format.h"
 #include "console/label.h"
 #include "record/event_links.h"
 #include "record/record_bounds.h"
+#include "record/verdict.h"
 
 namespace qvaro {
 
+namespace {
+
+// When a user knew a message was missing, until it displayed that message.
+struct GapWatch {
+    std::set<std::uint64_t> shown;
+    std::multiset<std::uint64_t> held;
+    std::uint64_t next = 1;  // the first message not displayed
+    std::uint64_t lastKnown = 0;
+    std::optional<std::int64_t> openSince;
+
+    // After one of the user's events at `instant`: closes the gap its display filled
+    // (giving the wait) and opens one the user can now see.
+    std::optional<std::int64_t> after(std::int64_t instant) {
+        std::optional<std::int64_t> closed;
+        const std::uint64_t missing = next;
+        while (shown.count(next) > 0) ++next;
+        if (openSince && next != missing) {
+            closed = nanosBetween(*openSince, instant);
+            openSince.reset();
+        }
+        const bool holdsLater = !held.empty() && *held.rbegin() > next;
+        if (!openSince && (holdsLater || lastKnown >= next)) openSince = instant;
+        return closed;
+    }
+};
+
+void keepLongest(std::int64_t wait, bool open, std::int64_t& longest, bool& stillOpen) {
+    if (wait < longest || (wait == longest && !open)) return;
+    longest = wait;
+    stillOpen = open;
+}
+
+}  // namespace
+
 std::vector<UserTally> tallyUsers(const RunRecord& record) {
     int users = std::clamp(record.info.users, 0, MaxRecordTasks - 2);
+    std::int64_t end = std::numeric_limits<std::int64_t>::min();
     for (const RunEvent& event : record.events) {
         users = std::max(users, userOfTask(static_cast<TaskIndex>(taskSlot(event.task))));
+        end = std::max(end, event.instant);
     }
     std::vector<UserTally> tallies(static_cast<std::size_t>(users));
     for (int u = 0; u < users; ++u) tallies[static_cast<std::size_t>(u)].user = u + 1;
     std::vector<int> buffered(tallies.size(), 0);
+    std::vector<GapWatch> gaps(tallies.size());
 
     const std::vector<std::ptrdiff_t> releases = holdBackReleases(record);
     for (std::size_t i = 0; i < record.events.size(); ++i) {
         const RunEvent& event = record.events[i];
         const int user = userOfTask(event.task);
         if (user == 0 || user > users) continue;
-        UserTally& tally = tallies[static_cast<std::size_t>(user - 1)];
-        int& inBuffer = buffered[static_cast<std::size_t>(user - 1)];
+        const auto u = static_cast<std::size_t>(user - 1);
+        UserTally& tally = tallies[u];
+        int& inBuffer = buffered[u];
+        GapWatch& gap = gaps[u];
         switch (event.kind) {
             case EventKind::Displayed:
                 ++tally.received;
-                tally.displayed.push_back(event.seq);
+                gap.shown.insert(event.seq);
                 break;
-            case EventKind::HeldBack:
+            case EventKind::HeldBack: {
                 ++tally.received;
                 ++tally.heldBack;
                 tally.largestBuffer = std::max(tally.largestBuffer, ++inBuffer);
-                if (releases[i] != NoEvent) {
-                    const RunEvent& shown = record.events[static_cast<std::size_t>(releases[i])];
-                    tally.longestWait =
-                        std::max(tally.longestWait, nanosBetween(event.instant, shown.instant));
-                }
+                gap.held.insert(event.seq);
+                const bool never = releases[i] == NoEvent;
+                const std::int64_t until =
+                    never ? end : record.events[static_cast<std::size_t>(releases[i])].instant;
+                keepLongest(nanosBetween(event.instant, until), never, tally.longestHeldBack,
+                            tally.stillHeld);
                 break;
-            case EventKind::DisplayedFromBuffer:
-                tally.displayed.push_back(event.seq);
+            }
+            case EventKind::DisplayedFromBuffer: {
                 inBuffer = std::max(inBuffer - 1, 0);
+                gap.shown.insert(event.seq);
+                const auto held = gap.held.find(event.seq);
+                if (held != gap.held.end()) gap.held.erase(held);
                 break;
+            }
             case EventKind::CopyLost:
                 ++tally.lost;
                 break;
@@ -55,8 +102,20 @@ std::vector<UserTally> tallyUsers(const RunRecord& record) {
             case EventKind::DuplicateIgnored:
                 ++tally.duplicates;
                 break;
+            case EventKind::LastSeqReceived:
+                gap.lastKnown = std::max(gap.lastKnown, event.seq);
+                break;
             default:
                 break;
+        }
+        if (const auto waited = gap.after(event.instant)) {
+            keepLongest(*waited, false, tally.longestGapWait, tally.gapStillOpen);
+        }
+    }
+    for (std::size_t u = 0; u < tallies.size(); ++u) {
+        if (gaps[u].openSince) {
+            keepLongest(nanosBetween(*gaps[u].openSince, end), true, tallies[u].longestGapWait,
+                        tallies[u].gapStillOpen);
         }
     }
     return tallies;
@@ -114,42 +173,12 @@ bool recordHasLosses(const RunRecord& record) {
     });
 }
 
-std::string numbersText(const std::vector<std::uint64_t>& seqs) {
-    bool oneToK = true;
-    for (std::size_t i = 0; i < seqs.size(); ++i) oneToK = oneToK && seqs[i] == i + 1;
-    if (seqs.size() == 1 && oneToK) return "number 1";
-    if (oneToK) return formatText("numbers 1 to %d", {seqs.size()});
-    return formatText("the same %d numbers", {seqs.size()});
-}
-
-// The check of the exercise: true and the sentence, or false and the first difference.
-std::pair<bool, std::string> sameOrderCheck(const std::vector<UserTally>& tallies) {
-    if (tallies.empty()) return {true, "No user took part."};
-    const UserTally& first = tallies.front();
-    for (const UserTally& other : tallies) {
-        const auto& a = first.displayed;
-        const auto& b = other.displayed;
-        const std::size_t common = std::min(a.size(), b.size());
-        for (std::size_t place = 0; place < common; ++place) {
-            if (a[place] != b[place]) {
-                return {false, formatText("NOT the same order: at place %d User %d displayed "
-                                          "message %d, User %d message %d.",
-                                          {place + 1, first.user, a[place], other.user, b[place]})};
-            }
-        }
-        if (a.size() != b.size()) {
-            return {false, formatText("NOT the same numbers: User %d displayed %d messages, "
-                                      "User %d displayed %d.",
-                                      {first.user, a.size(), other.user, b.size()})};
-        }
-    }
-    if (first.displayed.empty())
-        return {true, "Same order everywhere: no user displayed a message."};
-    if (tallies.size() == 1) {
-        return {true, formatText("User 1 displayed %s in order.", {numbersText(first.displayed)})};
-    }
-    return {true, formatText("Same order everywhere: all %d users displayed %s in the same order.",
-                             {tallies.size(), numbersText(first.displayed)})};
+// Whether users could ask for missing messages again: then they wait for gaps.
+bool recordHasRecovery(const RunRecord& record) {
+    if (record.info.recover) return true;
+    return std::any_of(record.events.begin(), record.events.end(), [](const RunEvent& e) {
+        return e.kind == EventKind::ResendRequested || e.kind == EventKind::LastSeqReceived;
+    });
 }
 
 }  // namespace
@@ -158,18 +187,25 @@ std::string renderSummary(const RunRecord& record, int consoleWidth) {
     const std::vector<UserTally> tallies = tallyUsers(record);
     const bool losses = recordHasLosses(record);
 
+    const bool gaps = recordHasRecovery(record);
     std::vector<std::vector<std::string>> rows;
-    rows.push_back({"User", "Received", "Held back", "Longest wait", "Largest buffer"});
+    rows.push_back({"User", "Received", "Held back", "Longest held back", "Largest buffer"});
     if (losses) {
         for (const char* heading : {"Lost", "Requests", "Duplicates"}) rows[0].push_back(heading);
     }
+    if (gaps) rows[0].push_back("Longest wait for a gap");
     for (const UserTally& t : tallies) {
-        std::vector<std::string> row{"User " + std::to_string(t.user), std::to_string(t.received),
-                                     std::to_string(t.heldBack),
-                                     tenthsOfSeconds(t.longestWait) + " s",
-                                     std::to_string(t.largestBuffer)};
+        std::vector<std::string> row{
+            "User " + std::to_string(t.user), std::to_string(t.received),
+            std::to_string(t.heldBack),
+            tenthsOfSeconds(t.longestHeldBack) + (t.stillHeld ? " s, still held" : " s"),
+            std::to_string(t.largestBuffer)};
         if (losses) {
             for (int n : {t.lost, t.requests, t.duplicates}) row.push_back(std::to_string(n));
+        }
+        if (gaps) {
+            row.push_back(tenthsOfSeconds(t.longestGapWait) +
+                          (t.gapStillOpen ? " s, still waiting" : " s"));
         }
         rows.push_back(std::move(row));
     }
@@ -184,9 +220,12 @@ std::string renderSummary(const RunRecord& record, int consoleWidth) {
     if (record.info.speed) run += formatText(", speed %v", {*record.info.speed});
     run += ".";
 
-    const auto [same, check] = sameOrderCheck(tallies);
-    const std::string text = InfoLabel.render(tableText(rows)) + "\n" + InfoLabel.render(run) +
-                             "\n" + (same ? SuccessLabel : ErrorLabel).render(check);
+    const Verdict verdict = judgeRun(record);
+    const std::string text =
+        InfoLabel.render(tableText(rows)) + "\n" + InfoLabel.render(run) + "\n" +
+        (verdict.agreement.held ? SuccessLabel : ErrorLabel).render(agreementSentence(verdict)) +
+        "\n" +
+        (verdict.progress.complete ? SuccessLabel : ErrorLabel).render(progressSentence(verdict));
     return centreForWidth(text, consoleWidth);
 }
 

@@ -283,6 +283,9 @@ def story(browser, folder, name):
         check(displayed_numbers(user["displayed"]) == list(range(1, messages + 1)) and user["buffer"] == [],
               "%s End: user %d shows %r and %r" % (name, user["user"], user["displayed"], user["buffer"]))
     check(end["cursorX"] > start["cursorX"], name + ": the cursor did not move to the end")
+    verdict = data["verdict"]
+    check(end["sentence"].endswith("End of the run. " + verdict["agreement"] + " " + verdict["progress"]),
+          "%s End: the sentence %r does not end with the verdicts" % (name, end["sentence"]))
 
     # The slider: a click at 60 % of its track goes to the events up to that time.
     browser.key("Home")

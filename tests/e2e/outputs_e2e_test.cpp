@@ -133,7 +133,7 @@ TEST(OutputsRunOnTerminal, TwoSpeedsWriteTheSameDiagramTraceAndPage) {
         EXPECT_LT(
             rowWith(
                 run->rows,
-                "Same order everywhere: all 3 users displayed numbers 1 to 3 in the same order.",
+                "Agreement held: all 3 users displayed the 3 messages in the same order.",
                 table),
             run->rows.size())
             << dump(run->rows);
@@ -205,7 +205,7 @@ TEST(OutputsRunOnTerminal, AFileThatCannotBeWrittenIsNamedAfterTheBoardAndTheOth
     EXPECT_FALSE(fs::exists("/proc/qvaro.log"));
     EXPECT_NE(run.diagram.find("</svg>"), std::string::npos);
     EXPECT_NE(run.page.find("</html>"), std::string::npos);
-    EXPECT_LT(rowWith(run.rows, "Same order everywhere"), run.rows.size()) << dump(run.rows);
+    EXPECT_LT(rowWith(run.rows, "Progress complete"), run.rows.size()) << dump(run.rows);
 }
 
 }  // namespace

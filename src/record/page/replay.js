@@ -63,6 +63,16 @@
     }
   }
 
+  // Whether the user of the lost copy at i asks for that copy after the loss.
+  function askedAgain(i) {
+    const lost = events[i];
+    for (let k = i + 1; k < N; k++) {
+      const e = events[k];
+      if (e.kind === 'resend requested' && e.seq === lost.seq && userOfTask(e.task) === lost.user) return true;
+    }
+    return false;
+  }
+
   // ---- State at a step, kept by applying and reverting one event at a time ----
 
   function freshUser() {
@@ -186,7 +196,8 @@
       if (s.buffer.size > 0) text += ' Still held: ' + heldList(s) + ', waiting for ' + nextWanted(s) + '.';
       return text;
     },
-    'copy lost': (e) => 'Copy ' + e.seq + ' for User ' + e.user + ' is lost on the way: it will never arrive.',
+    'copy lost': (e, s, i) => 'Copy ' + e.seq + ' for User ' + e.user + ' is lost on the way' +
+      (askedAgain(i) ? '; User ' + e.user + ' will ask again.' : data.recover ? '.' : ': it will never arrive.'),
     'resend requested': (e, s, i) => {
       const sent = previousSend[i];
       const waited = sent >= 0 ? ' has waited ' + seconds(Math.max(0, e.t - events[sent].t)) + ' for copy ' + e.seq : ' is missing copy ' + e.seq;
@@ -213,11 +224,11 @@
     return text;
   }
 
+  // The verdicts come with the data, in the summary's words.
   function endNote() {
-    const orders = state.users.slice(1).map((s) => s.displayed.join(','));
-    const same = orders.every((o) => o === orders[0]);
-    return same ? 'End of the run: every user displayed the same numbers in the same order.'
-      : 'End of the run: the users did not all display the same numbers in the same order.';
+    const verdict = data.verdict || {};
+    const said = [verdict.agreement, verdict.progress].filter((t) => typeof t === 'string');
+    return 'End of the run. ' + said.join(' ');
   }
 
   // ---- The page ----

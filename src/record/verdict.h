@@ -1,0 +1,66 @@
+#pragma once
+// What a run achieved, judged from its record in messages, as two properties apart:
+// agreement (every user's displayed messages are the start of one common order) and
+// progress (every user displayed every message). A copy lost without recovery stops
+// progress and leaves agreement whole; a user that displays out of order breaks
+// agreement. The summary and the replay page both say the run's end in these words.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "record/run_record.h"
+
+namespace qvaro {
+
+// The users that displayed one message at the place where agreement broke.
+struct DisplayedThere {
+    std::uint64_t message = 0;  // its place in the scenario, from 1
+    std::vector<int> users;     // from 1, in increasing order
+};
+
+struct Agreement {
+    bool held = true;
+    // When broken: the first place (from 1) in the users' display sequences where two
+    // users displayed different messages, and who displayed what there, grouped by
+    // message in the order of each group's first user.
+    std::size_t place = 0;
+    std::vector<DisplayedThere> differing;
+};
+
+// A user that did not display every message.
+struct StoppedUser {
+    int user = 0;
+    std::size_t displayed = 0;     // messages it displayed
+    std::uint64_t waitingFor = 0;  // the first message it never displayed
+    // Whether the user can know that message exists: it holds a later copy back or
+    // was told the last number. A user that lost only the last copies cannot.
+    bool knowsOfIt = false;
+};
+
+struct Progress {
+    bool complete = true;
+    std::size_t messages = 0;          // in the scenario
+    std::vector<StoppedUser> stopped;  // by user
+};
+
+struct Verdict {
+    int users = 0;
+    Agreement agreement;
+    Progress progress;
+};
+
+// The messages each user displayed, in display order: [u - 1] for User u, for users
+// 1 .. max(info.users, the highest user with an event in the record).
+std::vector<std::vector<std::uint64_t>> displayedByUser(const RunRecord& record);
+
+Verdict judgeRun(const RunRecord& record);
+
+// "Agreement held: ..." or "Agreement broken: at place 2 User 1 displayed message 2,
+// User 2 message 3."
+std::string agreementSentence(const Verdict& verdict);
+// "Progress complete: ..." or "Progress stopped: User 2 after 1 of 3 messages, ..."
+std::string progressSentence(const Verdict& verdict);
+
+}  // namespace qvaro
