@@ -84,6 +84,14 @@ Expected readResendAfter(Options& o, std::string_view v) {
     return std::nullopt;
 }
 
+Expected readDiagramWidth(Options& o, std::string_view v) {
+    int pixels = 0;
+    if (!readWhole(v, pixels) || pixels < MinDiagramWidth || pixels > MaxDiagramWidth)
+        return "a width in pixels from 800 to 16000";
+    o.diagramWidth = pixels;
+    return std::nullopt;
+}
+
 Expected readFileName(std::optional<std::string>& target, std::string_view v) {
     if (v.empty()) return "a file name";
     target = std::string(v);
@@ -97,7 +105,7 @@ struct OptionSpec {
     Expected (*apply)(Options&, std::string_view);
 };
 
-constexpr std::array<OptionSpec, 16> Specs{{
+constexpr std::array<OptionSpec, 17> Specs{{
     {'h', "help", "",
      [](Options& o, std::string_view) -> Expected { return o.help = true, std::nullopt; }},
     {'V', "version", "",
@@ -113,6 +121,7 @@ constexpr std::array<OptionSpec, 16> Specs{{
     {'u', "users", "N", readUsers},
     {0, "diagram", "FILE",
      [](Options& o, std::string_view v) { return readFileName(o.diagram, v); }},
+    {0, "diagram-width", "PIXELS", readDiagramWidth},
     {0, "trace", "FILE", [](Options& o, std::string_view v) { return readFileName(o.trace, v); }},
     {0, "html", "FILE", [](Options& o, std::string_view v) { return readFileName(o.html, v); }},
     {0, "summary", "",
@@ -240,6 +249,8 @@ std::variant<Options, UsageError> parseOptions(std::span<const std::string_view>
     }
     if (options.resendAfter && !options.recover)
         return UsageError{"option --resend-after needs --recover"};
+    if (options.diagramWidth && !options.diagram)
+        return UsageError{"option --diagram-width needs --diagram"};
     return options;
 }
 
@@ -285,6 +296,8 @@ Losses:
 After the run:
       --summary             print a per-user table of held-back copies
       --diagram FILE.svg    write a space-time diagram of the run (SVG)
+      --diagram-width PIXELS  the width the diagram aims at, 800 to 16000
+                            (default 1920; a long run grows wider)
       --trace FILE          write a ShiViz log of the run with vector clocks
       --html FILE           write a web page that replays the run step by step
 

@@ -15,6 +15,8 @@ inline constexpr int MinUsers = 1;
 inline constexpr int MaxUsers = 9;
 inline constexpr double MinSpeed = 0.01;
 inline constexpr double MaxSpeed = 1000;
+inline constexpr int MinDiagramWidth = 800;
+inline constexpr int MaxDiagramWidth = 16000;
 
 struct Options {
     bool help = false;
@@ -27,6 +29,7 @@ struct Options {
     std::optional<double> speed;              // -x, when given
     int users = 3;                            // -u
     std::optional<std::string> diagram;       // SVG after the run
+    std::optional<int> diagramWidth;          // pixels the diagram aims at
     std::optional<std::string> trace;         // ShiViz log after the run
     std::optional<std::string> html;          // replay page after the run
     bool summary = false;                     // hold-back table after the run

@@ -57,7 +57,11 @@ bool finishRun(const Options& options, const RunRecord& record, Terminal& out) {
     }
     if (options.summary) writeConsole(renderSummary(record, ConsoleWidth(out)), out);
     bool written = true;
-    if (options.diagram) written &= writeOutput(options.diagram, renderDiagramSvg(record), out);
+    if (options.diagram) {
+        DiagramOptions look;
+        if (options.diagramWidth) look.targetWidth = *options.diagramWidth;
+        written &= writeOutput(options.diagram, renderDiagramSvg(record, look), out);
+    }
     if (options.trace) written &= writeOutput(options.trace, renderShivizTrace(record), out);
     if (options.html) written &= writeOutput(options.html, renderReplayPage(record), out);
     return written;

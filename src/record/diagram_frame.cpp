@@ -4,6 +4,7 @@
 
 #include "console/format.h"
 #include "record/diagram_geometry.h"
+#include "record/diagram_legend.h"
 #include "record/diagram_style.h"
 #include "record/xml_text.h"
 
@@ -11,20 +12,12 @@ namespace qvaro {
 
 namespace {
 
-constexpr double LegendY = 104;
 constexpr std::size_t WordCellCharacters = 40;
 
 std::string laneName(int task) {
     if (task == MainTask) return "Main";
     if (task == SequencerTask) return "Sequencer";
     return "User " + std::to_string(userOfTask(task));
-}
-
-bool recordHasLosses(const RunRecord& record) {
-    return std::any_of(record.events.begin(), record.events.end(), [](const RunEvent& e) {
-        return e.kind == EventKind::CopyLost || e.kind == EventKind::ResendRequested ||
-               e.kind == EventKind::LastSeqSent;
-    });
 }
 
 // The cleaned word cut to `limit` characters, an ellipsis marking the cut.
@@ -41,33 +34,6 @@ std::string shortWord(std::string_view word, std::size_t limit) {
 
 std::string pauseText(std::int64_t nanos) {
     return naturalNumber(static_cast<double>(nanos) / 1e9);
-}
-
-void legendLine(SvgOut& out, double x, const TypeStroke& stroke) {
-    out.raw("<g class=\"legend\"><line")
-        .attr("x1", x)
-        .attr("y1", LegendY)
-        .attr("x2", x + 48)
-        .attr("y2", LegendY)
-        .attr("stroke", stroke.colour)
-        .attr("stroke-width", stroke.width);
-    if (!stroke.dashArray.empty()) out.attr("stroke-dasharray", stroke.dashArray);
-    out.attr("marker-end", "url(#" + std::string(stroke.markerId) + ")")
-        .raw("/><text")
-        .attr("x", x + 60)
-        .attr("y", LegendY + 6)
-        .raw(" font-size=\"17\">")
-        .raw(stroke.name)
-        .raw("</text></g>\n");
-}
-
-void legendText(SvgOut& out, double x, std::string_view label) {
-    out.raw("<text")
-        .attr("x", x)
-        .attr("y", LegendY + 6)
-        .raw(" font-size=\"17\">")
-        .raw(label)
-        .raw("</text></g>\n");
 }
 
 }  // namespace
@@ -97,79 +63,42 @@ void drawDefinitions(SvgOut& out) {
     out.raw("</defs>\n");
 }
 
-void drawHeading(SvgOut& out, const RunRecord& record, const DiagramLayout& layout) {
-    const RunInfo& info = record.info;
-    std::string heading =
-        formatText("Ordered delivery: %d %s to %d %s",
-                   {info.messages.size(), info.messages.size() == 1 ? "message" : "messages",
-                    info.users, info.users == 1 ? "user" : "users"});
-    if (info.seed) heading += formatText(", seed %d", {*info.seed});
-    if (info.speed) heading += formatText(", speed %v", {*info.speed});
-    out.raw("<text class=\"heading\" x=\"24\" y=\"48\" font-size=\"28\" font-weight=\"bold\">")
-        .escaped(heading)
-        .raw("</text>\n");
-    out.raw("<text x=\"24\" y=\"76\" font-size=\"16\" fill=\"#333333\">")
-        .raw(
-            "Time runs left to right; each arrow is a message from the instant it left to the "
-            "instant it arrived.</text>\n");
-
-    double x = 24;
-    for (int k = 0; k < 3; ++k) {
-        legendLine(out, x, typeStrokeAt(k));
-        x += 150;
+void drawHeading(SvgOut& out, const DiagramLayout& layout) {
+    double y = diagram::HeadingTop;
+    for (const std::string& line : layout.headingLines) {
+        out.raw("<text class=\"heading\" x=\"24\"")
+            .attr("y", y)
+            .attr("font-size", diagram::TitleSize)
+            .raw(" font-weight=\"bold\">")
+            .escaped(line)
+            .raw("</text>\n");
+        y += 34;
     }
-    out.raw("<g class=\"legend\"><circle")
-        .attr("cx", x + 6)
-        .attr("cy", LegendY)
-        .raw(" r=\"6\" fill=\"#000000\"/>");
-    legendText(out, x + 20, "arrived");
-    x += 120;
-    out.raw("<g class=\"legend\"><rect")
-        .attr("x", x)
-        .attr("y", LegendY - 9)
-        .raw(" width=\"40\" height=\"18\" fill=\"url(#qvaro-hatch)\" stroke=\"#333333\"/>");
-    legendText(out, x + 50, "held back");
-    x += 160;
-    out.raw("<g class=\"legend\"><rect")
-        .attr("x", x)
-        .attr("y", LegendY - 13)
-        .raw(" width=\"4\" height=\"26\" fill=\"#000000\"/>");
-    legendText(out, x + 14, "displayed (seq)");
-    x += 180;
-    if (recordHasLosses(record)) {
-        out.raw("<g class=\"legend\"><path")
-            .raw(" d=\"M")
-            .num(x)
-            .raw(",")
-            .num(LegendY - 7)
-            .raw(" l14,14 m0,-14 l-14,14\" stroke=\"#000000\" stroke-width=\"3\"/>");
-        legendText(out, x + 24, "lost");
-        x += 90;
-        out.raw("<g class=\"legend\"><line")
-            .attr("x1", x)
-            .attr("y1", LegendY)
-            .attr("x2", x + 48)
-            .attr("y2", LegendY)
-            .raw(
-                " stroke=\"#333333\" stroke-width=\"1.8\" stroke-dasharray=\"6,4\" "
-                "marker-end=\"url(#qvaro-head-plain)\"/>");
-        legendText(out, x + 60, "resend request");
+    y += 28 - 34;
+    for (const std::string& line : layout.captionLines) {
+        out.raw("<text class=\"caption\" x=\"24\"")
+            .attr("y", y)
+            .attr("font-size", diagram::CaptionSize)
+            .raw(" fill=\"#333333\">")
+            .escaped(line)
+            .raw("</text>\n");
+        y += 20;
     }
-    (void)layout;
+    drawLegend(out, layout.legend);
 }
 
-void drawLanesAndAxis(SvgOut& out, const RunRecord& record, const DiagramLayout& layout) {
+void drawLanesAndAxis(SvgOut& out, const DiagramLayout& layout) {
     const double gap = layout.laneY.size() > 1 ? layout.laneY[1] - layout.laneY[0] : 80;
     const double nameSize = std::clamp(gap * 0.5, 6.0, 20.0);
-    const double axisY = layout.plotBottom + diagram::AxisGap;
+    const double axisY = layout.axisY;
 
     // Grid lines first, under everything.
-    const std::vector<AxisTick> ticks = axisTicks(record, layout);
+    const std::vector<AxisTick> ticks = axisTicks(layout);
     out.raw("<g class=\"grid\" stroke=\"#d8d8d8\" stroke-width=\"1\">\n");
     for (const AxisTick& tick : ticks) {
         out.raw("<line")
             .attr("x1", tick.x)
-            .attr("y1", layout.plotTop - 30)
+            .attr("y1", layout.plotTop - 40)
             .attr("x2", tick.x)
             .attr("y2", axisY)
             .raw("/>\n");
@@ -222,7 +151,7 @@ void drawLanesAndAxis(SvgOut& out, const RunRecord& record, const DiagramLayout&
 
 void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout& layout) {
     const auto& messages = record.info.messages;
-    const double top = tableTop(layout);
+    const double top = layout.tableTop;
     constexpr double NumberX = 80, TypeX = 100, WordX = 200, PauseX = 760;
     out.raw("<g class=\"messages\" font-size=\"17\">\n");
     out.raw("<text x=\"24\"")

@@ -3,20 +3,41 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
-#include <numeric>
 
 #include "record/record_bounds.h"
 
 namespace qvaro {
 
-std::vector<std::size_t> eventsByInstant(const RunRecord& record) {
-    std::vector<std::size_t> order(record.events.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&record](std::size_t a, std::size_t b) {
-        return record.events[a].instant < record.events[b].instant;
-    });
-    return order;
+std::size_t characterCount(std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+double textWidth(std::string_view text, double size, bool bold) {
+    return static_cast<double>(characterCount(text)) * size *
+           (bold ? diagram::BoldCharacterWidth : diagram::CharacterWidth);
+}
+
+std::vector<std::string> wrapText(std::string_view text, double size, double width, bool bold) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (!text.empty()) {
+        const std::size_t blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        text = blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
+        if (word.empty()) continue;
+        const std::string joined =
+            line.empty() ? std::string(word) : line + " " + std::string(word);
+        if (line.empty() || textWidth(joined, size, bold) <= width) {
+            line = joined;
+        } else {
+            lines.push_back(std::move(line));
+            line = std::string(word);
+        }
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+    return lines;
 }
 
 std::int64_t axisOrigin(const RunRecord& record) {
@@ -25,60 +46,50 @@ std::int64_t axisOrigin(const RunRecord& record) {
     return origin;
 }
 
-double tableTop(const DiagramLayout& layout) { return layout.plotBottom + diagram::TableGap; }
+double runSeconds(const RunRecord& record) {
+    std::int64_t last = 0;
+    for (const RunEvent& event : record.events) last = std::max(last, event.instant);
+    return secondsBetween(axisOrigin(record), last);
+}
+
+double pixelsPerSecondFor(double seconds, double targetWidth) {
+    using namespace diagram;
+    const double target = std::clamp(targetWidth, MinTargetWidth, MaxSide);
+    const double plot = target - Margins;
+    if (!(seconds > 0)) return plot;
+    const double fitted = std::max(plot / seconds, MinPixelsPerSecond);
+    return std::min(fitted, (MaxSide - Margins) / seconds);
+}
 
 namespace {
-
-double secondsSince(std::int64_t origin, std::int64_t instant) {
-    return secondsBetween(origin, instant);
-}
 
 // A tick label: the multiple of the step with as many decimals as the step needs.
 std::string tickLabel(std::int64_t multiple, int mantissa, int exponent) {
     char buffer[64];
     if (exponent >= 0) {
-        double value = static_cast<double>(multiple) * mantissa * std::pow(10.0, exponent);
+        const double value = static_cast<double>(multiple) * mantissa * std::pow(10.0, exponent);
         std::snprintf(buffer, sizeof buffer, "%.0f", value);
-    } else {
-        // Exact: multiple × mantissa units of 10^exponent.
-        const double value = static_cast<double>(multiple * mantissa) * std::pow(10.0, exponent);
-        std::snprintf(buffer, sizeof buffer, "%.*f", -exponent, value);
-        // "0.0" -> "0", "0.50" -> "0.5"
-        std::string text = buffer;
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
-        return text;
+        return buffer;
     }
-    return buffer;
+    const double value = static_cast<double>(multiple * mantissa) * std::pow(10.0, exponent);
+    std::snprintf(buffer, sizeof buffer, "%.*f", -exponent, value);
+    // "0.0" -> "0", "0.50" -> "0.5"
+    std::string text = buffer;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    if (text == "-0") text = "0";
+    return text;
 }
 
 }  // namespace
 
-std::vector<AxisTick> axisTicks(const RunRecord& record, const DiagramLayout& layout,
-                                double minSpacing) {
-    const std::int64_t origin = axisOrigin(record);
-    // The time line as points (seconds, x): the origin, then each event in instant order.
-    std::vector<std::pair<double, double>> line{{0.0, layout.plotLeft}};
-    for (std::size_t i : eventsByInstant(record)) {
-        if (i >= layout.eventX.size()) continue;
-        line.emplace_back(secondsSince(origin, record.events[i].instant), layout.eventX[i]);
-    }
-    const double end = line.back().first;
-
-    // The least pixels per second between two instants: ticks this far apart at least.
-    double slope = std::numeric_limits<double>::infinity();
-    for (std::size_t k = 1; k < line.size(); ++k) {
-        const double dt = line[k].first - line[k - 1].first;
-        if (dt > 0) slope = std::min(slope, (line[k].second - line[k - 1].second) / dt);
-    }
-    if (!std::isfinite(slope) || slope <= 0) {
-        return {AxisTick{layout.plotLeft, "0"}};
-    }
-
+std::vector<AxisTick> axisTicks(const DiagramLayout& layout, double minSpacing) {
+    const double pps = layout.pixelsPerSecond;
+    if (!(pps > 0) || !std::isfinite(pps)) return {AxisTick{layout.plotLeft, "0"}};
     int mantissa = 1;
     int exponent = -3;
     for (int guard = 0; guard < 60; ++guard) {
-        if (mantissa * std::pow(10.0, exponent) * slope >= minSpacing) break;
+        if (mantissa * std::pow(10.0, exponent) * pps >= minSpacing) break;
         if (mantissa == 1) {
             mantissa = 2;
         } else if (mantissa == 2) {
@@ -89,22 +100,16 @@ std::vector<AxisTick> axisTicks(const RunRecord& record, const DiagramLayout& la
         }
     }
     const double step = mantissa * std::pow(10.0, exponent);
-
+    const double start = static_cast<double>(layout.origin) / 1e9;  // at or before 0
+    const double end = start + (layout.plotRight - layout.plotLeft) / pps;
     std::vector<AxisTick> ticks;
-    std::size_t k = 0;
-    for (std::int64_t multiple = 0;; ++multiple) {
+    for (auto multiple = static_cast<std::int64_t>(std::ceil(start / step - 1e-9));; ++multiple) {
         const double t = static_cast<double>(multiple) * step;
         if (t > end + step * 1e-9 || ticks.size() > 100'000) break;
-        // The x of t: on the first point at t or later, less the time to it at the
-        // plain slope; never left of the point before.
-        while (k < line.size() && line[k].first < t) ++k;
-        double x = layout.plotRight;
-        if (k < line.size()) {
-            x = line[k].second - (line[k].first - t) * slope;
-            if (k > 0) x = std::max(x, line[k - 1].second);
-        }
-        ticks.push_back({x, tickLabel(multiple, mantissa, exponent)});
+        ticks.push_back(
+            {layout.plotLeft + (t - start) * pps, tickLabel(multiple, mantissa, exponent)});
     }
+    if (ticks.empty()) ticks.push_back({layout.plotLeft, "0"});
     return ticks;
 }
 

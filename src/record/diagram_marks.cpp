@@ -1,10 +1,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "console/format.h"
+#include "record/diagram_geometry.h"
 #include "record/diagram_parts.h"
+#include "record/diagram_stacking.h"
 #include "record/diagram_style.h"
 #include "record/event_links.h"
 #include "record/record_bounds.h"
@@ -55,8 +59,6 @@ public:
         paths.push_back({std::string(style), {}});
         return paths.back().d;
     }
-    SvgOut& numbers() { return numbers_; }
-    SvgOut& texts() { return texts_; }
 
     void write(SvgOut& out) const {
         for (const std::vector<MergedPath>& paths : layers_) {
@@ -65,30 +67,57 @@ public:
                 out.raw("<path").raw(path.style).raw(" d=\"").raw(path.d.text).raw("\"/>\n");
             }
         }
-        if (!numbers_.text.empty()) {
-            out.raw(
-                   "<g class=\"display-numbers\" font-size=\"15\" font-weight=\"bold\" "
-                   "text-anchor=\"middle\">\n")
-                .raw(numbers_.text)
-                .raw("</g>\n");
-        }
-        out.raw(texts_.text);
     }
 
 private:
     std::array<std::vector<MergedPath>, LayerCount> layers_;
-    SvgOut numbers_;
-    SvgOut texts_;
 };
 
 // The style of a stroke as path attributes.
 std::string strokeStyle(std::string_view className, std::string_view colour, double width,
-                        std::string_view dashes) {
+                        std::string_view dashes, double opacity) {
     SvgOut style;
     style.raw(" class=\"").raw(className).raw("\" fill=\"none\"").attr("stroke", colour);
     style.attr("stroke-width", width);
     if (!dashes.empty()) style.attr("stroke-dasharray", dashes);
+    if (opacity < 1) style.attr("stroke-opacity", opacity);
     return std::move(style.text);
+}
+
+// The attributes of a label's text element.
+void labelAttributes(SvgOut& out, const DiagramLabel& label) {
+    out.attr("x", label.x).attr("y", label.y).attr("font-size", label.size);
+    if (label.anchor == DiagramLabel::Anchor::Middle) out.raw(" text-anchor=\"middle\"");
+    if (label.anchor == DiagramLabel::Anchor::End) out.raw(" text-anchor=\"end\"");
+    switch (label.look) {
+        case DiagramLabel::Look::Display:
+            out.raw(" class=\"number display-number\" font-weight=\"bold\"");
+            break;
+        case DiagramLabel::Look::Arrival:
+            out.raw(" class=\"number arrival-number\" fill=\"#333333\"");
+            break;
+        case DiagramLabel::Look::HandOver:
+            out.raw(" class=\"number handover-number\" fill=\"#555555\"");
+            break;
+        case DiagramLabel::Look::Note:
+            out.raw(" class=\"note\" font-style=\"italic\"");
+            break;
+    }
+}
+
+// For every lost copy, whether its user asks for that copy again afterwards.
+std::vector<bool> askedAgain(const RunRecord& record) {
+    const auto& events = record.events;
+    std::vector<bool> asked(events.size(), false);
+    std::set<std::pair<int, std::uint64_t>> later;  // (user, seq) asked for after this point
+    for (std::size_t i = events.size(); i-- > 0;) {
+        const RunEvent& event = events[i];
+        if (event.kind == EventKind::ResendRequested) later.insert({eventUser(event), event.seq});
+        if (event.kind == EventKind::CopyLost) {
+            asked[i] = later.count({eventUser(event), event.seq}) > 0;
+        }
+    }
+    return asked;
 }
 
 // Draws the events' marks from one record and layout.
@@ -99,7 +128,8 @@ public:
         : out_(out),
           record_(record),
           layout_(layout),
-          merged_(elements == MarkElements::MergedByLook) {}
+          merged_(elements == MarkElements::MergedByLook),
+          opacity_(layout.arrowScale < 1 ? 0.4 + 0.6 * layout.arrowScale : 1.0) {}
 
     void paint() {
         const auto& events = record_.events;
@@ -108,19 +138,31 @@ public:
             if (events[i].kind == EventKind::HeldBack) bar(i, releases[i]);
         }
         const std::vector<std::ptrdiff_t> sends = matchingSends(record_);
+        asked_ = askedAgain(record_);
+        for (std::size_t i = 0; i < layout_.drawnBy.size() && i < events.size(); ++i) {
+            const std::size_t drawer = layout_.drawnBy[i];
+            if (drawer == i) continue;
+            auto& members = together_[drawer];
+            if (members.empty()) members.push_back(drawer);
+            members.push_back(i);
+        }
         for (std::size_t i = 0; i < events.size(); ++i) {
             if (sends[i] != NoEvent) arrow(static_cast<std::size_t>(sends[i]), i);
         }
-        for (std::size_t i = 0; i < events.size(); ++i) mark(i);
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (i >= layout_.drawnBy.size() || layout_.drawnBy[i] == i) mark(i);
+        }
         if (merged_) marks_.write(out_);
+        labels();
     }
 
 private:
     Point at(std::size_t i) const {
         const RunEvent& event = record_.events[i];
         const std::size_t lane = taskSlot(event.task);
+        const double laneY = lane < layout_.laneY.size() ? layout_.laneY[lane] : layout_.plotBottom;
         return {i < layout_.eventX.size() ? layout_.eventX[i] : layout_.plotLeft,
-                lane < layout_.laneY.size() ? layout_.laneY[lane] : layout_.plotBottom};
+                i < layout_.eventY.size() ? layout_.eventY[i] : laneY};
     }
 
     void bar(std::size_t held, std::ptrdiff_t release) {
@@ -136,10 +178,10 @@ private:
                 .raw("M")
                 .num(from.x)
                 .raw(",")
-                .num(from.y - 10)
+                .num(from.y - 6)
                 .raw("h")
                 .num(std::max(to - from.x, 3.0))
-                .raw("v20H")
+                .raw("v12H")
                 .num(from.x)
                 .raw("z");
             return;
@@ -152,10 +194,10 @@ private:
                                   record_.events[static_cast<std::size_t>(release)].instant));
         out_.raw("<rect class=\"holdback\"")
             .attr("x", from.x)
-            .attr("y", from.y - 10)
+            .attr("y", from.y - 6)
             .attr("width", std::max(to - from.x, 3.0))
             .raw(
-                " height=\"20\" fill=\"url(#qvaro-hatch)\" stroke=\"#333333\" "
+                " height=\"12\" fill=\"url(#qvaro-hatch)\" stroke=\"#333333\" "
                 "stroke-width=\"1\">")
             .title(messageCaption(event) + ": held back by " + laneLabel(event.task) + ", " +
                    waited)
@@ -164,6 +206,7 @@ private:
 
     void line(Point from, Point to, std::string_view colour, double width, std::string_view dashes,
               std::string_view marker) {
+        width *= layout_.arrowScale;
         if (merged_) {
             mergedLine(from, to, colour, width, dashes, marker);
             return;
@@ -176,6 +219,7 @@ private:
             .attr("stroke", colour)
             .attr("stroke-width", width);
         if (!dashes.empty()) out_.attr("stroke-dasharray", dashes);
+        if (opacity_ < 1) out_.attr("stroke-opacity", opacity_);
         if (!marker.empty()) out_.raw(" marker-end=\"url(#").raw(marker).raw(")\"");
         out_.raw("/>");
     }
@@ -184,7 +228,7 @@ private:
     // the file: a triangle as long as wide, its tip on the end) joins the heads of its colour.
     void mergedLine(Point from, Point to, std::string_view colour, double width,
                     std::string_view dashes, std::string_view marker) {
-        marks_.path(Lines, strokeStyle(lineClass_, colour, width, dashes))
+        marks_.path(Lines, strokeStyle(lineClass_, colour, width, dashes, opacity_))
             .raw("M")
             .num(from.x)
             .raw(",")
@@ -217,6 +261,14 @@ private:
             .raw("z");
     }
 
+    // What happens to a lost copy, as far as the record tells.
+    std::string lostFate(std::size_t lost) const {
+        const RunEvent& event = record_.events[lost];
+        if (asked_[lost]) return "lost; " + laneLabel(event.task) + " will ask again";
+        if (record_.info.recover) return "lost";
+        return "lost; it will never arrive";
+    }
+
     void arrow(std::size_t send, std::size_t take) {
         const RunEvent& sent = record_.events[send];
         const RunEvent& taken = record_.events[take];
@@ -239,22 +291,18 @@ private:
                        laneLabel(taken.task);
                 break;
             case EventKind::CopyLost: {
-                // Drawn half way, then a cross: the copy never arrived.
-                const Point half{(from.x + to.x) / 2, (from.y + to.y) / 2};
+                // On its way to its own user, ending in a cross just before that user's
+                // lane at the instant it would have arrived.
                 openArrow("arrow lost " + std::string(stroke.name),
-                          messageCaption(sent) + ": copy to " + laneLabel(taken.task) +
-                              " lost, sent at " + atSeconds(sent.instant));
-                line(from, half, stroke.colour, stroke.width, stroke.dashArray, "");
+                          messageCaption(sent) + ": copy to " + laneLabel(taken.task) + " " +
+                              lostFate(take) + when);
+                line(from, to, stroke.colour, stroke.width, stroke.dashArray, "");
                 SvgOut& cross =
                     merged_ ? marks_.path(Lines,
                                           " class=\"lost\" fill=\"none\" stroke=\"#000000\" "
                                           "stroke-width=\"3\"")
-                            : out_.raw("<path d=\"");
-                cross.raw("M")
-                    .num(half.x - 7)
-                    .raw(",")
-                    .num(half.y - 7)
-                    .raw(" l14,14 m0,-14 l-14,14");
+                            : out_.raw("<path class=\"lost-cross\" d=\"");
+                cross.raw("M").num(to.x - 7).raw(",").num(to.y - 7).raw(" l14,14 m0,-14 l-14,14");
                 if (!merged_) out_.raw("\" stroke=\"#000000\" stroke-width=\"3\"/>");
                 closeArrow();
                 return;
@@ -295,96 +343,117 @@ private:
         if (!merged_) out_.raw("</g>\n");
     }
 
+    // The events a mark stands for: itself, or all those it draws for.
+    std::vector<std::size_t> membersOf(std::size_t i) const {
+        const auto found = together_.find(i);
+        if (found == together_.end()) return {i};
+        return found->second;
+    }
+
     void mark(std::size_t i) {
         const RunEvent& event = record_.events[i];
+        if (!isStackedMark(event.kind)) return;
         const Point p = at(i);
+        const std::vector<std::size_t> members = membersOf(i);
+        bool arrival = false, display = false, duplicateOnly = true;
+        std::string tooltip;
+        for (const std::size_t k : members) {
+            const RunEvent& member = record_.events[k];
+            arrival |= member.kind != EventKind::DisplayedFromBuffer;
+            display |= member.kind == EventKind::Displayed ||
+                       member.kind == EventKind::DisplayedFromBuffer;
+            duplicateOnly &= member.kind == EventKind::DuplicateIgnored;
+            if (!tooltip.empty()) tooltip += "\n";
+            tooltip += messageCaption(member) + ": " + happening(member);
+        }
+        if (arrival) dot(p, duplicateOnly, tooltip);
+        if (display) displayBar(i, p, arrival ? "" : tooltip);
+    }
+
+    std::string happening(const RunEvent& event) const {
+        const std::string who = laneLabel(event.task);
         switch (event.kind) {
             case EventKind::Displayed:
+                return "arrived at " + who + " and displayed, " + atSeconds(event.instant);
             case EventKind::HeldBack:
-            case EventKind::DuplicateIgnored: {
-                const bool duplicate = event.kind == EventKind::DuplicateIgnored;
-                if (merged_) {
-                    marks_
-                        .path(Dots, duplicate ? " class=\"arrival duplicate\" fill=\"#ffffff\" "
-                                                "stroke=\"#000000\" stroke-width=\"2\""
-                                              : " class=\"arrival\" fill=\"#000000\"")
-                        .raw("M")
-                        .num(p.x - 6)
-                        .raw(",")
-                        .num(p.y)
-                        .raw("a6,6 0 1,0 12,0a6,6 0 1,0 -12,0z");
-                    if (event.kind == EventKind::Displayed) display(i, p);
-                    return;
-                }
-                out_.raw(duplicate ? "<circle class=\"arrival duplicate\""
-                                   : "<circle class=\"arrival\"")
-                    .attr("cx", p.x)
-                    .attr("cy", p.y)
-                    .raw(duplicate
-                             ? " r=\"6\" fill=\"#ffffff\" stroke=\"#000000\" stroke-width=\"2\">"
-                             : " r=\"6\" fill=\"#000000\">")
-                    .title(messageCaption(event) +
-                           (duplicate ? ": duplicate ignored by " : ": arrived at ") +
-                           laneLabel(event.task) + ", " + atSeconds(event.instant))
-                    .raw("</circle>\n");
-                if (event.kind == EventKind::Displayed) display(i, p);
-                return;
-            }
-            case EventKind::DisplayedFromBuffer:
-                display(i, p);
-                return;
-            case EventKind::Stuck:
-                (merged_ ? marks_.texts() : out_)
-                    .raw("<text class=\"stuck\"")
-                    .attr("x", p.x + 6)
-                    .attr("y", p.y + 22)
-                    .raw(" font-size=\"15\" font-style=\"italic\">")
-                    .escaped(formatText("stuck, waiting for %d", {event.seq}))
-                    .raw("</text>\n");
-                return;
+                return "arrived at " + who + " and held back, " + atSeconds(event.instant);
+            case EventKind::DuplicateIgnored:
+                return "duplicate ignored by " + who + ", " + atSeconds(event.instant);
             default:
-                return;
+                return "displayed by " + who + " from the buffer, " + atSeconds(event.instant);
         }
     }
 
-    void display(std::size_t i, Point p) {
-        const RunEvent& event = record_.events[i];
+    void dot(Point p, bool duplicate, const std::string& tooltip) {
+        if (merged_) {
+            marks_
+                .path(Dots, duplicate ? " class=\"arrival duplicate\" fill=\"#ffffff\" "
+                                        "stroke=\"#000000\" stroke-width=\"2\""
+                                      : " class=\"arrival\" fill=\"#000000\"")
+                .raw("M")
+                .num(p.x - 6)
+                .raw(",")
+                .num(p.y)
+                .raw("a6,6 0 1,0 12,0a6,6 0 1,0 -12,0z");
+            return;
+        }
+        out_.raw(duplicate ? "<circle class=\"arrival duplicate\"" : "<circle class=\"arrival\"")
+            .attr("cx", p.x)
+            .attr("cy", p.y)
+            .raw(duplicate ? " r=\"6\" fill=\"#ffffff\" stroke=\"#000000\" stroke-width=\"2\">"
+                           : " r=\"6\" fill=\"#000000\">")
+            .title(tooltip)
+            .raw("</circle>\n");
+    }
+
+    void displayBar(std::size_t i, Point p, const std::string& tooltip) {
+        const double reach = markReach(layout_, i, true);
         if (merged_) {
             marks_.path(Displays, " class=\"display\" fill=\"#000000\"")
                 .raw("M")
                 .num(p.x - 2)
                 .raw(",")
-                .num(p.y - 13)
-                .raw("h4v26h-4z");
-            marks_.numbers()
-                .raw("<text")
-                .attr("x", p.x)
-                .attr("y", p.y - 18)
-                .raw(">")
-                .integer(static_cast<std::int64_t>(event.seq))
-                .raw("</text>\n");
+                .num(p.y - reach)
+                .raw("h4v")
+                .num(2 * reach)
+                .raw("h-4z");
             return;
         }
-        out_.raw("<g class=\"display\">")
-            .title(messageCaption(event) + ": displayed by " + laneLabel(event.task) +
-                   (event.kind == EventKind::DisplayedFromBuffer ? " from the buffer, " : ", ") +
-                   atSeconds(event.instant))
-            .raw("<rect")
+        out_.raw("<rect class=\"display\"")
             .attr("x", p.x - 2)
-            .attr("y", p.y - 13)
-            .raw(" width=\"4\" height=\"26\" fill=\"#000000\"/><text")
-            .attr("x", p.x)
-            .attr("y", p.y - 18)
-            .raw(" font-size=\"15\" font-weight=\"bold\" text-anchor=\"middle\">")
-            .integer(static_cast<std::int64_t>(event.seq))
-            .raw("</text></g>\n");
+            .attr("y", p.y - reach)
+            .raw(" width=\"4\"")
+            .attr("height", 2 * reach)
+            .raw(" fill=\"#000000\"");
+        if (tooltip.empty()) {
+            out_.raw("/>\n");
+            return;
+        }
+        out_.raw(">").title(tooltip).raw("</rect>\n");
+    }
+
+    // The numbers and notes, each with a white edge that keeps it readable over lines.
+    void labels() {
+        if (layout_.labels.empty()) return;
+        out_.raw(
+            "<g class=\"labels\" stroke=\"#ffffff\" stroke-width=\"3\" stroke-linejoin=\"round\" "
+            "paint-order=\"stroke\">\n");
+        for (const DiagramLabel& label : layout_.labels) {
+            out_.raw("<text");
+            labelAttributes(out_, label);
+            out_.raw(">").escaped(label.text).raw("</text>\n");
+        }
+        out_.raw("</g>\n");
     }
 
     SvgOut& out_;
     const RunRecord& record_;
     const DiagramLayout& layout_;
     bool merged_;
+    double opacity_;
     MergedMarks marks_;
+    std::vector<bool> asked_;
+    std::map<std::size_t, std::vector<std::size_t>> together_;  // a mark's events, when several
     std::string lineClass_;  // the arrow whose line is drawn next, when merged
 };
 

@@ -9,13 +9,13 @@ namespace qvaro {
 
 // <defs>: arrowheads per type and the hold-back hatching.
 void drawDefinitions(SvgOut& out);
-// The title line and the legend above the lanes.
-void drawHeading(SvgOut& out, const RunRecord& record, const DiagramLayout& layout);
+// The title, the line under it and the legend above the lanes.
+void drawHeading(SvgOut& out, const DiagramLayout& layout);
 // One named lane per task (class "lane") and the time axis under them (class "axis").
-void drawLanesAndAxis(SvgOut& out, const RunRecord& record, const DiagramLayout& layout);
+void drawLanesAndAxis(SvgOut& out, const DiagramLayout& layout);
 // The table of messages under the lanes (class "messages").
 void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout& layout);
-// Hold-back bars, arrows, arrival dots and display marks.
+// Hold-back bars, arrows, arrival dots, display marks and their labels.
 void drawEventMarks(SvgOut& out, const RunRecord& record, const DiagramLayout& layout,
                     MarkElements elements);
 

@@ -3,13 +3,23 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/format.h"
 #include "record/diagram_geometry.h"
+#include "record/diagram_labels.h"
+#include "record/diagram_legend.h"
 #include "record/diagram_parts.h"
+#include "record/diagram_stacking.h"
 #include "record/record_bounds.h"
 
 namespace qvaro {
 
 namespace {
+
+// Wide enough for the table of messages under the lanes.
+constexpr double FullMinWidth = 800;
+constexpr double TitleLineGap = 34;
+constexpr double CaptionLineGap = 20;
+constexpr double LanesOnlyBottom = 44;  // under the axis: its labels
 
 int taskCount(const RunRecord& record) {
     int tasks = std::clamp(record.info.users, 0, MaxRecordTasks - 2) + 2;
@@ -19,73 +29,101 @@ int taskCount(const RunRecord& record) {
     return tasks;
 }
 
-// x of every event before fitting: the instant at `pixelsPerSecond`, pushed right just
-// enough that events close in time (equal instants above all) stand CloseGap apart.
-// Pushing moves every later event too, so x stays monotone in the instant.
-std::vector<double> unfittedX(const RunRecord& record, double pixelsPerSecond, double& span) {
-    std::vector<double> x(record.events.size(), 0.0);
-    const std::int64_t origin = axisOrigin(record);
-    double previous = 0;
-    double shift = 0;
-    bool first = true;
-    for (std::size_t i : eventsByInstant(record)) {
-        const double plain = secondsBetween(origin, record.events[i].instant) * pixelsPerSecond;
-        const double here = first ? plain : std::max(plain + shift, previous + diagram::CloseGap);
-        shift = here - plain;
-        x[i] = here;
-        previous = here;
-        first = false;
-    }
-    span = previous;
-    return x;
+std::string titleText(const RunInfo& info) {
+    std::string title =
+        formatText("Ordered delivery: %d %s to %d %s",
+                   {info.messages.size(), info.messages.size() == 1 ? "message" : "messages",
+                    info.users, info.users == 1 ? "user" : "users"});
+    if (info.seed) title += formatText(", seed %d", {*info.seed});
+    if (info.speed) title += formatText(", speed %v", {*info.speed});
+    return title;
 }
 
-// Seconds from the axis' origin to the last event.
-double timeSpan(const RunRecord& record) {
-    std::int64_t last = 0;
-    for (const RunEvent& event : record.events) last = std::max(last, event.instant);
-    return secondsBetween(axisOrigin(record), last);
+std::string captionText(double pixelsPerSecond) {
+    const double shown = pixelsPerSecond >= 10 ? std::round(pixelsPerSecond)
+                                               : std::round(pixelsPerSecond * 100) / 100;
+    return formatText(
+        "Time runs left to right, %v pixels a second everywhere; each arrow is a message from "
+        "the instant it left to the instant it arrived.",
+        {shown});
+}
+
+// Fewer, lighter strokes where many arrows share the plot: copies per 100 pixels.
+double arrowScaleFor(const RunRecord& record, double plotWidth) {
+    const auto arrows =
+        std::count_if(record.events.begin(), record.events.end(), [](const auto& e) {
+            return e.kind == EventKind::CopySent || e.kind == EventKind::CopyResent;
+        });
+    const double perHundred = static_cast<double>(arrows) / std::max(plotWidth / 100, 1.0);
+    return std::clamp(3 / std::max(perHundred, 1e-9), 0.35, 1.0);
 }
 
 }  // namespace
 
-DiagramLayout layoutDiagram(const RunRecord& record) {
+DiagramLayout layoutDiagram(const RunRecord& record, const DiagramOptions& options) {
     using namespace diagram;
     DiagramLayout layout;
-    double span = 0;
-    std::vector<double> x = unfittedX(record, PixelsPerSecond, span);
-    // A short run gets more pixels per second rather than wider gaps between equal instants.
-    const double seconds = timeSpan(record);
-    const double pushed = span - seconds * PixelsPerSecond;
-    if (span < MinPlot && seconds > 0 && pushed < MinPlot / 2) {
-        x = unfittedX(record, (MinPlot - pushed) / seconds, span);
-    }
-    // Fitted to the width by one factor: pushes scale with it, so the order holds.
-    const double plot = std::clamp(span, MinPlot, MaxPlot);
-    const double factor = span > 0 ? plot / span : 1.0;
+    layout.lanesOnly = options.lanesOnly;
+    const double target = std::clamp(options.targetWidth, MinTargetWidth, MaxSide);
+    const double seconds = runSeconds(record);
+    layout.origin = axisOrigin(record);
+    layout.pixelsPerSecond = pixelsPerSecondFor(seconds, target);
+    const double plot = seconds > 0 ? seconds * layout.pixelsPerSecond : target - Margins;
     layout.plotLeft = PlotLeft;
     layout.plotRight = PlotLeft + plot;
-    layout.eventX.resize(x.size());
-    for (std::size_t i = 0; i < x.size(); ++i) layout.eventX[i] = PlotLeft + x[i] * factor;
-    layout.width = std::ceil(layout.plotRight + RightRoom);
+    layout.width = std::min(std::ceil(layout.plotRight + RightRoom), MaxSide);
+    if (!options.lanesOnly) layout.width = std::max(layout.width, FullMinWidth);
+    layout.eventX.reserve(record.events.size());
+    for (const RunEvent& event : record.events) {
+        layout.eventX.push_back(PlotLeft + secondsBetween(layout.origin, event.instant) *
+                                               layout.pixelsPerSecond);
+    }
 
+    // Lanes from y = 0 first: the marks' stacks decide whether the legend explains a
+    // range, and the legend how far down the lanes start.
     const int tasks = taskCount(record);
     const double gap = std::min(LaneGap, LanesMaxHeight / std::max(tasks - 1, 1));
-    for (int t = 0; t < tasks; ++t) layout.laneY.push_back(PlotTop + gap * t);
-    layout.plotTop = PlotTop;
+    for (int t = 0; t < tasks; ++t) layout.laneY.push_back(gap * t);
     layout.plotBottom = layout.laneY.back();
+    stackMarks(record, layout);
 
-    const std::size_t rows = std::min(record.info.messages.size(), TableRows);
-    const bool more = record.info.messages.size() > TableRows;
-    layout.height = std::ceil(
-        tableTop(layout) + RowHeight * static_cast<double>(rows + 1 + (more ? 1 : 0)) + BottomRoom);
+    double top = 0;
+    if (!options.lanesOnly) {
+        const double room = layout.width - 48;
+        layout.headingLines = wrapText(titleText(record.info), TitleSize, room, true);
+        layout.captionLines = wrapText(captionText(layout.pixelsPerSecond), CaptionSize, room);
+        const double titleBottom =
+            HeadingTop + TitleLineGap * static_cast<double>(layout.headingLines.size() - 1);
+        const double captionBottom =
+            titleBottom + 28 + CaptionLineGap * static_cast<double>(layout.captionLines.size() - 1);
+        top = layOutLegend(legendKinds(record, layout), 24, layout.width - 24,
+                           captionBottom + 14 + LegendRow / 2, layout.legend);
+    }
+    layout.plotTop = top + LabelRoomAbove;
+    for (double& y : layout.laneY) y += layout.plotTop;
+    for (double& y : layout.eventY) y += layout.plotTop;
+    layout.plotBottom = layout.laneY.back();
+    layout.axisY = layout.plotBottom + AxisGap;
+
+    if (options.lanesOnly) {
+        layout.height = std::ceil(layout.axisY + LanesOnlyBottom);
+    } else {
+        layout.tableTop = layout.plotBottom + TableGap;
+        const std::size_t rows = std::min(record.info.messages.size(), TableRows);
+        const bool more = record.info.messages.size() > TableRows;
+        layout.height =
+            std::ceil(layout.tableTop + RowHeight * static_cast<double>(rows + 1 + (more ? 1 : 0)) +
+                      BottomRoom);
+    }
+    layout.arrowScale = arrowScaleFor(record, plot);
+    placeLabels(record, layout);
     return layout;
 }
 
 std::string renderDiagramSvgElement(const RunRecord& record, const DiagramLayout& layout,
                                     MarkElements elements) {
     SvgOut out;
-    out.text.reserve(4096 + record.events.size() * 260 +
+    out.text.reserve(4096 + record.events.size() * 300 +
                      std::min(record.info.messages.size(), diagram::TableRows) * 300);
     out.raw(
            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" id=\"qvaro-diagram\" "
@@ -105,17 +143,41 @@ std::string renderDiagramSvgElement(const RunRecord& record, const DiagramLayout
         .attr("width", layout.width)
         .attr("height", layout.height)
         .raw(" fill=\"#ffffff\"/>\n");
-    drawHeading(out, record, layout);
-    drawLanesAndAxis(out, record, layout);
+    if (!layout.lanesOnly) drawHeading(out, layout);
+    drawLanesAndAxis(out, layout);
     drawEventMarks(out, record, layout, elements);
-    drawMessageTable(out, record, layout);
+    if (!layout.lanesOnly) drawMessageTable(out, record, layout);
     out.raw("</svg>");
     return std::move(out.text);
 }
 
-std::string renderDiagramSvg(const RunRecord& record) {
+std::string renderDiagramSvg(const RunRecord& record, const DiagramOptions& options) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
-           renderDiagramSvgElement(record, layoutDiagram(record)) + "\n";
+           renderDiagramSvgElement(record, layoutDiagram(record, options)) + "\n";
+}
+
+std::string renderDiagramLegendSvg(const RunRecord& record, double width) {
+    const DiagramLayout layout = layoutDiagram(record, {width, true});
+    std::vector<LegendEntry> entries;
+    const double right = std::max(width, 1.0);
+    const double bottom =
+        layOutLegend(legendKinds(record, layout), 4, right - 4, diagram::LegendRow / 2, entries);
+    SvgOut out;
+    out.raw(
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" class=\"qvaro-legend\" "
+           "width=\"")
+        .integer(static_cast<std::int64_t>(std::ceil(right)))
+        .raw("\" height=\"")
+        .integer(static_cast<std::int64_t>(std::ceil(bottom)))
+        .raw("\" viewBox=\"0 0 ")
+        .integer(static_cast<std::int64_t>(std::ceil(right)))
+        .raw(" ")
+        .integer(static_cast<std::int64_t>(std::ceil(bottom)))
+        .raw("\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n");
+    drawDefinitions(out);
+    drawLegend(out, entries);
+    out.raw("</svg>");
+    return std::move(out.text);
 }
 
 }  // namespace qvaro

@@ -1,13 +1,61 @@
 #pragma once
 // The space-time diagram of a run as SVG: one lane per task, an arrow per
-// hand-over and copy, hold-back bars, display marks and a table of the messages.
+// hand-over and copy, hold-back bars, numbered arrival and display marks and a
+// table of the messages. Time is linear: one second is as wide everywhere, and
+// events at one instant share one x.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "record/run_record.h"
 
 namespace qvaro {
+
+// What the diagram is drawn for.
+struct DiagramOptions {
+    // The width the picture aims at, in pixels: the run's duration is spread over it
+    // unless a second would then be narrower than the readable minimum (see
+    // diagram_geometry.h), in which case the picture grows.
+    double targetWidth = 1920;
+    // The lanes and the axis only: no title, legend or table, for a page that shows
+    // those itself (renderDiagramLegendSvg gives the legend alone).
+    bool lanesOnly = false;
+};
+
+// A number or note beside a mark, placed where it overlaps no other label.
+struct DiagramLabel {
+    enum class Anchor { Start, Middle, End };
+    enum class Look { Arrival, Display, HandOver, Note };
+    double x = 0;  // the anchor point on the baseline
+    double y = 0;
+    double size = 13;  // font size in pixels
+    Anchor anchor = Anchor::Start;
+    Look look = Look::Arrival;
+    std::string text;  // the program's own text: numbers, ranges, notes
+};
+
+// One entry of the legend, at its place.
+struct LegendEntry {
+    enum class Kind {
+        TypeText,
+        TypeImage,
+        TypeVideo,
+        TypeOther,
+        Arrival,
+        Duplicate,
+        HeldBack,
+        Display,
+        Range,
+        Lost,
+        Request,
+        LastNumber
+    };
+    Kind kind = Kind::Arrival;
+    double x = 0;  // left end of the sample
+    double y = 0;  // middle of the row
+};
 
 // Where the diagram puts things; the replay page uses the same numbers to move
 // its time cursor.
@@ -18,9 +66,29 @@ struct DiagramLayout {
     double plotTop = 0, plotBottom = 0;  // y of the first and last lane
     std::vector<double> eventX;          // x of record.events[i]
     std::vector<double> laneY;           // y of each task's lane, by TaskIndex
+    // The time scale: x = plotLeft + (instant - origin) / 1e9 * pixelsPerSecond.
+    double pixelsPerSecond = 0;
+    std::int64_t origin = 0;  // nanoseconds at plotLeft
+    // y of record.events[i]'s mark: its lane, or its place in a stack of marks at one
+    // instant on one lane; a lost copy's cross just before its user's lane.
+    std::vector<double> eventY;
+    // For an event drawn as part of a mark standing for more than three at one instant
+    // on one lane: the index of the event that draws it; otherwise the event itself.
+    std::vector<std::size_t> drawnBy;
+    // How many marks stand at record.events[i]'s instant on its lane (1 for an event
+    // without a mark of its own).
+    std::vector<int> stackSize;
+    std::vector<DiagramLabel> labels;
+    std::vector<LegendEntry> legend;
+    std::vector<std::string> headingLines;  // the title, wrapped to the width
+    std::vector<std::string> captionLines;  // the line under it, wrapped likewise
+    double axisY = 0;                       // y of the time axis
+    double tableTop = 0;                    // y of the table's heading row (none: 0)
+    double arrowScale = 1;  // stroke widths and opacity of arrows: less when there are many
+    bool lanesOnly = false;
 };
 
-DiagramLayout layoutDiagram(const RunRecord& record);
+DiagramLayout layoutDiagram(const RunRecord& record, const DiagramOptions& options = {});
 
 // How the events' marks become elements. OnePerMark: each mark an element of its
 // own with a tooltip. MergedByLook: the same picture, the marks of one look (the
@@ -29,9 +97,12 @@ DiagramLayout layoutDiagram(const RunRecord& record);
 enum class MarkElements { OnePerMark, MergedByLook };
 
 // A whole SVG 1.1 document (with the XML declaration), one element per mark.
-std::string renderDiagramSvg(const RunRecord& record);
+std::string renderDiagramSvg(const RunRecord& record, const DiagramOptions& options = {});
 // The <svg> element alone, for putting inline into an HTML page.
 std::string renderDiagramSvgElement(const RunRecord& record, const DiagramLayout& layout,
                                     MarkElements elements = MarkElements::OnePerMark);
+// The legend alone as an <svg> element `width` pixels wide, its rows wrapped to it:
+// for a page that draws the lanes only.
+std::string renderDiagramLegendSvg(const RunRecord& record, double width);
 
 }  // namespace qvaro

@@ -73,6 +73,10 @@ TEST(Options, ValuesAtTheEndsOfTheirRanges) {
          [](const Options& o) {
              return o.diagram == "d.svg" && o.trace == "t.log" && o.html == "p.html" && o.summary;
          }},
+        {{"--diagram", "d.svg", "--diagram-width", "800"},
+         [](const Options& o) { return o.diagramWidth == 800; }},
+        {{"--diagram-width=16000", "--diagram", "d.svg"},
+         [](const Options& o) { return o.diagramWidth == 16000; }},
         {{"-o", "-"}, [](const Options& o) { return o.saveScenario == "-"; }},
         {{"--"}, [](const Options& o) { return !o.yes; }},
         {{"-h"}, [](const Options& o) { return o.help; }},
@@ -131,6 +135,13 @@ TEST(Options, UsageErrorsNameTheOptionAndWhatWasExpected) {
         {{"--resend-after", "86400.5", "--recover"},
          "option --resend-after expects a timeout in seconds from 0.1 to 86400, not \"86400.5\""},
         {{"--resend-after", "5"}, "option --resend-after needs --recover"},
+        {{"--diagram", "d.svg", "--diagram-width", "799"},
+         "option --diagram-width expects a width in pixels from 800 to 16000, not \"799\""},
+        {{"--diagram", "d.svg", "--diagram-width", "16001"},
+         "option --diagram-width expects a width in pixels from 800 to 16000, not \"16001\""},
+        {{"--diagram", "d.svg", "--diagram-width", "1920.5"},
+         "option --diagram-width expects a width in pixels from 800 to 16000, not \"1920.5\""},
+        {{"--diagram-width", "1920"}, "option --diagram-width needs --diagram"},
         {{"--scenario"}, "option --scenario expects FILE after it"},
         {{"-s"}, "option --seed expects N after it"},
         {{"--scenario="}, "option --scenario expects a file name, not \"\""},
@@ -154,29 +165,18 @@ TEST(Options, TheErrorLineHintsAtHelpAndTheTextsNameEveryOption) {
               "qvaro: unknown option \"-q\" (try 'qvaro --help')\n");
     EXPECT_EQ(versionText(), "qvaro 0.2.0\n");
     const std::string usage = usageText();
-    for (const char* name : {"--help",
-                             "--version",
-                             "--scenario",
-                             "--save-scenario",
-                             "--yes",
-                             "--seed",
-                             "--speed",
-                             "--users",
-                             "--diagram",
-                             "--trace",
-                             "--summary",
-                             "--html",
-                             "--loss",
-                             "--recover",
-                             "--resend-after",
-                             "-h,",
-                             "-V,",
-                             "-f,",
-                             "-o,",
-                             "-y,",
-                             "-s,",
-                             "-x,",
-                             "-u,"}) {
+    for (const char* name : {"--help",     "--version",
+                             "--scenario", "--save-scenario",
+                             "--yes",      "--seed",
+                             "--speed",    "--users",
+                             "--diagram",  "--diagram-width",
+                             "--trace",    "--summary",
+                             "--html",     "--loss",
+                             "--recover",  "--resend-after",
+                             "-h,",        "-V,",
+                             "-f,",        "-o,",
+                             "-y,",        "-s,",
+                             "-x,",        "-u,"}) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
     }
 }

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <regex>
+#include <set>
 #include <sstream>
 
+#include "record/diagram_geometry.h"
+#include "record/diagram_legend.h"
 #include "record_fixture.h"
 #include "svg_tools.h"
 
@@ -40,53 +43,111 @@ TEST_P(DiagramOrders, OneLanePerTaskOneArrowPerMessageAndCopyOneBarPerHeldCopy) 
     EXPECT_EQ(countOf(svg, "class=\"holdback\""), countKind(record, EventKind::HeldBack));
     EXPECT_EQ(countOf(svg, "class=\"arrival\""), messages * users);
     EXPECT_EQ(countOf(svg, "class=\"display\""), messages * users);
+    EXPECT_EQ(countOf(svg, "class=\"number display-number\""), messages * users);
     EXPECT_EQ(countOf(svg, "class=\"message-row\""), messages);
     // Every type is told apart by its own class, colour and dashes.
     for (const char* type : {"text", "image", "video"}) {
         EXPECT_GT(countOf(svg, std::string("class=\"arrow copy ") + type + "\""), 0u) << type;
     }
-    // Display marks read left to right in each user's display order.
+    // Display marks read left to right in each user's display order; displays at one
+    // instant share x and stack down the lane.
     const DiagramLayout layout = layoutDiagram(record);
     for (std::size_t u = 1; u <= users; ++u) {
-        double last = -1;
+        double lastX = -1, lastY = -1;
         for (std::size_t i = 0; i < record.events.size(); ++i) {
             const RunEvent& e = record.events[i];
             if (e.task != userTask(static_cast<int>(u))) continue;
             if (e.kind != EventKind::Displayed && e.kind != EventKind::DisplayedFromBuffer)
                 continue;
-            EXPECT_GT(layout.eventX[i], last) << "user " << u << " seq " << e.seq;
-            last = layout.eventX[i];
+            EXPECT_GE(layout.eventX[i], lastX) << "user " << u << " seq " << e.seq;
+            if (layout.eventX[i] == lastX) {
+                EXPECT_GT(layout.eventY[i], lastY) << e.seq;
+            }
+            lastX = layout.eventX[i];
+            lastY = layout.eventY[i];
         }
     }
 }
 
+// No more than three marks at one instant on a lane: each is drawn on its own.
 INSTANTIATE_TEST_SUITE_P(
     HoldBack, DiagramOrders,
     ::testing::Values(OrderCase{"InOrder", {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}},
                       OrderCase{"Reversed", {{3, 2, 1}, {3, 2, 1}, {3, 2, 1}}},
                       OrderCase{"TwoFourOneThree", {{2, 4, 1, 3}, {2, 4, 1, 3}, {2, 4, 1, 3}}},
-                      OrderCase{"Mixed", {{1, 2, 3, 4}, {4, 3, 2, 1}, {2, 4, 1, 3}}}),
+                      OrderCase{"Mixed", {{1, 2, 3, 4}, {4, 3, 1, 2}, {2, 4, 1, 3}}}),
     [](const ::testing::TestParamInfo<OrderCase>& param) { return param.param.name; });
 
-TEST(DiagramLayout, EventXFollowsTheInstantAndSpreadsEqualInstants) {
+// One second is as wide everywhere: x is the instant at the layout's scale, the same
+// instant the same x, and two runs of one duration at one scale.
+TEST(DiagramLayout, TimeIsLinear) {
     const RunRecord record = holdBackRecord({{2, 4, 1, 3}, {1, 2, 3, 4}, {4, 3, 2, 1}});
     const DiagramLayout layout = layoutDiagram(record);
     ASSERT_EQ(layout.eventX.size(), record.events.size());
     ASSERT_EQ(layout.laneY.size(), 5u);
+    EXPECT_EQ(layout.origin, 0);
+    EXPECT_NEAR(layout.plotRight - layout.plotLeft,
+                layout.pixelsPerSecond * static_cast<double>(record.events.back().instant) / 1e9,
+                1e-6);
     for (std::size_t a = 0; a < record.events.size(); ++a) {
-        EXPECT_GE(layout.eventX[a], layout.plotLeft);
-        EXPECT_LE(layout.eventX[a], layout.plotRight);
-        for (std::size_t b = 0; b < record.events.size(); ++b) {
-            const auto ta = record.events[a].instant;
-            const auto tb = record.events[b].instant;
-            if (ta < tb) {
-                EXPECT_LT(layout.eventX[a], layout.eventX[b]) << a << " " << b;
-            }
-            // Equal instants (the hand-over, its sequencing and the copies) stand apart.
-            if (a < b && ta == tb) {
-                EXPECT_GE(std::abs(layout.eventX[a] - layout.eventX[b]), 8.0);
+        const double seconds = static_cast<double>(record.events[a].instant) / 1e9;
+        EXPECT_NEAR(layout.eventX[a], layout.plotLeft + seconds * layout.pixelsPerSecond, 1e-6);
+        for (std::size_t b = a + 1; b < record.events.size(); ++b) {
+            if (record.events[a].instant == record.events[b].instant) {
+                EXPECT_EQ(layout.eventX[a], layout.eventX[b]) << a << " " << b;
             }
         }
+    }
+    // The hand-over and its sequencing share an instant: a vertical arrow.
+    EXPECT_EQ(layout.eventX[0], layout.eventX[1]);
+    // Another story of the same length: the same scale, the same x for the same instant.
+    const RunRecord other = holdBackRecord({{4, 3, 2, 1}, {1, 2, 3, 4}, {2, 1, 4, 3}});
+    ASSERT_EQ(other.events.back().instant, record.events.back().instant);
+    const DiagramLayout otherLayout = layoutDiagram(other);
+    EXPECT_EQ(otherLayout.pixelsPerSecond, layout.pixelsPerSecond);
+    EXPECT_EQ(otherLayout.eventX.back(), layout.eventX.back());
+    // The ticks of the axis stand at equal distances.
+    const std::vector<AxisTick> ticks = axisTicks(layout);
+    ASSERT_GT(ticks.size(), 3u);
+    for (std::size_t k = 2; k < ticks.size(); ++k) {
+        EXPECT_NEAR(ticks[k].x - ticks[k - 1].x, ticks[1].x - ticks[0].x, 1e-6);
+    }
+}
+
+// A run that lasts `seconds`: one message, its copy arriving then.
+RunRecord runLasting(double seconds) {
+    RunRecord record = holdBackRecord({{1}});
+    for (RunEvent& e : record.events) {
+        if (e.task == userTask(1)) e.instant = static_cast<std::int64_t>(seconds * 1e9);
+    }
+    return record;
+}
+
+// The width rule: the duration spread over the target width (1,920 unless asked),
+// never below 30 pixels a second (the picture grows), never above 16,000 pixels
+// (the scale shrinks for the whole axis).
+TEST(DiagramLayout, TheDurationIsSpreadOverTheTargetWidthWithinItsBounds) {
+    const struct {
+        double seconds;
+        double target;
+        double pixelsPerSecond;
+        double width;
+    } cases[] = {
+        {10, 1920, 173, 1920},
+        {27, 1920, 1730.0 / 27, 1920},
+        {57.5, 1920, 1730.0 / 57.5, 1920},  // thirty pauses of 1.5 s and a video's 14 s
+        {10, 1280, 109, 1280},
+        {100, 1920, 30, 3190},  // the readable minimum: the picture grows
+        {100, 4000, 38.1, 4000},
+        {1000, 1920, 15.81, 16000},  // the cap: the scale shrinks
+        {0, 1920, 1730, 1920},
+    };
+    for (const auto& c : cases) {
+        const DiagramLayout layout = layoutDiagram(runLasting(c.seconds), {c.target, false});
+        EXPECT_NEAR(layout.pixelsPerSecond, c.pixelsPerSecond, 0.01)
+            << c.seconds << " " << c.target;
+        EXPECT_EQ(layout.width, c.width) << c.seconds << " " << c.target;
+        EXPECT_LE(layout.plotRight + 30, layout.width);
     }
 }
 
@@ -192,6 +253,52 @@ TEST(DiagramSvg, LostCopiesAndRequestsGetTheirOwnMarks) {
     EXPECT_EQ(countOf(svg, "class=\"arrow copy "), 1u);
 }
 
+// The record of one message to users 1 and 2 whose copy to User 2 is lost, without
+// recovery: User 2's lane lies below User 1's.
+RunRecord lostOnTheWayRecord() {
+    RunRecord record = holdBackRecord({{1}, {1}});
+    for (RunEvent& e : record.events) {
+        if (e.task == userTask(2) && e.kind == EventKind::Displayed) e.kind = EventKind::CopyLost;
+    }
+    return record;
+}
+
+// A lost copy runs from the sequencer towards its own user's lane and ends in a cross
+// just before that lane, at the instant it would have arrived.
+TEST(DiagramSvg, ALostCopyEndsInACrossJustBeforeItsUsersLane) {
+    for (const bool recovered : {false, true}) {
+        const RunRecord record = recovered ? lostAndResentRecord() : lostOnTheWayRecord();
+        const DiagramLayout layout = layoutDiagram(record);
+        const std::string svg = renderDiagramSvgElement(record, layout);
+        const auto lost = std::find_if(record.events.begin(), record.events.end(),
+                                       [](const auto& e) { return e.kind == EventKind::CopyLost; });
+        ASSERT_NE(lost, record.events.end());
+        const auto i = static_cast<std::size_t>(lost - record.events.begin());
+        const double laneY = layout.laneY[static_cast<std::size_t>(lost->task)];
+        static const std::regex arrow(
+            R"re(<g class="arrow lost text"><title>([^<]*)</title><line x1="([-0-9.]+)" y1="([-0-9.]+)" x2="([-0-9.]+)" y2="([-0-9.]+)"[^>]*/><path class="lost-cross" d="M([-0-9.]+),([-0-9.]+) )re");
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(svg, found, arrow)) << svg;
+        // From the sequencer at the instant it was sent ...
+        EXPECT_NEAR(std::stod(found[3]), layout.laneY[SequencerTask], 0.1);
+        // ... to a cross centred just above the addressee's lane, at the lost instant.
+        const double crossX = std::stod(found[6]) + 7, crossY = std::stod(found[7]) + 7;
+        EXPECT_NEAR(crossX, layout.eventX[i], 0.1);
+        EXPECT_NEAR(std::stod(found[4]), crossX, 0.1);
+        EXPECT_LT(crossY, laneY);
+        EXPECT_GT(crossY, laneY - 16) << "the cross must be just before its lane";
+        if (!recovered) {
+            // User 1's lane is crossed on the way but the cross is far from it.
+            EXPECT_GT(crossY - layout.laneY[static_cast<std::size_t>(userTask(1))], 50);
+        }
+        const std::string user = "User " + std::to_string(userOfTask(lost->task));
+        EXPECT_NE(found[1].str().find(recovered ? "lost; " + user + " will ask again"
+                                                : "lost; it will never arrive"),
+                  std::string::npos)
+            << found[1];
+    }
+}
+
 // The page's form of the same diagram: each look's marks as one path, one
 // subpath per mark, and the numbers of the display marks in one group.
 TEST(DiagramSvg, MergedMarksDrawEveryMarkOfTheFileInFewElements) {
@@ -221,10 +328,7 @@ TEST(DiagramSvg, MergedMarksDrawEveryMarkOfTheFileInFewElements) {
         }
     }
     EXPECT_EQ(subpaths("arrowheads"), messages * 4);
-    const std::size_t numbers = page.find("<g class=\"display-numbers\"");
-    ASSERT_NE(numbers, std::string::npos);
-    EXPECT_EQ(countOf(page.substr(numbers, page.find("</g>", numbers) - numbers), "<text x="),
-              countOf(file, "class=\"display\""));
+    EXPECT_EQ(countOf(page, "class=\"number "), countOf(file, "class=\"number "));
     // The frame is the file's; of the marks no element is left but the paths and numbers.
     EXPECT_EQ(countOf(page, "class=\"lane\""), countOf(file, "class=\"lane\""));
     EXPECT_EQ(countOf(page, "class=\"message-row\""), messages);
@@ -330,6 +434,142 @@ TEST_F(DiagramFiles, MergedMarksRenderAsTheFileDoes) {
     EXPECT_GE(differ, 0) << difference;
     EXPECT_LT(differ, total / 2000) << difference;
     for (const auto& path : {file, page, script, pngs[0], pngs[1]}) std::filesystem::remove(path);
+}
+
+// A user stuck behind a lost copy, with its note at the run's last instant (the
+// right edge of the plot), and a user that lost only the last copy.
+RunRecord stuckRecord() {
+    RunRecord record = holdBackRecord({{1, 2, 3}, {1, 3}, {1, 2}});
+    const std::int64_t end = record.events.back().instant;
+    for (const int user : {2, 3}) {
+        RunEvent stuck;
+        stuck.task = userTask(user);
+        stuck.kind = EventKind::Stuck;
+        stuck.user = user;
+        stuck.seq = user == 2 ? 2 : 3;
+        stuck.instant = end;
+        record.events.push_back(stuck);
+    }
+    return record;
+}
+
+// Five users that take ten copies in reverse: each displays all ten at one instant.
+RunRecord crowdedRecord() {
+    std::vector<int> reversed;
+    for (int k = 10; k >= 1; --k) reversed.push_back(k);
+    return holdBackRecord(std::vector<std::vector<int>>(5, reversed));
+}
+
+TEST(DiagramSvg, MarksAtOneInstantStackAndMoreThanThreeBecomeOneMarkWithTheirRange) {
+    const RunRecord record = crowdedRecord();
+    const DiagramLayout layout = layoutDiagram(record);
+    const std::string svg = renderDiagramSvgElement(record, layout);
+    // Per user: nine single arrivals, then one mark for copy 1 and displays 1 to 10.
+    EXPECT_EQ(countOf(svg, "class=\"arrival\""), 5u * 10);
+    EXPECT_EQ(countOf(svg, "class=\"display\""), 5u);
+    EXPECT_EQ(countOf(svg,
+                      ">1\xE2\x80\x93"
+                      "10</text>"),
+              5u);
+    for (std::size_t i = 0; i < record.events.size(); ++i) {
+        const RunEvent& e = record.events[i];
+        if (e.kind == EventKind::DisplayedFromBuffer) {
+            EXPECT_NE(layout.drawnBy[i], i);
+            EXPECT_EQ(layout.eventX[layout.drawnBy[i]], layout.eventX[i]);
+        }
+    }
+    // Three at one instant stand apart, one above another, around the lane.
+    const RunRecord three = holdBackRecord({{3, 2, 1}});
+    const DiagramLayout stacked = layoutDiagram(three);
+    std::vector<double> ys;
+    for (std::size_t i = 0; i < three.events.size(); ++i) {
+        if (three.events[i].instant == three.events.back().instant &&
+            three.events[i].task == userTask(1)) {
+            ys.push_back(stacked.eventY[i]);
+            EXPECT_EQ(stacked.drawnBy[i], i);
+        }
+    }
+    ASSERT_EQ(ys.size(), 3u);
+    const double lane = stacked.laneY[static_cast<std::size_t>(userTask(1))];
+    EXPECT_EQ(ys, (std::vector<double>{lane - 16, lane, lane + 16}));
+}
+
+TEST(DiagramSvg, TheLegendShowsEveryKindOfMarkThatAppearsAndNoOther) {
+    const auto legend = [](const RunRecord& record) {
+        const std::string svg = renderDiagramSvg(record);
+        std::set<std::string> texts;
+        static const std::regex entry(R"re(<g class="legend">.*?>([^<>]+)</text></g>)re");
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), entry);
+             it != std::sregex_iterator(); ++it) {
+            texts.insert((*it)[1]);
+        }
+        return texts;
+    };
+    using Kind = LegendEntry::Kind;
+    const auto named = [](std::initializer_list<Kind> kinds) {
+        std::set<std::string> texts;
+        for (const Kind kind : kinds) texts.insert(std::string(legendText(kind)));
+        return texts;
+    };
+    EXPECT_EQ(legend(holdBackRecord({{1, 2}})),
+              named({Kind::TypeText, Kind::TypeImage, Kind::Arrival, Kind::Display}));
+    EXPECT_EQ(legend(holdBackRecord({{2, 1, 3}})),
+              named({Kind::TypeText, Kind::TypeImage, Kind::TypeVideo, Kind::Arrival,
+                     Kind::HeldBack, Kind::Display}));
+    EXPECT_EQ(legend(crowdedRecord()),
+              named({Kind::TypeText, Kind::TypeImage, Kind::TypeVideo, Kind::Arrival,
+                     Kind::HeldBack, Kind::Display, Kind::Range}));
+    // A copy lost, asked for and resent, the last number told, a duplicate ignored.
+    RunRecord recovered = lostAndResentRecord();
+    RunEvent told;
+    told.task = SequencerTask;
+    told.kind = EventKind::LastSeqSent;
+    told.user = 1;
+    told.seq = 1;
+    RunEvent heard = told;
+    heard.task = userTask(1);
+    heard.kind = EventKind::LastSeqReceived;
+    RunEvent duplicate = recovered.events.back();
+    duplicate.kind = EventKind::DuplicateIgnored;
+    recovered.events.insert(recovered.events.end(), {told, heard, duplicate});
+    EXPECT_EQ(legend(recovered),
+              named({Kind::TypeText, Kind::Arrival, Kind::Duplicate, Kind::Display, Kind::Lost,
+                     Kind::Request, Kind::LastNumber}));
+}
+
+// Every text of the picture inside it and apart from the others, every arrival
+// numbered: at the usual width and at the narrowest, where the legend wraps.
+TEST_F(DiagramFiles, TextsStayInsideAndApartAndEveryArrivalIsNumbered) {
+    if (!testing::toolPresent("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 missing";
+    const auto script = testing::writeTempFile("texts.py", testing::SvgTextCheckScript);
+    const std::pair<const char*, RunRecord> records[] = {
+        {"mixed", holdBackRecord({{1, 2, 3, 4}, {4, 3, 1, 2}, {2, 4, 1, 3}})},
+        {"lost", lostAndResentRecord()},
+        {"stuck", stuckRecord()},
+        {"crowded", crowdedRecord()},
+    };
+    for (const auto& [name, record] : records) {
+        for (const double width : {1920.0, 800.0}) {
+            const DiagramLayout layout = layoutDiagram(record, {width, false});
+            EXPECT_EQ(layout.width, width) << name;
+            const auto svg = testing::writeTempFile(std::string(name) + ".svg",
+                                                    renderDiagramSvg(record, {width, false}));
+            expectWellFormed(svg);
+            const auto [report, status] = testing::runCommand(
+                "/usr/bin/python3 '" + script.string() + "' '" + svg.string() + "'");
+            EXPECT_EQ(status, 0) << name << " at " << width << ": " << report;
+            std::filesystem::remove(svg);
+        }
+    }
+    // The notes say what the user knows: the gap it waits at, or that it cannot know more.
+    const std::string stuck = renderDiagramSvg(stuckRecord());
+    EXPECT_NE(stuck.find(">stuck, waiting for 2</text>"), std::string::npos);
+    EXPECT_NE(stuck.find(">stuck after 2: waiting for more?</text>"), std::string::npos);
+    // At 800 pixels the legend of a lost copy's run takes more than one row.
+    const DiagramLayout narrow = layoutDiagram(lostAndResentRecord(), {800, false});
+    ASSERT_GE(narrow.legend.size(), 2u);
+    EXPECT_GT(narrow.legend.back().y, narrow.legend.front().y);
+    std::filesystem::remove(script);
 }
 
 TEST_F(DiagramFiles, HostileWordsGiveAWellFormedFileThatRenders) {

@@ -83,4 +83,72 @@ for x in range(0, len(rows), bpp):
 print(w, h, inked)
 )PY";
 
+// Checks the texts of a diagram file as a reader sees them: each text's box (a
+// character counted as 0.6 of its font size, the box as high as the font size) lies
+// inside the viewBox and overlaps no other text's box; every arrival dot's numbers
+// are written by a number label near it. Prints one line,
+// "texts T outside O overlaps V unlabelled U", then one line per fault; exit status
+// 1 when there was any.
+inline const std::string SvgTextCheckScript = R"PY(
+import re, sys
+import xml.etree.ElementTree as ET
+NS = '{http://www.w3.org/2000/svg}'
+root = ET.parse(sys.argv[1]).getroot()
+vx, vy, vw, vh = (float(v) for v in root.get('viewBox').split())
+boxes, numbers, dots, faults = [], [], [], []
+def walk(node, inherited):
+    attrs = dict(inherited)
+    for key in ('font-size', 'text-anchor', 'class'):
+        if node.get(key) is not None:
+            attrs[key] = node.get(key)
+    tag = node.tag.replace(NS, '')
+    if tag == 'text':
+        text = ''.join(node.itertext())
+        size = float(attrs.get('font-size', 16))
+        width = 0.6 * size * len(text)
+        x, y = float(node.get('x', 0)), float(node.get('y', 0))
+        anchor = attrs.get('text-anchor', 'start')
+        left = x - (width / 2 if anchor == 'middle' else width if anchor == 'end' else 0)
+        box = (left, y - 0.8 * size, left + width, y + 0.2 * size, text)
+        boxes.append(box)
+        if 'number' in (node.get('class') or ''):
+            numbers.append(box)
+        return
+    if tag == 'circle' and 'arrival' in (node.get('class') or ''):
+        title = node.find(NS + 'title')
+        seqs = [int(m) for m in re.findall(r'(?:^|\n)Seq ([0-9]+)', title.text if title is not None else '')]
+        dots.append((float(node.get('cx')), float(node.get('cy')), seqs))
+    for child in node:
+        walk(child, attrs)
+walk(root, {})
+outside = [b for b in boxes if b[0] < vx - 0.01 or b[1] < vy - 0.01 or b[2] > vx + vw + 0.01 or b[3] > vy + vh + 0.01]
+for b in outside:
+    faults.append('outside: %r' % (b,))
+overlaps = 0
+ordered = sorted(boxes)
+for i, a in enumerate(ordered):
+    for b in ordered[i + 1:]:
+        if b[0] >= a[2] - 0.01:
+            break
+        if a[1] < b[3] - 0.01 and b[1] < a[3] - 0.01:
+            overlaps += 1
+            faults.append('overlap: %r %r' % (a, b))
+def names(text, seq):
+    parts = text.split('\u2013')
+    if len(parts) == 2 and parts[0].isdigit() and parts[1].isdigit():
+        return int(parts[0]) <= seq <= int(parts[1])
+    return text.isdigit() and int(text) == seq
+unlabelled = 0
+for cx, cy, seqs in dots:
+    for seq in seqs:
+        near = [b for b in numbers if names(b[4], seq) and b[0] - 40 < cx < b[2] + 40 and b[1] - 40 < cy < b[3] + 40]
+        if not near:
+            unlabelled += 1
+            faults.append('unlabelled: copy %d at %.1f,%.1f' % (seq, cx, cy))
+print('texts %d outside %d overlaps %d unlabelled %d' % (len(boxes), len(outside), overlaps, unlabelled))
+for f in faults[:40]:
+    print(f)
+sys.exit(1 if faults else 0)
+)PY";
+
 }  // namespace qvaro::testing

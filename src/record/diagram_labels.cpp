@@ -1,0 +1,330 @@
+#include "record/diagram_labels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <span>
+#include <unordered_map>
+
+#include "console/format.h"
+#include "record/diagram_geometry.h"
+#include "record/diagram_stacking.h"
+#include "record/record_bounds.h"
+#include "record/verdict.h"
+
+namespace qvaro {
+
+namespace {
+
+using Anchor = DiagramLabel::Anchor;
+using Look = DiagramLabel::Look;
+
+constexpr double Aside = 7;          // from a mark's middle to a label beside it
+constexpr double CellSize = 48;      // of the grid that finds neighbouring boxes
+constexpr double HandOverSize = 13;  // the numbers handed over, on the Main lane
+
+LabelBox boxOf(const DiagramLabel& label, double width) {
+    double left = label.x;
+    if (label.anchor == Anchor::Middle) left -= width / 2;
+    if (label.anchor == Anchor::End) left -= width;
+    return {left, label.y - 0.8 * label.size, left + width, label.y + 0.2 * label.size};
+}
+
+bool intersects(const LabelBox& a, const LabelBox& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Boxes already taken, found through a grid of cells.
+class TakenBoxes {
+public:
+    bool free(const LabelBox& box) const {
+        bool clear = true;
+        forCells(box, [&](std::uint64_t cell) {
+            const auto found = cells_.find(cell);
+            if (found == cells_.end()) return;
+            for (const std::size_t k : found->second) clear = clear && !intersects(boxes_[k], box);
+        });
+        return clear;
+    }
+    void take(const LabelBox& box) {
+        boxes_.push_back(box);
+        forCells(box, [&](std::uint64_t cell) { cells_[cell].push_back(boxes_.size() - 1); });
+    }
+
+private:
+    template <typename Visit>
+    static void forCells(const LabelBox& box, Visit visit) {
+        const auto cellOf = [](double v) {
+            return static_cast<std::int64_t>(std::floor(std::clamp(v, -1e6, 1e6) / CellSize));
+        };
+        const std::int64_t x0 = cellOf(box.left), x1 = cellOf(box.right);
+        const std::int64_t y0 = cellOf(box.top), y1 = cellOf(box.bottom);
+        for (std::int64_t cx = x0; cx <= x1; ++cx) {
+            for (std::int64_t cy = y0; cy <= y1; ++cy) {
+                visit((static_cast<std::uint64_t>(cx) << 32) ^
+                      static_cast<std::uint64_t>(static_cast<std::uint32_t>(cy)));
+            }
+        }
+    }
+    std::vector<LabelBox> boxes_;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
+};
+
+// Where a label may go, in order of preference, relative to a mark at (x, y) whose
+// shape reaches `reach` pixels above and below it.
+enum class Place { Above, Below, AboveRight, AboveLeft, BelowRight, BelowLeft };
+
+DiagramLabel labelAt(Place place, double x, double y, double reach, double step,
+                     DiagramLabel label) {
+    const double s = label.size;
+    const double up = y - 3 - step;              // baseline of a label beside, above
+    const double down = y + 0.8 * s + 3 + step;  // and below
+    switch (place) {
+        case Place::Above:
+            label.anchor = Anchor::Middle;
+            label.x = x;
+            label.y = y - reach - 4 - step;
+            break;
+        case Place::Below:
+            label.anchor = Anchor::Middle;
+            label.x = x;
+            label.y = y + reach + 4 + 0.8 * s + step;
+            break;
+        case Place::AboveRight:
+            label.anchor = Anchor::Start;
+            label.x = x + Aside;
+            label.y = up;
+            break;
+        case Place::AboveLeft:
+            label.anchor = Anchor::End;
+            label.x = x - Aside;
+            label.y = up;
+            break;
+        case Place::BelowRight:
+            label.anchor = Anchor::Start;
+            label.x = x + Aside;
+            label.y = down;
+            break;
+        case Place::BelowLeft:
+            label.anchor = Anchor::End;
+            label.x = x - Aside;
+            label.y = down;
+            break;
+    }
+    return label;
+}
+
+constexpr Place AboveFirst[] = {Place::Above,      Place::AboveRight, Place::AboveLeft,
+                                Place::BelowRight, Place::BelowLeft,  Place::Below};
+constexpr Place BelowFirst[] = {Place::Below,      Place::BelowRight, Place::BelowLeft,
+                                Place::AboveRight, Place::AboveLeft,  Place::Above};
+constexpr Place BesideFirst[] = {Place::AboveRight, Place::BelowRight, Place::AboveLeft,
+                                 Place::BelowLeft,  Place::Above,      Place::Below};
+constexpr Place NoteFirst[] = {Place::BelowLeft, Place::BelowRight};
+
+// Where a mark's number goes first: a stack's top mark's above it, its bottom mark's
+// below it, a middle mark's beside it; a lone mark's display above, arrival below.
+std::span<const Place> numberPlaces(const DiagramLayout& layout, std::size_t i, double laneY,
+                                    bool display) {
+    const int size = layout.stackSize[i];
+    if (size > 1 && size <= diagram::StackMost) {
+        if (layout.eventY[i] < laneY - 1) return AboveFirst;
+        if (layout.eventY[i] > laneY + 1) return BelowFirst;
+        return BesideFirst;
+    }
+    if (display) return AboveFirst;
+    return BelowFirst;
+}
+
+class LabelPlacer {
+public:
+    LabelPlacer(DiagramLayout& layout, double top, double bottom)
+        : layout_(layout), top_(top), bottom_(bottom) {}
+
+    void obstacle(const LabelBox& box) { taken_.take(box); }
+
+    // The first free place of `places` at growing distances; false when none was
+    // free (then a note still goes to its first place).
+    bool place(double x, double y, double reach, const DiagramLabel& label,
+               std::span<const Place> places, bool always) {
+        const double width = textWidth(label.text, label.size, label.look == Look::Display);
+        for (const double step : {0.0, label.size}) {
+            for (const Place where : places) {
+                DiagramLabel candidate = labelAt(where, x, y, reach, step, label);
+                const LabelBox box = inside(candidate, width);
+                if (box.top < top_ || box.bottom > bottom_ || !taken_.free(box)) continue;
+                put(std::move(candidate), box);
+                return true;
+            }
+        }
+        if (always) {
+            DiagramLabel first = labelAt(places.front(), x, y, reach, 0, label);
+            const LabelBox box = inside(first, width);
+            put(std::move(first), box);
+        }
+        return false;
+    }
+
+private:
+    // The label moved sideways into the picture; its box.
+    LabelBox inside(DiagramLabel& label, double width) const {
+        LabelBox box = boxOf(label, width);
+        const double shift = box.left < 2                    ? 2 - box.left
+                             : box.right > layout_.width - 2 ? layout_.width - 2 - box.right
+                                                             : 0;
+        label.x += shift;
+        box.left += shift;
+        box.right += shift;
+        return box;
+    }
+    void put(DiagramLabel label, const LabelBox& box) {
+        taken_.take(box);
+        layout_.labels.push_back(std::move(label));
+    }
+
+    DiagramLayout& layout_;
+    TakenBoxes taken_;
+    double top_;
+    double bottom_;
+};
+
+bool isDisplay(EventKind kind) {
+    return kind == EventKind::Displayed || kind == EventKind::DisplayedFromBuffer;
+}
+
+bool isArrival(EventKind kind) {
+    return kind == EventKind::Displayed || kind == EventKind::HeldBack ||
+           kind == EventKind::DuplicateIgnored;
+}
+
+std::string stuckNote(const RunEvent& event, const Verdict& verdict) {
+    const int user = userOfTask(event.task);
+    for (const StoppedUser& stopped : verdict.progress.stopped) {
+        if (stopped.user != user) continue;
+        if (!stopped.knowsOfIt) {
+            return formatText("stuck after %d: waiting for more?", {stopped.displayed});
+        }
+        return formatText("stuck, waiting for %d", {stopped.waitingFor});
+    }
+    return formatText("stuck, waiting for %d", {event.seq});
+}
+
+}  // namespace
+
+LabelBox labelBox(const DiagramLabel& label) {
+    return boxOf(label, textWidth(label.text, label.size, label.look == Look::Display));
+}
+
+std::string numberRange(std::vector<std::uint64_t> numbers) {
+    if (numbers.empty()) return "";
+    const auto [low, high] = std::minmax_element(numbers.begin(), numbers.end());
+    if (*low == *high) return std::to_string(*low);
+    return std::to_string(*low) + "\xE2\x80\x93" + std::to_string(*high);
+}
+
+void placeLabels(const RunRecord& record, DiagramLayout& layout) {
+    const auto& events = record.events;
+    layout.labels.clear();
+    LabelPlacer placer(layout, layout.plotTop - diagram::LabelRoomAbove + 4, layout.axisY - 6);
+
+    // The events of every mark standing for several; what each mark covers.
+    std::unordered_map<std::size_t, std::vector<std::size_t>> together;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (isStackedMark(events[i].kind) && layout.drawnBy[i] != i) {
+            auto& members = together[layout.drawnBy[i]];
+            if (members.empty()) members.push_back(layout.drawnBy[i]);
+            members.push_back(i);
+        }
+    }
+    std::vector<std::size_t> drawers;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (isStackedMark(events[i].kind) && layout.drawnBy[i] == i) drawers.push_back(i);
+    }
+    const auto membersOf = [&together](std::size_t drawer) {
+        const auto found = together.find(drawer);
+        return found == together.end() ? std::vector<std::size_t>{drawer} : found->second;
+    };
+    for (const std::size_t drawer : drawers) {
+        const auto members = membersOf(drawer);
+        const bool display = std::any_of(members.begin(), members.end(),
+                                         [&](std::size_t i) { return isDisplay(events[i].kind); });
+        const double reach = markReach(layout, drawer, display);
+        const double x = layout.eventX[drawer], y = layout.eventY[drawer];
+        placer.obstacle({x - Aside, y - reach, x + Aside, y + reach});
+    }
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (events[i].kind != EventKind::CopyLost) continue;
+        placer.obstacle({layout.eventX[i] - 8, layout.eventY[i] - 8, layout.eventX[i] + 8,
+                         layout.eventY[i] + 8});
+    }
+
+    // Notes first: they are never left out.
+    std::optional<Verdict> verdict;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (events[i].kind != EventKind::Stuck) continue;
+        if (!verdict) verdict = judgeRun(record);
+        DiagramLabel note;
+        note.size = diagram::NoteSize;
+        note.look = Look::Note;
+        note.text = stuckNote(events[i], *verdict);
+        placer.place(layout.eventX[i], layout.eventY[i], 14, note, NoteFirst, true);
+    }
+
+    // The messages handed over at each instant, above the Main lane.
+    std::map<std::int64_t, std::pair<std::size_t, std::vector<std::uint64_t>>> handOvers;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (events[i].kind != EventKind::HandOver || taskSlot(events[i].task) != MainTask) continue;
+        auto& group = handOvers[events[i].instant];
+        if (group.second.empty()) group.first = i;
+        group.second.push_back(events[i].seq);
+    }
+    for (auto& [instant, group] : handOvers) {
+        auto& [first, seqs] = group;
+        DiagramLabel label;
+        label.size = HandOverSize;
+        label.look = Look::HandOver;
+        std::sort(seqs.begin(), seqs.end());
+        if (seqs.size() > static_cast<std::size_t>(diagram::StackMost)) {
+            label.text = numberRange(seqs);
+        } else {
+            for (std::size_t k = 0; k < seqs.size(); ++k) {
+                label.text += (k > 0 ? ", " : "") + std::to_string(seqs[k]);
+            }
+        }
+        placer.place(layout.eventX[first], layout.eventY[first], 2, label, AboveFirst, false);
+    }
+
+    // A number at every mark: a display's in bold above it, an arrival's below it; a
+    // mark standing for several names the range of each.
+    for (const std::size_t drawer : drawers) {
+        const auto members = membersOf(drawer);
+        std::vector<std::uint64_t> shown, arrived;
+        for (const std::size_t i : members) {
+            if (isDisplay(events[i].kind)) shown.push_back(events[i].seq);
+            if (isArrival(events[i].kind)) arrived.push_back(events[i].seq);
+        }
+        const double x = layout.eventX[drawer], y = layout.eventY[drawer];
+        const double reach = markReach(layout, drawer, !shown.empty());
+        const std::size_t lane = taskSlot(events[drawer].task);
+        const double laneY = lane < layout.laneY.size() ? layout.laneY[lane] : y;
+        if (!shown.empty()) {
+            DiagramLabel label;
+            label.size = diagram::NumberSize;
+            label.look = Look::Display;
+            label.text = numberRange(shown);
+            placer.place(x, y, reach, label, numberPlaces(layout, drawer, laneY, true), false);
+        }
+        std::sort(shown.begin(), shown.end());
+        std::sort(arrived.begin(), arrived.end());
+        if (!arrived.empty() && arrived != shown) {
+            DiagramLabel label;
+            label.size = diagram::NumberSize;
+            label.look = Look::Arrival;
+            label.text = numberRange(arrived);
+            placer.place(x, y, reach, label, numberPlaces(layout, drawer, laneY, false), false);
+        }
+    }
+}
+
+}  // namespace qvaro
