@@ -149,7 +149,7 @@ public:
     bool place(double x, double y, double reach, const DiagramLabel& label,
                std::span<const Place> places, bool always) {
         const double width = textWidth(label.text, label.size, label.look == Look::Display);
-        for (const double step : {0.0, label.size}) {
+        for (const double step : {0.0, label.size, 2 * label.size}) {
             for (const Place where : places) {
                 DiagramLabel candidate = labelAt(where, x, y, reach, step, label);
                 const LabelBox box = inside(candidate, width);

@@ -1,0 +1,120 @@
+// The diagram of real runs as a slide shows it: the example scenario, the recovered
+// lost copy and thirty messages with pauses of 0 to 1.5 s fit 1,920 pixels, and no
+// text of them leaves the picture or overlaps another.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "../record/svg_tools.h"
+#include "process.h"
+
+namespace qvaro::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Examples = QVARO_SOURCE_DIR "/examples/";
+
+// Thirty messages, pauses of 0 to 1.5 s and all three types; `longest` gives every
+// pause 1.5 s and the last message a video with the longest delay, the longest run
+// such a scenario makes (57.5 s).
+std::string thirtyMessages(bool longest) {
+    static const char* const pauses[] = {"0",   "0.9", "0",   "0.6", "0.1", "1.2", "0.4", "1.4",
+                                         "0.7", "0.2", "1.2", "1.1", "0.2", "0",   "0.8", "0.3",
+                                         "0.8", "0.3", "1.5", "0.4", "0.9", "0.2", "0.7", "1",
+                                         "0",   "0.9", "0.5", "1",   "1.4", "1"};
+    static const char* const types[] = {
+        "video", "video", "video", "image", "image", "video", "text",  "text",  "text",  "text",
+        "video", "video", "image", "text",  "image", "video", "video", "video", "image", "image",
+        "image", "text",  "video", "text",  "image", "text",  "image", "video", "video", "video"};
+    std::string text;
+    for (int k = 0; k < 30; ++k) {
+        const std::string pause = k == 0 ? "0" : longest ? "1.5" : pauses[k];
+        text += pause + " " + types[k] + " w" + std::to_string(k + 1);
+        if (longest && k == 29) text += " @4,4,4";
+        text += "\n";
+    }
+    return text;
+}
+
+class DiagramRunOnTerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"/usr/bin/xmllint", "/usr/bin/rsvg-convert", "/usr/bin/python3"}) {
+            if (!testing::toolPresent(tool)) GTEST_SKIP() << tool << " missing";
+        }
+        folder_ = fs::temp_directory_path() / ("qvaro-diagram-e2e-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+        std::ofstream(folder_ / "texts.py") << testing::SvgTextCheckScript;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    // The diagram of a seeded run of `scenario` with the extra options; its width.
+    long diagramWidth(const std::string& name, const std::string& scenario,
+                      std::vector<std::string> extra) {
+        const std::string svg = (folder_ / (name + ".svg")).string();
+        std::vector<std::string> argv{QVARO_BINARY, "--scenario", scenario, "--seed",    "7",
+                                      "--speed",    "1000",       "--yes",  "--diagram", svg};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        const CommandResult run = runCommand(argv, environmentWith({"NO_COLOR=1"}), 120, false);
+        EXPECT_EQ(run.status, 0) << name;
+        std::ifstream in(svg, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        static const std::regex size(R"re(<svg[^>]* width="([0-9]+)" height="([0-9]+)")re");
+        std::smatch found;
+        if (!std::regex_search(text, found, size)) {
+            ADD_FAILURE() << name << ": no size in " << text.substr(0, 300);
+            return 0;
+        }
+        const auto [lint, lintStatus] =
+            testing::runCommand("/usr/bin/xmllint --noout '" + svg + "' 2>&1");
+        EXPECT_EQ(lintStatus, 0) << name << ": " << lint;
+        const auto [report, status] = testing::runCommand(
+            "/usr/bin/python3 '" + (folder_ / "texts.py").string() + "' '" + svg + "'");
+        EXPECT_EQ(status, 0) << name << ": " << report;
+        const std::string png = (folder_ / (name + ".png")).string();
+        const auto [render, renderStatus] =
+            testing::runCommand("/usr/bin/rsvg-convert -o '" + png + "' '" + svg + "' 2>&1");
+        EXPECT_EQ(renderStatus, 0) << name << ": " << render;
+        return std::stol(found[1]);
+    }
+
+    std::string scenarioFile(const std::string& name, const std::string& text) {
+        const fs::path path = folder_ / name;
+        std::ofstream(path) << text;
+        return path.string();
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(DiagramRunOnTerminal, TheLessonsFitASlideWithEveryTextInsideAndApart) {
+    EXPECT_EQ(diagramWidth("overtaken", Examples + "overtaken-video.txt", {}), 1920);
+    EXPECT_EQ(diagramWidth("recovered", Examples + "lost-copy.txt", {"--recover"}), 1920);
+    EXPECT_EQ(diagramWidth("thirty", scenarioFile("thirty.txt", thirtyMessages(false)), {}), 1920);
+    EXPECT_EQ(diagramWidth("longest", scenarioFile("longest.txt", thirtyMessages(true)), {}), 1920);
+}
+
+// --diagram-width sets the target; a run too long for it at 30 pixels a second (the
+// recovered lost copy's 27 s at 800 pixels) grows instead: 27 × 30 + 190 = 1,000.
+TEST_F(DiagramRunOnTerminal, AnotherTargetWidthIsKeptUnlessASecondWouldGetTooNarrow) {
+    EXPECT_EQ(diagramWidth("narrow", Examples + "overtaken-video.txt", {"--diagram-width", "800"}),
+              800);
+    EXPECT_EQ(diagramWidth("wide", Examples + "overtaken-video.txt", {"--diagram-width", "2560"}),
+              2560);
+    EXPECT_EQ(
+        diagramWidth("grown", Examples + "lost-copy.txt", {"--recover", "--diagram-width", "800"}),
+        1000);
+}
+
+}  // namespace
+}  // namespace qvaro::e2e
