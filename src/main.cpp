@@ -13,6 +13,7 @@
 #include "cli/output_file.h"
 #include "cli/run_outputs.h"
 #include "cli/scenario_file.h"
+#include "cli/scenario_setup.h"
 #include "console/colour_setup.h"
 #include "console/east_asian.h"
 #include "console/label.h"
@@ -38,11 +39,12 @@ void printError(const std::string& line) {
 }
 
 // Reads and checks the scenario file; on a fault, the FILE:LINE:COLUMN line.
-std::variant<Scenario, std::string> loadScenario(const std::string& path, int users) {
+std::variant<Scenario, std::string> loadScenario(const std::string& path, int users,
+                                                 std::vector<SetupLine>& setup) {
     const auto text = readFileWhole(path, MaxScenarioFileBytes);
     if (const auto* failure = std::get_if<ReadFailure>(&text))
         return path + ":1:1: expected a readable scenario file (" + failure->reason + ")\n";
-    auto parsed = parseScenario(std::get<std::string>(text), users);
+    auto parsed = parseScenario(std::get<std::string>(text), users, &setup);
     if (const auto* error = std::get_if<ScenarioError>(&parsed)) {
         return path + ":" + std::to_string(error->line) + ":" + std::to_string(error->column) +
                ": " + error->expected + "\n";
@@ -69,7 +71,7 @@ std::optional<UsageError> checkOutputs(const Options& options) {
 // Saves the scenario as it stands before the preview; false when that failed.
 bool saveScenario(const std::string& path, const std::vector<MessagesQueue>& messages,
                   const std::vector<std::vector<CopyPlan>>& copies,
-                  std::optional<std::uint64_t> seed, Terminal& out) {
+                  const std::vector<SetupLine>& setup, Terminal& out) {
     Scenario scenario{messages, copies};
     scenario.copies.resize(messages.size());
     std::vector<std::string> notes;
@@ -79,7 +81,7 @@ bool saveScenario(const std::string& path, const std::vector<MessagesQueue>& mes
         for (std::size_t i = 0; i < notes.size(); ++i) line += (i ? "; " : "") + notes[i];
         InfoLabel.printLine(line, out);
     }
-    if (const auto failure = writeFileWhole(path, formatScenario(saved, seed))) {
+    if (const auto failure = writeFileWhole(path, formatScenario(saved, setup))) {
         ErrorLabel.printLine("Could not write " + path + ": " + *failure, out);
         return false;
     }
@@ -110,13 +112,27 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::optional<Scenario> prepared;
+    std::vector<std::string> setupNotes;
     if (options.scenarioFile) {
-        auto loaded = loadScenario(*options.scenarioFile, options.users);
+        // @ fields may name more users than are in force: the extra delays are dropped.
+        std::vector<SetupLine> setup;
+        auto loaded = loadScenario(*options.scenarioFile, MaxUsers, setup);
         if (const auto* line = std::get_if<std::string>(&loaded)) {
             printError(*line);
             return 2;
         }
         prepared = std::get<Scenario>(std::move(loaded));
+        auto lesson = applyLessonSetup(options, setup, *options.scenarioFile, *prepared);
+        if (const auto* line = std::get_if<std::string>(&lesson)) {
+            printError(*line);
+            return 2;
+        }
+        if (const auto* error = std::get_if<UsageError>(&lesson)) {
+            printError(usageErrorLine(*error));
+            return 2;
+        }
+        options = std::get<Lesson>(lesson).options;
+        setupNotes = std::get<Lesson>(std::move(lesson)).notes;
     }
 
     // A reader that goes away must not end the process: writes then just fail.
@@ -150,11 +166,14 @@ int main(int argc, char** argv) {
     DialogueSetup setup;
     if (prepared) setup.prepared = &prepared->messages;
     setup.skipConfirmation = options.yes;
-    if (options.saveScenario) {
+    if (options.saveScenario || !setupNotes.empty()) {
         setup.beforePreview = [&](const std::vector<MessagesQueue>& messages) {
+            for (const std::string& note : setupNotes) InfoLabel.printLine(note, out);
+            if (!options.saveScenario) return;
             const std::vector<std::vector<CopyPlan>> none;
-            filesWritten &= saveScenario(*options.saveScenario, messages,
-                                         prepared ? prepared->copies : none, seed, out);
+            filesWritten &=
+                saveScenario(*options.saveScenario, messages, prepared ? prepared->copies : none,
+                             setupInForce(options, seed), out);
         };
     }
 

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -184,9 +185,33 @@ UsageError missingValue(const OptionSpec& spec) {
 
 }  // namespace
 
+bool isSetupOption(std::string_view name) {
+    return std::find(std::begin(SetupOptionNames), std::end(SetupOptionNames), name) !=
+           std::end(SetupOptionNames);
+}
+
+bool optionTakesValue(std::string_view name) {
+    const OptionSpec* spec = findLong(name);
+    return spec != nullptr && !spec->valueName.empty();
+}
+
+std::optional<std::string> setLongOption(Options& options, std::string_view name,
+                                         std::string_view value) {
+    const OptionSpec* spec = findLong(name);
+    if (spec == nullptr) return "a known option";
+    return spec->apply(options, value);
+}
+
+std::optional<UsageError> checkOptionsTogether(const Options& options) {
+    if (options.resendAfter && !options.recover)
+        return UsageError{"option --resend-after needs --recover"};
+    return std::nullopt;
+}
+
 std::variant<Options, UsageError> parseOptions(std::span<const std::string_view> args) {
     Options options;
     auto apply = [&](const OptionSpec& spec, std::string_view value) -> std::optional<UsageError> {
+        options.given.emplace_back(spec.longName);
         if (Expected expected = spec.apply(options, value)) return badValue(spec, value, *expected);
         return std::nullopt;
     };
@@ -247,8 +272,9 @@ std::variant<Options, UsageError> parseOptions(std::span<const std::string_view>
         return UsageError{"unexpected argument " + quoted(arg) +
                           ": the scenario file is given with --scenario FILE"};
     }
-    if (options.resendAfter && !options.recover)
-        return UsageError{"option --resend-after needs --recover"};
+    if (!options.scenarioFile) {
+        if (auto error = checkOptionsTogether(options)) return *error;
+    }
     if (options.diagramWidth && !options.diagram)
         return UsageError{"option --diagram-width needs --diagram"};
     return options;
@@ -270,7 +296,9 @@ confirmation and replays it at the pauses you took.
 
 Scenario:
   -f, --scenario FILE       read the scenario from FILE instead of asking for it
-                            (one message a line: PAUSE TYPE [WORD [@D1,D2,...]])
+                            (one message a line: PAUSE TYPE [WORD [@D1,D2,...]];
+                            first, setup lines such as 'seed 7' or 'users 5',
+                            which the command line overrides)
   -o, --save-scenario FILE  write the scenario to FILE before the timeline
   -y, --yes                 start the run without the confirmation question
 

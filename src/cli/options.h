@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace qvaro {
 
@@ -36,6 +37,7 @@ struct Options {
     std::optional<double> loss;               // probability that a copy is lost
     bool recover = false;                     // users ask for missing numbers again
     std::optional<std::int64_t> resendAfter;  // nanoseconds of scenario time
+    std::vector<std::string> given;           // long names of the options given, in order
 
     // The seed of the story, when one was given or drawn.
     bool seeded() const { return seed.has_value(); }
@@ -50,6 +52,21 @@ struct UsageError {
 // flags (-yf FILE), --name VALUE and --name=VALUE; "--" ends the options. A
 // value is checked whole: "3x", "nan" and "1e999" are errors, not truncations.
 std::variant<Options, UsageError> parseOptions(std::span<const std::string_view> args);
+
+// The options a scenario file may set in its setup lines, by long name, in the
+// order a saved file writes them: a new one needs only its name added here.
+inline constexpr std::string_view SetupOptionNames[] = {"seed", "users", "loss", "recover",
+                                                        "resend-after"};
+bool isSetupOption(std::string_view name);
+// Whether the long option takes a value (false for a flag such as recover).
+bool optionTakesValue(std::string_view name);
+// Sets the long option to the value as the command line would; what was expected
+// when the value does not fit it.
+std::optional<std::string> setLongOption(Options& options, std::string_view name,
+                                         std::string_view value);
+// What no single option shows: --resend-after without --recover. parseOptions leaves
+// this to the caller when a scenario file is given, whose setup may switch recover on.
+std::optional<UsageError> checkOptionsTogether(const Options& options);
 
 // The usage text that --help prints.
 std::string usageText();

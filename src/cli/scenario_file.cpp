@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
+#include "cli/options.h"
 #include "cli/scenario_chars.h"
 #include "cli/scenario_file.h"
 #include "dialogue/answer.h"
@@ -309,11 +311,75 @@ std::optional<Fault> readMessage(std::string_view line, const ScannedLine& scann
     return std::nullopt;
 }
 
+// "seed, users, loss, recover or resend-after".
+std::string setupNameList() {
+    std::string list;
+    const std::size_t count = std::size(SetupOptionNames);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k > 0) list += k + 1 == count ? " or " : ", ";
+        list += SetupOptionNames[k];
+    }
+    return list;
+}
+
+// Whether a line before the first message is meant as a setup line: its first word
+// begins with a letter and is neither a message type (a message without its pause)
+// nor a pause spelt in letters ("nan", "inf").
+bool meantAsSetup(std::string_view word) {
+    const char first = word[0];
+    if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'))) return false;
+    if (readType(word)) return false;
+    const std::string lower = asciiLower(word.substr(0, 3));
+    return lower != "nan" && lower != "inf";
+}
+
+// Reads a setup line: NAME [VALUE], the value checked as the command line would.
+std::optional<Fault> readSetup(std::string_view line, const ScannedLine& scanned,
+                               std::size_t lineNumber, std::vector<SetupLine>& setup) {
+    const Field& nameField = scanned.fields[0];
+    const std::string_view name = line.substr(nameField.begin, nameField.size());
+    if (!isSetupOption(name)) {
+        return Fault{nameField.begin, "expected a setup line (" + setupNameList() +
+                                          ") or a message line that begins with its pause"};
+    }
+    for (const SetupLine& earlier : setup) {
+        if (earlier.name == name) {
+            return Fault{nameField.begin, "expected each setting once: " + std::string(name) +
+                                              " is set on line " + std::to_string(earlier.line)};
+        }
+    }
+    const bool takesValue = optionTakesValue(name);
+    const std::size_t fieldsWanted = takesValue ? 2 : 1;
+    if (scanned.fieldCount > fieldsWanted) {
+        const Field& extra = scanned.fields[fieldsWanted];
+        return Fault{extra.begin,
+                     takesValue ? "expected the line to end after the value of " + std::string(name)
+                                : "expected the line to end after " + std::string(name) +
+                                      " (it takes no value)"};
+    }
+    if (takesValue && scanned.fieldCount < 2)
+        return Fault{nameField.end, "expected a value after " + std::string(name)};
+    SetupLine read{std::string(name), {}, lineNumber, nameField.begin + 1};
+    if (takesValue) {
+        const Field& valueField = scanned.fields[1];
+        if (auto tooLong = checkFieldSize(valueField)) return tooLong;
+        read.value = std::string(line.substr(valueField.begin, valueField.size()));
+        read.valueColumn = valueField.begin + 1;
+        Options scratch;
+        if (const auto expected = setLongOption(scratch, name, read.value))
+            return Fault{valueField.begin, "expected " + *expected};
+    }
+    setup.push_back(std::move(read));
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int users) {
+std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int users,
+                                                    std::vector<SetupLine>* setupOut) {
     if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
     Scenario scenario;
+    std::vector<SetupLine> setup;
     std::int64_t elapsed = 0;
     std::size_t lineNumber = 1;
     std::size_t lineStart = 0;
@@ -327,8 +393,18 @@ std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int u
         const ScannedLine scanned = scanLine(line);
         std::optional<Fault> readFault;
         if (!scanned.comment && scanned.fieldCount > 0) {
-            readFault =
-                readMessage(line, scanned, scenario.messages.empty(), users, elapsed, scenario);
+            const std::string_view first =
+                line.substr(scanned.fields[0].begin, scanned.fields[0].size());
+            if (scenario.messages.empty() && meantAsSetup(first)) {
+                readFault = readSetup(line, scanned, lineNumber, setup);
+            } else if (isSetupOption(first)) {
+                readFault = Fault{scanned.fields[0].begin,
+                                  "expected " + std::string(first) +
+                                      " before the first message: setup lines come first"};
+            } else {
+                readFault =
+                    readMessage(line, scanned, scenario.messages.empty(), users, elapsed, scenario);
+            }
         }
         // A fault at or after the stop is only a consequence of it.
         const Fault* fault = nullptr;
@@ -344,6 +420,7 @@ std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int u
                 return ScenarioError{lineNumber, line.size() + 1,
                                      "expected at least one message line, like \"0 text Hello\""};
             }
+            if (setupOut != nullptr) *setupOut = std::move(setup);
             return scenario;
         }
         lineStart = lineEnd + 1;

@@ -23,6 +23,18 @@ struct Scenario {
     bool operator==(const Scenario&) const = default;
 };
 
+// A setup line of a file: a long option and its value, before the first message
+// ("seed 7", "users 5", "recover").
+struct SetupLine {
+    std::string name;
+    std::string value;            // empty for a flag
+    std::size_t line = 0;         // where the line stands in the file it was read from, from 1
+    std::size_t valueColumn = 0;  // from 1; the name's column for a flag
+    bool operator==(const SetupLine& other) const {
+        return name == other.name && value == other.value;
+    }
+};
+
 struct ScenarioError {
     std::size_t line = 0;    // from 1
     std::size_t column = 0;  // from 1, in bytes (a byte-order mark not counted)
@@ -38,7 +50,8 @@ inline constexpr std::size_t MaxLineBytes = 1024 * 1024;
 // the timestamps, and a delay added to it, stays far from the int64 limit.
 inline constexpr std::int64_t MaxScenarioSeconds = 100000 * MaxPauseSeconds;
 
-// Reads a whole file's text. `users` bounds the numbers of an @ field.
+// Reads a whole file's text. `users` bounds the numbers of an @ field; `setup`, when
+// given, receives the setup lines.
 //
 // What a file may hold (see scenario_file.cpp for the details):
 // - UTF-8 text without NUL or other control characters but the blanks; an
@@ -46,6 +59,10 @@ inline constexpr std::int64_t MaxScenarioSeconds = 100000 * MaxPauseSeconds;
 //   whose first word begins with '#' are skipped. Fields are separated by the
 //   blanks of the answer reader (isAnswerBlank); a line holds at most
 //   MaxLineBytes bytes (its LF not counted), a field at most MaxWordBytes.
+// - Setup lines, before the first message only: NAME [VALUE], NAME one of
+//   SetupOptionNames, VALUE what the long option takes on the command line
+//   (nothing for a flag); each name at most once.
+// - Message lines, PAUSE TYPE [CONTENT [@D1,D2,...]]:
 // - PAUSE: digits, optionally '.' and 1 to 9 more digits ("0", "2", "2.5",
 //   "0.001", "007"); no sign, exponent, "nan", "inf", ".5" or "5."; at most
 //   86400; 0 on the first message line; all pauses together at most
@@ -58,15 +75,18 @@ inline constexpr std::int64_t MaxScenarioSeconds = 100000 * MaxPauseSeconds;
 // The result has one copies entry per message, without trailing Drawn plans;
 // timestamps are the sum of the pauses so far (nanoseconds since the start).
 // Errors name the first fault; `expected` begins with "expected".
-std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int users);
+std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int users,
+                                                    std::vector<SetupLine>* setup = nullptr);
 
-// The scenario as a file's text, LF line ends: a comment header, with a seed a
-// "# seed N" comment line, then one line per message with the shortest exact
+// The scenario as a file's text, LF line ends: the setup lines (their names and
+// values), a comment header, then one line per message with the shortest exact
 // pause ("0", "2.5", "0.001") and an @ field up to its last plan that is not
 // Drawn. Whatever the format cannot hold is changed as sanitiseForFile does;
 // an empty word cannot carry an @ field, so its plans are not written.
 // Timestamps are not written. Plans for more users than the reader is given
 // make the file unreadable: keep them to the run's users.
+std::string formatScenario(const Scenario& scenario, const std::vector<SetupLine>& setup);
+// The same with one setup line, "seed N", when there is a seed.
 std::string formatScenario(const Scenario& scenario, std::optional<std::uint64_t> seed);
 
 // A typed scenario made fit for the format: pauses below 0 become 0 and above

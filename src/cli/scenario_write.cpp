@@ -200,6 +200,12 @@ void appendPlans(std::string& out, const std::vector<CopyPlan>& plans) {
 }  // namespace
 
 std::string formatScenario(const Scenario& scenario, std::optional<std::uint64_t> seed) {
+    std::vector<SetupLine> setup;
+    if (seed) setup.push_back({"seed", std::to_string(*seed)});
+    return formatScenario(scenario, setup);
+}
+
+std::string formatScenario(const Scenario& scenario, const std::vector<SetupLine>& setup) {
     Changes changes{};
     const Scenario fitted = fitScenario(scenario, changes);
 
@@ -208,7 +214,11 @@ std::string formatScenario(const Scenario& scenario, std::optional<std::uint64_t
     for (const MessagesQueue& message : fitted.messages)
         bytes += message.incomingMessage.message.size() + 24;
     out.reserve(bytes);
-    if (seed) out.append("# seed " + std::to_string(*seed) + "\n");
+    for (const SetupLine& line : setup) {
+        out.append(line.name);
+        if (!line.value.empty()) out.append(" ").append(line.value);
+        out.push_back('\n');
+    }
     out.append(
         "# qvaro scenario, one message a line: PAUSE TYPE [CONTENT [@D1,D2,...]]\n"
         "# PAUSE: seconds since the message before; TYPE: text, image or video;\n"

@@ -163,6 +163,37 @@ TEST_P(GoodFile, GivesItsScenarioAndSurvivesASaveAndLoad) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoodFile, testing::ValuesIn(GoodCases), NameOfCase{});
 
+// Setup lines name long options and their values, before the first message; a
+// saved scenario writes them first and reads them back.
+TEST(ScenarioSetup, SetupLinesAreReadBeforeTheFirstMessageAndWrittenFirst) {
+    std::vector<SetupLine> setup;
+    auto result = parseScenario(
+        "# A lesson\nseed 7\n\tusers 5\nloss 0.2\nrecover\n"
+        "resend-after 10\n0 text hi @1,2,3,4,0\n",
+        9, &setup);
+    ASSERT_TRUE(std::holds_alternative<Scenario>(result));
+    const std::vector<SetupLine> expected = {
+        {"seed", "7"}, {"users", "5"}, {"loss", "0.2"}, {"recover", ""}, {"resend-after", "10"}};
+    EXPECT_EQ(setup, expected);
+    EXPECT_EQ(setup[1].line, 3u);
+    EXPECT_EQ(setup[1].valueColumn, 8u);
+    EXPECT_EQ(setup[3].valueColumn, 1u);
+    EXPECT_EQ(std::get<Scenario>(result).copies[0].size(), 5u);
+    // "seed random" is a value the command line takes too.
+    setup.clear();
+    ASSERT_TRUE(
+        std::holds_alternative<Scenario>(parseScenario("seed random\n0 text a\n", 3, &setup)));
+    EXPECT_EQ(setup, (std::vector<SetupLine>{{"seed", "random"}}));
+
+    const Scenario scenario = scenarioOf({{0, "text", "hi", {fixed(1)}}});
+    const std::string saved = formatScenario(scenario, expected);
+    EXPECT_EQ(saved.substr(0, saved.find("# qvaro")),
+              "seed 7\nusers 5\nloss 0.2\nrecover\nresend-after 10\n");
+    setup.clear();
+    EXPECT_EQ(std::get<Scenario>(parseScenario(saved, 3, &setup)), scenario);
+    EXPECT_EQ(setup, expected);
+}
+
 // ---------------------------------------------------------------------------
 // Bad files and the exact error for each.
 
@@ -193,7 +224,32 @@ std::string overlongScenario() {
     return text + "1 text a\n";
 }
 
+const std::string SetupNames =
+    "expected a setup line (seed, users, loss, recover or resend-after) or a message line that "
+    "begins with its pause";
+
 const BadCase BadCases[] = {
+    // Setup lines.
+    {"UnknownSetting", "speed 5\n0 text a\n", 1, 1, SetupNames},
+    {"SettingInCapitals", "Seed 7\n0 text a\n", 1, 1, SetupNames},
+    {"SettingTwice", "seed 7\n# again\nseed 8\n0 text a\n", 3, 1,
+     "expected each setting once: seed is set on line 1"},
+    {"BadSeed", "seed -7\n0 text a\n", 1, 6,
+     "expected a whole number from 0 to 18446744073709551615, or \"random\""},
+    {"BadUsers", "users 10\n0 text a\n", 1, 7, "expected a whole number of users from 1 to 9"},
+    {"BadLoss", "loss 1\n0 text a\n", 1, 6,
+     "expected a probability of loss from 0 up to, not including, 1"},
+    {"BadResendAfter", "recover\nresend-after 0.01\n0 text a\n", 2, 14,
+     "expected a timeout in seconds from 0.1 to 86400"},
+    {"SettingWithoutValue", "seed\n0 text a\n", 1, 5, "expected a value after seed"},
+    {"FlagWithValue", "recover yes\n0 text a\n", 1, 9,
+     "expected the line to end after recover (it takes no value)"},
+    {"SettingWithTwoValues", "users 2 3\n0 text a\n", 1, 9,
+     "expected the line to end after the value of users"},
+    {"SettingAfterTheFirstMessage", "0 text a\nseed 7\n", 2, 1,
+     "expected seed before the first message: setup lines come first"},
+    {"OnlySettings", "seed 7\nusers 2\n", 3, 1, NoMessage},
+
     // Characters a scenario file may not hold, wherever they stand.
     {"InvalidUtf8", "0 text caf\xC3(\n", 1, 11,
      "expected UTF-8 text, found the byte 0xC3 that is not part of a valid UTF-8 character"},
@@ -306,7 +362,7 @@ TEST(FormatScenario, WritesTheSeedTheHeaderAndOneShortLinePerMessage) {
         {1, "text", "@1,2"},
     });
     EXPECT_EQ(formatScenario(scenario, 18446744073709551615u),
-              "# seed 18446744073709551615\n"
+              "seed 18446744073709551615\n"
               "# qvaro scenario, one message a line: PAUSE TYPE [CONTENT [@D1,D2,...]]\n"
               "# PAUSE: seconds since the message before; TYPE: text, image or video;\n"
               "# @: each user's extra delay in seconds (0 to 4, x: lost, empty: drawn).\n"

@@ -85,6 +85,8 @@ fs::path writeScenario(const std::string& name, const std::string& text) {
 TEST(CommandLineDialogue, ExitStatusAndFirstLineOfEachCommandLine) {
     const std::string good = writeScenario("good.txt", "0 text hi\n").string();
     const std::string late = writeScenario("late.txt", "\n1 text hi\n").string();
+    const std::string badSetup =
+        writeScenario("bad-setup.txt", "seed 7\nusers ten\n0 text hi\n").string();
     const std::string folder = scratch("").parent_path().string();
     const struct {
         std::vector<std::string> args;
@@ -145,6 +147,7 @@ TEST(CommandLineDialogue, ExitStatusAndFirstLineOfEachCommandLine) {
          2,
          "",
          late + ":2:1: expected 0 as the first message's pause (nothing comes before it)"},
+        {{"-f", badSetup}, 2, "", badSetup + ":2:7: expected a whole number of users from 1 to 9"},
         // A scenario read and declined (standard input is empty): the banner comes first.
         {{"-f", good}, 0, "", ""},
     };
@@ -219,12 +222,65 @@ TEST(CommandLineDialogue, ADrawnSeedIsPrintedAfterTheRunAndSavedWithTheScenario)
     std::smatch printed;
     ASSERT_TRUE(std::regex_search(run.out, printed, std::regex("--seed ([0-9]+) repeats this run")))
         << run.out.substr(run.out.size() > 300 ? run.out.size() - 300 : 0);
-    EXPECT_EQ(slurp(saved).find("# seed " + printed[1].str() + "\n"), 0u) << slurp(saved);
+    EXPECT_EQ(slurp(saved).find("seed " + printed[1].str() + "\n"), 0u) << slurp(saved);
 
     // A seed given as a number is not printed.
     const Outcome given = runProgram({"-f", good, "-y", "-x", "200", "-s", "7"});
     ASSERT_EQ(given.status, 0);
     EXPECT_EQ(given.out.find("repeats this run"), std::string::npos);
+}
+
+// The summary at the end of a piped run's output: from its table's heading on.
+std::string summaryOf(const std::string& out) {
+    const std::size_t table = out.rfind("User    Received");
+    return table == std::string::npos ? "" : out.substr(table);
+}
+
+TEST(CommandLineDialogue, ALessonFileCarriesItsSetupUnderTheCommandLine) {
+    const std::string lesson = writeScenario("setup-lesson.txt",
+                                             "# A lesson for two users\n"
+                                             "seed 7\n"
+                                             "users 2\n"
+                                             "0 text hi @0,1,2,3\n"
+                                             "0.5 image cat\n")
+                                   .string();
+    const fs::path saved = scratch("setup-saved.txt");
+    fs::remove(saved);
+    const Outcome run =
+        runProgram({"-f", lesson, "-y", "-x", "1000", "--summary", "-o", saved.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t setup =
+        run.out.find("Setup in force: seed 7 (" + lesson + "), users 2 (" + lesson + ")");
+    const std::size_t ignored = run.out.find(
+        "The scenario fixes delays for 4 users; this run has 2 users, so the delays for users 3 "
+        "and 4 are ignored");
+    const std::size_t timeline = run.out.find("Type text, hi");
+    ASSERT_NE(setup, std::string::npos) << run.out.substr(0, 3000);
+    ASSERT_NE(ignored, std::string::npos) << run.out.substr(0, 3000);
+    EXPECT_LT(setup, timeline);
+    EXPECT_LT(ignored, timeline);
+    const std::string summary = summaryOf(run.out);
+    EXPECT_NE(summary.find("User 2 "), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("User 3 "), std::string::npos) << summary;
+    EXPECT_NE(summary.find(", seed 7, speed 1000."), std::string::npos) << summary;
+    // The saved file carries the setup in force, and tells the same story again.
+    EXPECT_EQ(slurp(saved).find("seed 7\nusers 2\n# qvaro scenario"), 0u) << slurp(saved);
+    EXPECT_NE(slurp(saved).find("0 text hi @0,1\n"), std::string::npos) << slurp(saved);
+    const Outcome again = runProgram({"-f", saved.string(), "-y", "-x", "1000", "--summary"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(summaryOf(again.out), summary);
+
+    // The command line wins, setting by setting.
+    const Outcome over =
+        runProgram({"-f", lesson, "-y", "-x", "1000", "--summary", "--users", "3", "-s", "8"});
+    ASSERT_EQ(over.status, 0) << over.err;
+    EXPECT_NE(over.out.find("Setup in force: seed 8 (command line, over " + lesson +
+                            "'s seed 7), users 3 (command line, over " + lesson + "'s users 2)"),
+              std::string::npos)
+        << over.out.substr(0, 3000);
+    EXPECT_NE(over.out.find("so the delays for user 4 are ignored"), std::string::npos);
+    EXPECT_NE(summaryOf(over.out).find("User 3 "), std::string::npos) << summaryOf(over.out);
+    EXPECT_NE(summaryOf(over.out).find(", seed 8, speed 1000."), std::string::npos);
 }
 
 // The final board of a prepared, seeded run, with timestamps masked.

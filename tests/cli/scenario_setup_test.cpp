@@ -1,0 +1,126 @@
+#include "cli/scenario_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string_view>
+
+namespace qvaro {
+namespace {
+
+Options commandLine(std::vector<std::string_view> args) {
+    args.insert(args.begin(), {"--scenario", "lesson.txt"});
+    auto parsed = parseOptions(args);
+    EXPECT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<UsageError>(parsed).message;
+    return std::get<Options>(parsed);
+}
+
+std::vector<SetupLine> setupOf(std::string_view text, Scenario* scenario = nullptr) {
+    std::vector<SetupLine> setup;
+    auto parsed = parseScenario(text, MaxUsers, &setup);
+    EXPECT_TRUE(std::holds_alternative<Scenario>(parsed));
+    if (scenario != nullptr && std::holds_alternative<Scenario>(parsed)) {
+        *scenario = std::get<Scenario>(parsed);
+    }
+    return setup;
+}
+
+Lesson lessonOf(const Options& options, std::string_view text) {
+    Scenario scenario;
+    const auto setup = setupOf(text, &scenario);
+    auto lesson = applyLessonSetup(options, setup, "lesson.txt", scenario);
+    if (!std::holds_alternative<Lesson>(lesson)) {
+        ADD_FAILURE() << "not applied";
+        return {};
+    }
+    return std::get<Lesson>(lesson);
+}
+
+TEST(LessonSetup, TheFileSetsWhatTheCommandLineLeavesOpen) {
+    const std::string_view file = "seed 7\nusers 5\nloss 0.2\nrecover\nresend-after 10\n0 text a\n";
+    const Lesson plain = lessonOf(commandLine({}), file);
+    EXPECT_EQ(plain.options.seed, 7u);
+    EXPECT_EQ(plain.options.users, 5);
+    EXPECT_EQ(plain.options.loss, 0.2);
+    EXPECT_TRUE(plain.options.recover);
+    EXPECT_EQ(plain.options.resendAfter, 10'000'000'000);
+    ASSERT_EQ(plain.notes.size(), 1u);
+    EXPECT_EQ(plain.notes[0],
+              "Setup in force: seed 7 (lesson.txt), users 5 (lesson.txt), loss 0.2 (lesson.txt), "
+              "recover (lesson.txt), resend-after 10 (lesson.txt)");
+
+    // Given on the command line, a setting wins; --seed random over a file's seed too.
+    const Lesson over =
+        lessonOf(commandLine({"--users", "2", "--seed", "random", "--loss", "0"}), file);
+    EXPECT_EQ(over.options.users, 2);
+    EXPECT_FALSE(over.options.seed);
+    EXPECT_TRUE(over.options.seedRandom);
+    EXPECT_EQ(over.options.loss, 0.0);
+    EXPECT_TRUE(over.options.recover);
+    EXPECT_EQ(over.notes[0],
+              "Setup in force: seed random (command line, over lesson.txt's seed 7), users 2 "
+              "(command line, over lesson.txt's users 5), loss 0 (command line, over "
+              "lesson.txt's loss 0.2), recover (lesson.txt), resend-after 10 (lesson.txt)");
+
+    // Without setup lines the file changes nothing and nothing is said.
+    const Lesson none = lessonOf(commandLine({"--users", "4"}), "0 text a\n");
+    EXPECT_EQ(none.options.users, 4);
+    EXPECT_TRUE(none.notes.empty());
+}
+
+TEST(LessonSetup, DelaysForUsersTheRunDoesNotHaveAreDroppedWithOneNote) {
+    Scenario scenario;
+    const auto setup =
+        setupOf("users 2\n0 text a @1,2,x,4\n0 text b @,,3\n0 text c @4\n", &scenario);
+    auto lesson = applyLessonSetup(commandLine({}), setup, "lesson.txt", scenario);
+    ASSERT_TRUE(std::holds_alternative<Lesson>(lesson));
+    const auto& notes = std::get<Lesson>(lesson).notes;
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[1],
+              "The scenario fixes delays for 4 users; this run has 2 users, so the delays for "
+              "users 3 and 4 are ignored");
+    ASSERT_EQ(scenario.copies.size(), 3u);
+    EXPECT_EQ(scenario.copies[0].size(), 2u);
+    EXPECT_TRUE(scenario.copies[1].empty()) << "only drawn plans were left";
+    EXPECT_EQ(scenario.copies[2].size(), 1u);
+}
+
+TEST(LessonSetup, ResendAfterNeedsRecoverFromEitherPlace) {
+    Scenario scenario;
+    // The file's resend-after without recover in force: a file error at its line.
+    auto setup = setupOf("seed 1\nresend-after 5\n0 text a\n", &scenario);
+    auto lesson = applyLessonSetup(commandLine({}), setup, "lesson.txt", scenario);
+    ASSERT_TRUE(std::holds_alternative<std::string>(lesson));
+    EXPECT_EQ(std::get<std::string>(lesson),
+              "lesson.txt:2:1: expected recover with resend-after (a line \"recover\" or "
+              "--recover)\n");
+    // Recover from the command line is enough.
+    EXPECT_TRUE(std::holds_alternative<Lesson>(
+        applyLessonSetup(commandLine({"--recover"}), setup, "lesson.txt", scenario)));
+    // The command line's --resend-after with the file's recover is fine; without it, a
+    // usage error.
+    setup = setupOf("recover\n0 text a\n", &scenario);
+    EXPECT_TRUE(std::holds_alternative<Lesson>(
+        applyLessonSetup(commandLine({"--resend-after", "3"}), setup, "lesson.txt", scenario)));
+    setup = setupOf("0 text a\n", &scenario);
+    const auto refused =
+        applyLessonSetup(commandLine({"--resend-after", "3"}), setup, "lesson.txt", scenario);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(refused));
+    EXPECT_EQ(std::get<UsageError>(refused).message, "option --resend-after needs --recover");
+}
+
+TEST(LessonSetup, TheSetupInForceIsWhatASavedFileCarries) {
+    EXPECT_TRUE(setupInForce(commandLine({}), std::nullopt).empty());
+    const std::vector<SetupLine> expected = {
+        {"seed", "42"}, {"users", "5"}, {"loss", "0.25"}, {"recover", ""}, {"resend-after", "2.5"}};
+    EXPECT_EQ(setupInForce(commandLine({"-u", "5", "--loss", "0.25", "--recover", "--resend-after",
+                                        "2.5", "--seed", "random"}),
+                           42),
+              expected);
+    // Users at the default are not written; a given seed is.
+    EXPECT_EQ(setupInForce(commandLine({"-u", "3", "-s", "9"}), 9),
+              (std::vector<SetupLine>{{"seed", "9"}}));
+}
+
+}  // namespace
+}  // namespace qvaro
