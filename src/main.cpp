@@ -147,18 +147,22 @@ int main(int argc, char** argv) {
     // leak checker of the sanitizer builds sees it as reachable to the end.
     static RunState& state = *makeRunState().release();
 
-    // A drawn seed is fixed now and then used as if it had been given. Runs that
-    // lose copies are always told as one story in run time, so they draw a seed
-    // of their own when none is given.
+    // A drawn seed is fixed now and then used as if it had been given. Every run
+    // with options is told as one story in run time, so it draws a seed of its
+    // own when none is given; only --seed random prints it.
+    // A run that loses copies keeps its drawn seed in the saved scenario, as
+    // one that was given it does.
     std::optional<std::uint64_t> seed = options.seed;
+    std::optional<std::uint64_t> storySeed = seed;
     bool losesCopies = options.loss.value_or(0) > 0 || options.recover;
     if (prepared) {
         for (const auto& line : prepared->copies)
             for (const CopyPlan& copy : line) losesCopies |= copy.kind == CopyPlan::Kind::Lost;
     }
-    if (options.seedRandom || (losesCopies && !seed)) {
+    if (options.seedRandom || (!args.empty() && !seed)) {
         SplitMixRandom draw(static_cast<std::uint64_t>(wallClock().nowNanos()));
-        seed = draw.next();
+        storySeed = draw.next();
+        if (options.seedRandom || losesCopies) seed = storySeed;
     }
 
     Terminal& out = standardOutput();
@@ -184,7 +188,7 @@ int main(int argc, char** argv) {
     RunPlan plan;
     plan.users = options.users;
     plan.speed = options.playbackSpeed();
-    plan.seed = seed;
+    plan.seed = storySeed;
     if (prepared) plan.copies = prepared->copies;
     plan.loss = options.loss.value_or(0);
     plan.recover = options.recover;
@@ -197,7 +201,7 @@ int main(int argc, char** argv) {
                   plan);
 
     RunRecord record;
-    record.info = runInfoFor(options, *messages, seed);
+    record.info = runInfoFor(options, *messages, storySeed);
     {
         // The sequencer may still be logging its last lines.
         const std::lock_guard lock(state.board.m);

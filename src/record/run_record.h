@@ -51,6 +51,9 @@ struct RunEvent {
     std::int64_t instant = 0;
     // The board line's text without label, colour or line end (it quotes the word).
     std::string text;
+    // The message's line in the scenario (from 1), where the event is about one
+    // message and the run knows it; 0 otherwise.
+    std::uint64_t line = 0;
 };
 
 // One message of the scenario, as the tables show it.

@@ -17,16 +17,12 @@
 #include "simulation/clock.h"
 #include "simulation/copy_plan.h"
 #include "simulation/counter.h"
-#include "simulation/links.h"
 #include "simulation/messages.h"
 #include "simulation/random.h"
 #include "simulation/run_time.h"
-#include "simulation/story_links.h"
+#include "simulation/sender.h"
 
 namespace qvaro {
-
-// The Main section of the board.
-inline constexpr int MainSection = 0;
 
 // Everything the tasks of a run share. When a run is over the sequencer and the
 // users still wait on its channels, so it must never be destroyed after
@@ -40,7 +36,6 @@ struct RunState {
     CompletionCounter wg;
     std::optional<LiveArea> area;  // started by the run
     std::optional<RunTime> time;   // started by the run
-    std::unique_ptr<Links> links;  // made by the run
 };
 
 // Made at program start, after the colour set-up and before anything is written:
@@ -63,23 +58,22 @@ struct SimulationDeps {
 struct RunPlan {
     int users = n;     // 1 to MaxUserCount
     double speed = 1;  // pauses and delays are divided by it
-    // With a seed, every random part of a delay is a function of it and the run is
-    // scheduled in run time, so it tells the same story at every speed.
+    // Every random part of a delay is a function of the seed and the run is one
+    // story in run time, so it tells the same story at every speed. A run with
+    // options always has one (drawn when none was given); a run without keeps
+    // one delivery task per copy.
     std::optional<std::uint64_t> seed;
-    // What the scenario file fixed: copies[seq - 1][user - 1].
+    // What the scenario file fixed: copies[line - 1][user - 1].
     std::vector<std::vector<CopyPlan>> copies;
-    // Losses and their recovery; they need a seed.
+    // Losses and their recovery.
     double loss = 0;
     bool recover = false;
     std::int64_t resendAfter = 14 * NanosPerSecond;  // run-time nanoseconds
-
-    // Whether deliveries go through one scheduler per user rather than a task per
-    // copy: for every run that is seeded, sped up or prepared.
-    bool scheduled() const { return seed.has_value() || speed != 1 || !copies.empty(); }
 };
 
 // Runs the scenario once on the state and returns when every user has displayed
-// every message, with the final board on the console. The state, and everything
+// every message (or, as a story, when nothing more can happen), with the final
+// board on the console. The state, and everything
 // in deps, must then outlive the process: end it at once (std::_Exit), never by
 // destroying the state.
 void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,

@@ -23,6 +23,10 @@ struct MessagesQueue {
     IncomingMessage incomingMessage;
     std::int64_t waitDuration = 0;  // nanoseconds of pause before this entry; 0 for the first
     std::int64_t timestamp = 0;     // wall clock in nanoseconds since the Unix epoch at recording
+    // Who sends it: 0 Main, u for User u. Only a scenario file names other senders.
+    int sender = 0;
+    // A user's message: the random part of its uplink delay in whole seconds, -1 drawn.
+    int uplinkExtra = -1;
     bool operator==(const MessagesQueue&) const = default;
 };
 
@@ -42,6 +46,9 @@ struct MulticastMessage {
     // Which sending of this copy it is: 0 the first, then one more per resend.
     int attempt = 0;
     CopyKind kind = CopyKind::Message;
+    // The message's line in the scenario, from 1: what the network's draws are keyed
+    // by, since the sequence number depends on the order messages reach the sequencer.
+    std::uint64_t line = 0;
     bool operator==(const MulticastMessage&) const = default;
 };
 

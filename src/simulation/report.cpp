@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "console/label.h"
+
 namespace qvaro {
 
 void report(const Reporter& reporter, int section, std::string_view line, std::string_view text,
@@ -15,6 +17,10 @@ void report(const Reporter& reporter, int section, std::string_view line, std::s
         event.text.assign(text);
         reporter.recorder->record(std::move(event));
     });
+}
+
+void show(const Reporter& reporter, const BoardLine& line) {
+    report(reporter, line.section, line.label->render(line.text) + '\n', line.text, line.event);
 }
 
 }  // namespace qvaro

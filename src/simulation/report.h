@@ -9,6 +9,7 @@
 #include "console/live_area.h"
 #include "record/run_record.h"
 #include "simulation/clock.h"
+#include "simulation/effects.h"
 #include "simulation/run_time.h"
 
 namespace qvaro {
@@ -28,5 +29,8 @@ struct Reporter {
 // without a final line end) and redraws, all under the board's lock.
 void report(const Reporter& reporter, int section, std::string_view line, std::string_view text,
             RunEvent event);
+
+// Reports one line of a task: its labelled text with a line end, and its event.
+void show(const Reporter& reporter, const BoardLine& line);
 
 }  // namespace qvaro

@@ -1,7 +1,6 @@
 #include "simulation/run_time.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace qvaro {
@@ -27,21 +26,6 @@ std::int64_t RunTime::wallSpan(std::int64_t runNanos) const {
 std::int64_t RunTime::wallAt(std::int64_t runInstant) const {
     const std::int64_t span = wallSpan(runInstant);
     return span > EndOfTime - startWall ? EndOfTime : startWall + span;
-}
-
-std::int64_t RunTime::handover(std::uint64_t seq) const {
-    if (seq >= 1 && seq <= handovers.size()) return handovers[seq - 1];
-    return now();
-}
-
-bool waitUntilShown(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
-                    const RunTime& time, std::int64_t at) {
-    const std::int64_t due = time.wallAt(at);
-    const std::int64_t now = time.clock.nowNanos();
-    if (now >= due) return true;
-    changed.wait_for(lock,
-                     std::chrono::nanoseconds(std::min<std::int64_t>(due - now, NanosPerSecond)));
-    return false;
 }
 
 std::vector<std::int64_t> handoverInstants(const std::vector<std::int64_t>& pauses) {

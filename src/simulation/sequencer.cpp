@@ -1,88 +1,105 @@
 #include "simulation/sequencer.h"
 
+#include <string>
+#include <utility>
+
 #include "console/label.h"
 
 namespace qvaro {
 
 namespace {
 
-// One line of the Sequencer section, with its event: the line's text, labelled.
-void logLine(const Reporter& reporter, const LabelPrinter& label, const std::string& text,
-             EventKind kind, int user, std::uint64_t seq, int attempt, const std::string& type,
-             const std::string& word, std::int64_t at) {
-    report(reporter, SequencerSection, label.render(text) + '\n', text,
-           RunEvent{SequencerTask, kind, user, seq, attempt, type, word, at, {}});
+void logLine(Effects& effects, const LabelPrinter& label, std::string text, EventKind kind,
+             int user, std::uint64_t seq, int attempt, const std::string& type,
+             const std::string& word, std::int64_t at, std::uint64_t line) {
+    RunEvent event{SequencerTask, kind, user, seq, attempt, type, word, at, {}};
+    event.line = line;
+    effects.lines.push_back(BoardLine{SequencerSection, &label, std::move(text), std::move(event)});
 }
 
 }  // namespace
 
-void sequenceMessage(std::uint64_t& seq, const IncomingMessage& incoming, int users, Links& links,
-                     const Reporter& reporter) {
+Effects sequencerTakes(SequencerState& state, const IncomingMessage& incoming,
+                       const SequencerInput& input) {
+    Effects effects;
     const std::string& type = incoming.messageType;
     const std::string& word = incoming.message;
-    const std::uint64_t next = seq + 1;
-    const std::int64_t at =
-        reporter.time != nullptr ? reporter.time->handover(next) : reporter.runTimeNow();
-    logLine(reporter, InfoLabel,
-            formatText("RECEIVED MESSAGE, Timestamp %v, Type %s, %s",
-                       {reporter.clock.nowSeconds(), type, word}),
-            EventKind::Sequenced, 0, next, 0, type, word, at);
-    ++seq;
-    for (int user = 1; user <= users; ++user) {
-        // The copy leaves as it is handed to its link: scheduled, or measured now.
-        const std::int64_t leaves =
-            reporter.time != nullptr && reporter.time->scheduled() ? at : reporter.runTimeNow();
-        links.send(user, MulticastMessage{seq, word, type});
-        logLine(reporter, SuccessLabel,
+    const std::uint64_t seq = ++state.seq;
+    const std::string received =
+        input.sender == 0
+            ? formatText("RECEIVED MESSAGE, Timestamp %v, Type %s, %s", {input.stamp, type, word})
+            : formatText("RECEIVED MESSAGE FROM USER %d, Timestamp %v, Type %s, %s",
+                         {input.sender, input.stamp, type, word});
+    logLine(effects, InfoLabel, received, EventKind::Sequenced, input.sender, seq, 0, type, word,
+            input.at, input.line);
+    MulticastMessage copy{seq, word, type};
+    copy.line = input.line;
+    state.kept.push_back(copy);
+    for (int user = 1; user <= input.users; ++user) {
+        effects.sends.push_back(Outgoing{Outgoing::Kind::Copy, user, copy});
+        logLine(effects, SuccessLabel,
                 formatText("SENT MESSAGE TO USER %d, Timestamp %v, Seq %d, Type %s, %s",
-                           {user, reporter.clock.nowSeconds(), seq, type, word}),
-                EventKind::CopySent, user, seq, 0, type, word, leaves);
+                           {user, input.stamp, seq, type, word}),
+                EventKind::CopySent, user, seq, 0, type, word, input.at, input.line);
     }
-    if (links.announcesLast(seq)) {
+    if (input.announceAt != 0 && seq == input.announceAt) {
         // Copies lost at the tail leave no gap to notice: every user learns
         // which number is the last.
-        for (int user = 1; user <= users; ++user) {
-            links.announceLast(user, seq);
-            logLine(reporter, InfoLabel,
-                    formatText("SENT LAST SEQ %d TO USER %d, Timestamp %v",
-                               {seq, user, reporter.clock.nowSeconds()}),
-                    EventKind::LastSeqSent, user, seq, 0, {}, {}, at);
+        for (int user = 1; user <= input.users; ++user) {
+            MulticastMessage announcement{seq, "", ""};
+            announcement.kind = CopyKind::LastSeq;
+            effects.sends.push_back(Outgoing{Outgoing::Kind::Announcement, user, announcement});
+            logLine(
+                effects, InfoLabel,
+                formatText("SENT LAST SEQ %d TO USER %d, Timestamp %v", {seq, user, input.stamp}),
+                EventKind::LastSeqSent, user, seq, 0, {}, {}, input.at, 0);
         }
     }
-    links.sequenced(seq);
+    return effects;
 }
 
-void answerResendRequest(int user, const MulticastMessage& kept, int attempt, std::int64_t at,
-                         const Reporter& reporter,
-                         const std::function<void(const MulticastMessage&)>& sendAgain) {
-    logLine(
-        reporter, InfoLabel,
-        formatText("RECEIVED RESEND REQUEST FROM USER %d, Timestamp %v, Seq %d, Type %s, %s",
-                   {user, reporter.clock.nowSeconds(), kept.seq, kept.messageType, kept.message}),
-        EventKind::ResendRequestReceived, user, kept.seq, attempt, kept.messageType, kept.message,
-        at);
+Effects sequencerAnswers(const SequencerState& state, int user, std::uint64_t seq, int attempt,
+                         const SequencerInput& input) {
+    Effects effects;
+    if (seq == 0 || seq > state.kept.size()) return effects;
+    const MulticastMessage& kept = state.kept[seq - 1];
+    logLine(effects, InfoLabel,
+            formatText("RECEIVED RESEND REQUEST FROM USER %d, Timestamp %v, Seq %d, Type %s, %s",
+                       {user, input.stamp, kept.seq, kept.messageType, kept.message}),
+            EventKind::ResendRequestReceived, user, kept.seq, attempt, kept.messageType,
+            kept.message, input.at, kept.line);
     MulticastMessage copy = kept;
     copy.attempt = attempt;
-    sendAgain(copy);
-    logLine(
-        reporter, SuccessLabel,
-        formatText("RESENT MESSAGE TO USER %d, Timestamp %v, Seq %d, Type %s, %s",
-                   {user, reporter.clock.nowSeconds(), kept.seq, kept.messageType, kept.message}),
-        EventKind::CopyResent, user, kept.seq, attempt, kept.messageType, kept.message, at);
+    effects.sends.push_back(Outgoing{Outgoing::Kind::Copy, user, copy});
+    logLine(effects, SuccessLabel,
+            formatText("RESENT MESSAGE TO USER %d, Timestamp %v, Seq %d, Type %s, %s",
+                       {user, input.stamp, kept.seq, kept.messageType, kept.message}),
+            EventKind::CopyResent, user, kept.seq, attempt, kept.messageType, kept.message,
+            input.at, kept.line);
+    return effects;
 }
 
-void sequenceMessage(std::uint64_t& seq, const IncomingMessage& incoming, MulticastList multicast,
-                     const Reporter& reporter, const LinkDeps& link) {
-    TaskPerCopyLinks links(multicast, link);
-    sequenceMessage(seq, incoming, static_cast<int>(multicast.size()), links, reporter);
-}
-
-void sequencer(Channel<IncomingMessage>& incomingMsg, int users, Links& links, Reporter reporter) {
-    std::uint64_t seq = 0;
-    while (true) {
-        const IncomingMessage incoming = incomingMsg.receive();
-        sequenceMessage(seq, incoming, users, links, reporter);
+void sequenceMessage(SequencerState& state, const IncomingMessage& incoming,
+                     MulticastList multicast, const Reporter& reporter, const LinkDeps& link) {
+    SequencerInput input;
+    input.users = static_cast<int>(multicast.size());
+    input.stamp = reporter.clock.nowSeconds();
+    const Effects effects = sequencerTakes(state, incoming, input);
+    // Each copy leaves before its line is logged, as its delivery starts.
+    std::size_t next = 0;
+    for (const BoardLine& line : effects.lines) {
+        if (line.event.kind == EventKind::CopySent && next < effects.sends.size()) {
+            const Outgoing& copy = effects.sends[next++];
+            startDelivery(*multicast[static_cast<std::size_t>(copy.user) - 1], copy.message, link);
+        }
+        show(reporter, line);
     }
+}
+
+void sequencer(Channel<IncomingMessage>& incomingMsg, MulticastList multicast, Reporter reporter,
+               LinkDeps link) {
+    SequencerState state;
+    while (true) sequenceMessage(state, incomingMsg.receive(), multicast, reporter, link);
 }
 
 }  // namespace qvaro

@@ -1,15 +1,16 @@
 #pragma once
-// The sequencer: numbers the driver's messages 1, 2, 3, ... in the order it takes
-// them and puts one copy per user on its way for each.
+// The sequencer: numbers the messages 1, 2, 3, ... in the order they reach it
+// and puts one copy per user on its way for each. It keeps what it numbered, so
+// that it can send a copy again when a user asks.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "simulation/channel.h"
+#include "simulation/effects.h"
 #include "simulation/link.h"
-#include "simulation/links.h"
 #include "simulation/messages.h"
 #include "simulation/report.h"
 
@@ -18,24 +19,44 @@ namespace qvaro {
 // The Sequencer section of the board.
 inline constexpr int SequencerSection = 1;
 
-// Handles one message taken from the driver: logs it, raises seq by one and
-// sends the numbered copy to users 1 to `users` through the links, logging each.
-void sequenceMessage(std::uint64_t& seq, const IncomingMessage& incoming, int users, Links& links,
-                     const Reporter& reporter);
+// The user channels in user order: the sending ends of the deliveries.
+using MulticastList = std::span<const std::unique_ptr<Channel<MulticastMessage>>>;
 
-// The same with one delivery task per copy on the given channels.
-void sequenceMessage(std::uint64_t& seq, const IncomingMessage& incoming, MulticastList multicast,
-                     const Reporter& reporter, const LinkDeps& link);
+// What the sequencer owns.
+struct SequencerState {
+    std::uint64_t seq = 0;               // the last number given
+    std::vector<MulticastMessage> kept;  // what it numbered, by seq - 1
+};
 
-// Answers user's request for a kept copy, which arrived at run-time instant at:
-// logs it, sends the copy again as sending number `attempt` through sendAgain
-// and logs the resend.
-void answerResendRequest(int user, const MulticastMessage& kept, int attempt, std::int64_t at,
-                         const Reporter& reporter,
-                         const std::function<void(const MulticastMessage&)>& sendAgain);
+// How one message reaches the sequencer.
+struct SequencerInput {
+    int users = 3;
+    std::int64_t stamp = 0;  // wall-clock seconds for the board lines
+    std::int64_t at = 0;     // run-time instant
+    std::uint64_t line = 0;  // the message's line in the scenario, from 1; 0 unknown
+    int sender = 0;          // 0 Main, u User u
+    // The number after which every user is told the last number; 0 never.
+    std::uint64_t announceAt = 0;
+};
 
-// The sequencer task: takes messages from incomingMsg forever.
-[[noreturn]] void sequencer(Channel<IncomingMessage>& incomingMsg, int users, Links& links,
-                            Reporter reporter);
+// Numbers one message: logs it, gives it the next number and sends one copy to
+// each of users 1 to `users`, logging each; after the number announceAt, also
+// tells every user the last number.
+Effects sequencerTakes(SequencerState& state, const IncomingMessage& incoming,
+                       const SequencerInput& input);
+
+// Answers user's request for seq, sending number `attempt`, which arrived at
+// input.at: logs it and sends the kept copy again. Nothing for a number it never gave.
+Effects sequencerAnswers(const SequencerState& state, int user, std::uint64_t seq, int attempt,
+                         const SequencerInput& input);
+
+// What the sequencer task of a run without options does with one message:
+// numbers it, starts one delivery task per copy and logs each as it leaves.
+void sequenceMessage(SequencerState& state, const IncomingMessage& incoming,
+                     MulticastList multicast, const Reporter& reporter, const LinkDeps& link);
+
+// The sequencer task of a run without options: takes messages from incomingMsg forever.
+[[noreturn]] void sequencer(Channel<IncomingMessage>& incomingMsg, MulticastList multicast,
+                            Reporter reporter, LinkDeps link);
 
 }  // namespace qvaro

@@ -10,26 +10,6 @@
 
 namespace qvaro {
 
-namespace {
-
-void logLine(const LabelPrinter& label, std::string_view format, const MulticastMessage& msg,
-             int num, const Reporter& reporter, EventKind kind, std::int64_t at) {
-    const std::string text =
-        formatText(format, {reporter.clock.nowSeconds(), msg.seq, msg.messageType, msg.message});
-    report(reporter, num, label.render(text), text,
-           RunEvent{userTask(num - 1),
-                    kind,
-                    num - 1,
-                    msg.seq,
-                    msg.attempt,
-                    msg.messageType,
-                    msg.message,
-                    at,
-                    {}});
-}
-
-}  // namespace
-
 void sortBufferMessages(std::vector<MulticastMessage>& messages) {
     const auto bySeq = [](const MulticastMessage& i, const MulticastMessage& j) {
         return i.seq < j.seq;
@@ -48,6 +28,40 @@ void sortBufferMessages(std::vector<MulticastMessage>& messages) {
 
 namespace {
 
+// Builds the lines and sends of one input.
+struct UserLog {
+    const UserInput& input;
+    Effects effects;
+
+    void line(const LabelPrinter& label, std::string text, EventKind kind, std::uint64_t seq,
+              int attempt = 0, const MulticastMessage* msg = nullptr, std::int64_t at = -1) {
+        RunEvent event{userTask(input.user),
+                       kind,
+                       input.user,
+                       seq,
+                       attempt,
+                       msg != nullptr ? msg->messageType : std::string(),
+                       msg != nullptr ? msg->message : std::string(),
+                       at >= 0 ? at : input.at,
+                       {}};
+        if (msg != nullptr) event.line = msg->line;
+        effects.lines.push_back(
+            BoardLine{2 + input.user - 1, &label, std::move(text), std::move(event)});
+    }
+    // A line about one copy: its number, type and word.
+    void copyLine(const LabelPrinter& label, std::string_view format, const MulticastMessage& msg,
+                  EventKind kind) {
+        line(label, formatText(format, {input.stamp, msg.seq, msg.messageType, msg.message}), kind,
+             msg.seq, msg.attempt, &msg);
+    }
+    void send(Outgoing::Kind kind, std::uint64_t seq, int attempt = 0) {
+        MulticastMessage message{seq, {}, {}};
+        message.attempt = attempt;
+        message.arrivesAt = input.at;
+        effects.sends.push_back(Outgoing{kind, input.user, std::move(message)});
+    }
+};
+
 bool holds(const UserState& state, std::uint64_t seq) {
     return std::binary_search(
         state.buffer.begin(), state.buffer.end(), MulticastMessage{seq, {}, {}},
@@ -59,11 +73,10 @@ bool missing(const UserState& state, std::uint64_t seq) {
 }
 
 // Starts waiting for every missing number below `below` that nobody waits for yet.
-void noticeGaps(UserState& state, std::uint64_t below, int user, std::int64_t at,
-                const UserLinks& links) {
-    if (!links.recover || links.links == nullptr) return;
+void noticeGaps(UserState& state, std::uint64_t below, UserLog& log) {
+    if (!log.input.recover) return;
     for (std::uint64_t seq = std::max(state.noticedBelow, state.localSeq + 1); seq < below; ++seq) {
-        if (!holds(state, seq)) links.links->startResendTimer(user, seq, at);
+        if (!holds(state, seq)) log.send(Outgoing::Kind::Timer, seq);
     }
     state.noticedBelow = std::max(state.noticedBelow, below);
 }
@@ -78,117 +91,94 @@ std::string heldBackList(const UserState& state) {
     return list;
 }
 
-void logPlain(const LabelPrinter& label, const std::string& text, int num, const Reporter& reporter,
-              RunEvent event) {
-    report(reporter, num, label.render(text), text, std::move(event));
+void display(UserState& state, const MulticastMessage& msg, UserLog& log) {
+    state.localSeq = msg.seq;
+    log.copyLine(SuccessLabel, "RECEIVED MESSAGE AND DISPLAY, Timestamp %v, Seq %d, Type %s, %s",
+                 msg, EventKind::Displayed);
+    ++log.effects.displayed;
+    // Drains the buffer's front; the displayed copies leave it in one step at
+    // the end rather than one by one, which would move the rest each time.
+    std::size_t drained = 0;
+    while (drained < state.buffer.size() && state.buffer[drained].seq == state.localSeq + 1) {
+        ++state.localSeq;
+        log.copyLine(SuccessLabel, "DISPLAY FROM BUFFER, Timestamp %v, Seq %d, Type %s, %s",
+                     state.buffer[drained], EventKind::DisplayedFromBuffer);
+        ++log.effects.displayed;
+        ++drained;
+    }
+    state.buffer.erase(state.buffer.begin(),
+                       state.buffer.begin() + static_cast<std::ptrdiff_t>(drained));
 }
 
 }  // namespace
 
-void receiveMessage(UserState& state, MulticastMessage msg, int num, const Reporter& reporter,
-                    CompletionCounter& wg, const UserLinks& links) {
-    // The instant the copy arrived: scheduled with it, or measured as it is taken.
-    // Displays from the buffer happen at the same instant.
-    const std::int64_t at = msg.arrivesAt >= 0 ? msg.arrivesAt : reporter.runTimeNow();
-    const int user = num - 1;
+Effects userReceives(UserState& state, const MulticastMessage& msg, const UserInput& input) {
+    UserLog log{input, {}};
     switch (msg.kind) {
         case CopyKind::Message:
             break;
         case CopyKind::Lost:
             // The link tells what the user cannot see; the user's state stays as it was.
-            logLine(InfoLabel, "LOST IN TRANSIT, Timestamp %v, Seq %d, Type %s, %s\n", msg, num,
-                    reporter, EventKind::CopyLost, at);
-            return;
+            log.copyLine(InfoLabel, "LOST IN TRANSIT, Timestamp %v, Seq %d, Type %s, %s", msg,
+                         EventKind::CopyLost);
+            return std::move(log.effects);
         case CopyKind::LastSeq:
-            logPlain(
-                InfoLabel,
-                formatText("RECEIVED LAST SEQ %d, Timestamp %v\n",
-                           {msg.seq, reporter.clock.nowSeconds()}),
-                num, reporter,
-                RunEvent{
-                    userTask(user), EventKind::LastSeqReceived, user, msg.seq, 0, {}, {}, at, {}});
-            noticeGaps(state, msg.seq + 1, user, at, links);
-            return;
+            log.line(InfoLabel,
+                     formatText("RECEIVED LAST SEQ %d, Timestamp %v", {msg.seq, input.stamp}),
+                     EventKind::LastSeqReceived, msg.seq);
+            noticeGaps(state, msg.seq + 1, log);
+            return std::move(log.effects);
         case CopyKind::ResendTimeout:
-            if (missing(state, msg.seq) && links.links != nullptr) {
+            if (missing(state, msg.seq)) {
                 const int attempt = ++state.requests[msg.seq];
-                logPlain(InfoLabel,
-                         formatText("REQUEST RESEND, Timestamp %v, Seq %d\n",
-                                    {reporter.clock.nowSeconds(), msg.seq}),
-                         num, reporter,
-                         RunEvent{userTask(user),
-                                  EventKind::ResendRequested,
-                                  user,
-                                  msg.seq,
-                                  attempt,
-                                  {},
-                                  {},
-                                  at,
-                                  {}});
-                links.links->requestResend(user, msg.seq, attempt, at);
-                links.links->startResendTimer(user, msg.seq, at);
+                log.line(InfoLabel,
+                         formatText("REQUEST RESEND, Timestamp %v, Seq %d", {input.stamp, msg.seq}),
+                         EventKind::ResendRequested, msg.seq, attempt);
+                log.send(Outgoing::Kind::Request, msg.seq, attempt);
+                log.send(Outgoing::Kind::Timer, msg.seq);
             }
-            return;
+            return std::move(log.effects);
         case CopyKind::StuckCheck:
             if (state.localSeq < msg.seq) {
-                logPlain(ErrorLabel,
-                         formatText("STUCK, waiting for Seq %d, held back: %s\n",
+                log.line(ErrorLabel,
+                         formatText("STUCK, waiting for Seq %d, held back: %s",
                                     {state.localSeq + 1, heldBackList(state)}),
-                         num, reporter,
-                         RunEvent{userTask(user),
-                                  EventKind::Stuck,
-                                  user,
-                                  state.localSeq + 1,
-                                  0,
-                                  {},
-                                  {},
-                                  reporter.runTimeNow(),
-                                  {}});
+                         EventKind::Stuck, state.localSeq + 1);
             }
-            if (links.links != nullptr) links.links->stuckChecked();
-            return;
+            return std::move(log.effects);
     }
     if (!missing(state, msg.seq)) {
         // A resend of a number already displayed or held back.
-        logLine(InfoLabel, "IGNORED DUPLICATE, Timestamp %v, Seq %d, Type %s, %s\n", msg, num,
-                reporter, EventKind::DuplicateIgnored, at);
-        return;
-    }
-    if (msg.seq == state.localSeq + 1) {
-        state.localSeq = msg.seq;
-        logLine(SuccessLabel, "RECEIVED MESSAGE AND DISPLAY, Timestamp %v, Seq %d, Type %s, %s\n",
-                msg, num, reporter, EventKind::Displayed, at);
-        wg.lower();
-        // Drains the buffer's front; the displayed copies leave it in one step
-        // at the end rather than one by one, which would move the rest each time.
-        std::size_t drained = 0;
-        while (drained < state.buffer.size() && state.buffer[drained].seq == state.localSeq + 1) {
-            ++state.localSeq;
-            logLine(SuccessLabel, "DISPLAY FROM BUFFER, Timestamp %v, Seq %d, Type %s, %s\n",
-                    state.buffer[drained], num, reporter, EventKind::DisplayedFromBuffer, at);
-            wg.lower();
-            ++drained;
-        }
-        state.buffer.erase(state.buffer.begin(),
-                           state.buffer.begin() + static_cast<std::ptrdiff_t>(drained));
+        log.copyLine(InfoLabel, "IGNORED DUPLICATE, Timestamp %v, Seq %d, Type %s, %s", msg,
+                     EventKind::DuplicateIgnored);
+    } else if (msg.seq == state.localSeq + 1) {
+        display(state, msg, log);
     } else {
-        logLine(InfoLabel,
-                "RECEIVED MESSAGE AND ADDED TO BUFFER, Timestamp %v, Seq %d, Type %s, %s\n", msg,
-                num, reporter, EventKind::HeldBack, at);
-        const std::uint64_t seq = msg.seq;
-        state.buffer.push_back(std::move(msg));
+        log.copyLine(InfoLabel,
+                     "RECEIVED MESSAGE AND ADDED TO BUFFER, Timestamp %v, Seq %d, Type %s, %s", msg,
+                     EventKind::HeldBack);
+        state.buffer.push_back(msg);
         sortBufferMessages(state.buffer);
-        noticeGaps(state, seq, user, at, links);
+        noticeGaps(state, msg.seq, log);
+    }
+    return std::move(log.effects);
+}
+
+void receiveMessage(UserState& state, const MulticastMessage& msg, int num,
+                    const Reporter& reporter, CompletionCounter& wg) {
+    const Effects effects =
+        userReceives(state, msg, UserInput{num - 1, reporter.clock.nowSeconds(), 0, false});
+    for (const BoardLine& line : effects.lines) {
+        show(reporter, line);
+        if (line.event.kind == EventKind::Displayed ||
+            line.event.kind == EventKind::DisplayedFromBuffer)
+            wg.lower();
     }
 }
 
-void process(Channel<MulticastMessage>& in, int num, Reporter reporter, CompletionCounter& wg,
-             UserLinks links) {
+void process(Channel<MulticastMessage>& in, int num, Reporter reporter, CompletionCounter& wg) {
     UserState state;
-    while (true) {
-        receiveMessage(state, in.receive(), num, reporter, wg, links);
-        if (links.links != nullptr) links.links->handled(num - 1);
-    }
+    while (true) receiveMessage(state, in.receive(), num, reporter, wg);
 }
 
 }  // namespace qvaro

@@ -8,13 +8,13 @@
 
 #include "simulation/channel.h"
 #include "simulation/counter.h"
-#include "simulation/links.h"
+#include "simulation/effects.h"
 #include "simulation/messages.h"
 #include "simulation/report.h"
 
 namespace qvaro {
 
-// What one user task owns.
+// What one user owns.
 struct UserState {
     std::uint64_t localSeq = 0;            // highest number displayed so far
     std::vector<MulticastMessage> buffer;  // held back, in ascending seq order
@@ -24,24 +24,31 @@ struct UserState {
     std::map<std::uint64_t, int> requests;
 };
 
-// What a user needs beyond its channel in runs that lose copies.
-struct UserLinks {
-    Links* links = nullptr;  // told when an input is handled; none: nobody asks
+// How one input reaches a user.
+struct UserInput {
+    int user = 1;            // from 1
+    std::int64_t stamp = 0;  // wall-clock seconds for the board line
+    std::int64_t at = 0;     // run-time instant of the input
     bool recover = false;    // ask for missing numbers again
 };
 
 // Sorts in place into ascending seq order.
 void sortBufferMessages(std::vector<MulticastMessage>& messages);
 
-// Handles one arrival for the user whose section is num: displays it and any
-// held-back successors, lowering wg after each display line, or holds it back.
-// In runs that lose copies, also logs what the link lost, ignores duplicates,
-// learns the last number and, with recovery, asks for missing numbers again.
-void receiveMessage(UserState& state, MulticastMessage msg, int num, const Reporter& reporter,
-                    CompletionCounter& wg, const UserLinks& links = {});
+// What the user does with one arrival: displays it and any held-back successors,
+// or holds it back. In runs that lose copies it also logs what the link lost,
+// ignores duplicates, learns the last number and, with recovery, starts waiting
+// for missing numbers (Timer) and asks for them again when a wait runs out
+// (Request, then Timer). A StuckCheck says what the user still waits for.
+Effects userReceives(UserState& state, const MulticastMessage& msg, const UserInput& input);
 
-// The user task: takes messages from in forever.
+// What the user task of a run without options does with one copy: logs it
+// (the user's section is num) and lowers wg after each display line.
+void receiveMessage(UserState& state, const MulticastMessage& msg, int num,
+                    const Reporter& reporter, CompletionCounter& wg);
+
+// The user task of a run without options: takes copies from `in` forever.
 [[noreturn]] void process(Channel<MulticastMessage>& in, int num, Reporter reporter,
-                          CompletionCounter& wg, UserLinks links = {});
+                          CompletionCounter& wg);
 
 }  // namespace qvaro

@@ -14,7 +14,6 @@
 #include "console/colour_guard.h"
 #include "console/discarding_terminal.h"
 #include "console/recording_terminal.h"
-#include "simulation/delivery_scheduler.h"
 #include "simulation/driver.h"
 #include "simulation/sim_fakes.h"
 
@@ -191,29 +190,6 @@ TEST(ScheduledRun, TenThousandMessagesAtOnceNeedNoTaskPerCopy) {
     runSimulation(messages, state,
                   SimulationDeps{terminal, wallClock(), realSleeper(), programRandom()}, plan);
     EXPECT_EQ(state.wg.count(), 0);
-}
-
-// The scheduler alone: copies go in order of (arrival, number), whatever the
-// order in which they were added.
-TEST(DeliveryScheduler, ReleasesInOrderOfArrivalThenNumber) {
-    auto& channel = makeForever<Channel<MulticastMessage>>();
-    auto& time = makeForever<RunTime>(RunTime{wallClock(), wallClock().nowNanos(), 1000, {}});
-    auto& scheduler = makeForever<DeliveryScheduler>(channel, time);
-
-    // At this speed a run-time second is a wall-clock millisecond: all are added
-    // well before the first falls due.
-    const std::int64_t s = NanosPerSecond;
-    scheduler.add(MulticastMessage{3, "c", "text"}, 60 * s);
-    scheduler.add(MulticastMessage{2, "b", "text"}, 60 * s);
-    scheduler.add(MulticastMessage{1, "a", "video"}, 90 * s);
-    scheduler.add(MulticastMessage{4, "d", "text"}, 40 * s);
-    EXPECT_EQ(scheduler.pending(), 4u);
-    std::thread(&DeliveryScheduler::run, &scheduler).detach();
-
-    std::vector<std::uint64_t> order;
-    for (int i = 0; i < 4; ++i) order.push_back(channel.receive().seq);
-    EXPECT_EQ(order, (std::vector<std::uint64_t>{4, 2, 3, 1}));
-    EXPECT_GE(wallClock().nowNanos(), time.wallAt(90 * s)) << "the last went no sooner than due";
 }
 
 }  // namespace

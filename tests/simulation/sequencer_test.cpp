@@ -39,10 +39,10 @@ TEST(Sequencer, NumbersEachMessageAndLogsOneDeliveryPerUser) {
     const ColourGuard colour(false);
     Rig rig;
     Channels& channels = makeChannels();
-    std::uint64_t seq = 0;
-    sequenceMessage(seq, IncomingMessage{"hello", "text"}, channels, rig.reporter, rig.link);
-    sequenceMessage(seq, IncomingMessage{"Big", "video"}, channels, rig.reporter, rig.link);
-    EXPECT_EQ(seq, 2u);
+    SequencerState state;
+    sequenceMessage(state, IncomingMessage{"hello", "text"}, channels, rig.reporter, rig.link);
+    sequenceMessage(state, IncomingMessage{"Big", "video"}, channels, rig.reporter, rig.link);
+    EXPECT_EQ(state.seq, 2u);
 
     EXPECT_EQ(rig.board.outputs[1],
               " INFO  RECEIVED MESSAGE, Timestamp 1700000042, Type text, hello\n"
@@ -70,8 +70,8 @@ TEST(Sequencer, TheTaskGivesTheKthMessageTakenSeqKForEveryUser) {
     Rig rig;
     Channels& channels = makeChannels();
     auto& msgChan = makeForever<Channel<IncomingMessage>>();
-    auto& links = makeForever<TaskPerCopyLinks>(MulticastList(channels), rig.link);
-    std::thread(sequencer, std::ref(msgChan), n, std::ref(links), rig.reporter).detach();
+    std::thread(sequencer, std::ref(msgChan), MulticastList(channels), rig.reporter, rig.link)
+        .detach();
     for (const char* word : {"one", "two", "three"}) msgChan.send(IncomingMessage{word, "image"});
     for (auto& channel : channels) {
         std::set<std::pair<std::uint64_t, std::string>> got;

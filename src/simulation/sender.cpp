@@ -1,0 +1,34 @@
+#include "simulation/sender.h"
+
+#include "console/label.h"
+
+namespace qvaro {
+
+BoardLine mainHandsOver(const IncomingMessage& message, const SendInput& input) {
+    RunEvent event{MainTask,
+                   EventKind::HandOver,
+                   0,
+                   input.line,
+                   0,
+                   message.messageType,
+                   message.message,
+                   input.at,
+                   {}};
+    event.line = input.line;
+    return BoardLine{MainSection, &SuccessLabel,
+                     formatText("SENT MESSAGE, Timestamp %v, Type %s, %s",
+                                {input.stamp, message.messageType, message.message}),
+                     std::move(event)};
+}
+
+BoardLine userSends(int user, const IncomingMessage& message, const SendInput& input) {
+    RunEvent event{userTask(user),      EventKind::HandOver, user,     0, 0,
+                   message.messageType, message.message,     input.at, {}};
+    event.line = input.line;
+    return BoardLine{2 + user - 1, &SuccessLabel,
+                     formatText("SENT MESSAGE TO SEQUENCER, Timestamp %v, Type %s, %s",
+                                {input.stamp, message.messageType, message.message}),
+                     std::move(event)};
+}
+
+}  // namespace qvaro

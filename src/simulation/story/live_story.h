@@ -1,0 +1,15 @@
+#pragma once
+// A story told live: each step is shown when the wall clock reaches its
+// run-time instant at the run's speed, its lines reported on the board.
+
+#include "simulation/clock.h"
+#include "simulation/report.h"
+#include "simulation/run_time.h"
+#include "simulation/story/story.h"
+
+namespace qvaro {
+
+// Tells the story to its end on the reporter's board, sleeping between steps.
+void tellLive(Story& story, const Reporter& reporter, const RunTime& time, Sleeper& sleeper);
+
+}  // namespace qvaro

@@ -1,0 +1,79 @@
+#pragma once
+// A run told as one story in run time. Every timed step (a message sent, a
+// message reaching the sequencer, a copy, announcement or request arriving, a
+// resend timeout running out) waits in one queue ordered by instant, and each
+// task's part in a step is a plain function of its state. The story ends with
+// the step in which the last message is displayed; when nothing more can
+// happen before that, the users still waiting say so at the instant of the last
+// step. Nothing here waits or draws: the live run paces the steps and shows
+// their lines, a computation takes them as fast as it can, and both tell the
+// same story.
+
+#include <cstdint>
+#include <queue>
+#include <vector>
+
+#include "simulation/effects.h"
+#include "simulation/messages.h"
+#include "simulation/sequencer.h"
+#include "simulation/story/network.h"
+#include "simulation/user.h"
+
+namespace qvaro {
+
+class Story {
+public:
+    Story(const std::vector<MessagesQueue>& messages, StoryPlan plan);
+
+    bool over() const { return over_; }
+    // The run-time instant of the next step (while not over).
+    std::int64_t nextInstant() const;
+    // Takes the next step; `stamp` is the wall-clock second its lines carry.
+    // Returns the lines it logged, in order.
+    std::vector<BoardLine> step(std::int64_t stamp);
+    // The instant of the last step taken: the end of the run once it is over.
+    std::int64_t lastInstant() const { return lastAt_; }
+
+private:
+    enum class Kind : std::uint8_t { Send, Uplink, Request, Copy, Announcement, Timer };
+    struct Step {
+        std::int64_t at = 0;
+        Kind kind = Kind::Copy;  // at one instant, steps go in this order
+        std::uint64_t key = 0;   // the line for Send and Uplink, the number otherwise
+        int user = 0;
+        int attempt = 0;
+        std::uint64_t order = 0;  // the order of queueing breaks the last ties
+        MulticastMessage message;
+        bool operator>(const Step& other) const;
+    };
+
+    void push(Step step);
+    // Whether the next scenario send goes before the queue's first step.
+    bool sendIsNext() const;
+    Step sendStep(std::size_t index) const;
+    void take(const Step& step, std::int64_t stamp, std::vector<BoardLine>& lines);
+    void sequencerTakes(const IncomingMessage& message, std::uint64_t line, int sender,
+                        std::int64_t at, std::int64_t stamp, std::vector<BoardLine>& lines);
+    // Queues what a task sent at `at`, and keeps its lines.
+    void follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lines);
+    void stuck(std::int64_t stamp, std::vector<BoardLine>& lines);
+
+    const std::vector<MessagesQueue>& messages_;
+    StoryPlan plan_;
+    std::vector<std::int64_t> sendsAt_;  // the scenario's send instants, by line - 1
+    std::size_t nextSend_ = 0;
+    std::priority_queue<Step, std::vector<Step>, std::greater<>> queue_;
+    std::uint64_t queued_ = 0;
+    SequencerState sequencer_;
+    std::vector<UserState> users_;
+    std::uint64_t displaysLeft_ = 0;
+    std::int64_t lastAt_ = 0;
+    bool over_ = false;
+};
+
+// The whole story without waiting or drawing: the events of every line, each
+// line stamped startSeconds plus its instant in whole seconds.
+std::vector<RunEvent> computeStory(const std::vector<MessagesQueue>& messages,
+                                   const StoryPlan& plan, std::int64_t startSeconds = 0);
+
+}  // namespace qvaro
