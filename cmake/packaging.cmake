@@ -12,14 +12,18 @@ else()
 endif()
 
 set(qvaro_examples_dir ${PROJECT_SOURCE_DIR}/examples)
+# The README's pictures, beside it under docs/ as its links expect.
+file(GLOB qvaro_pictures ${PROJECT_SOURCE_DIR}/docs/*.png ${PROJECT_SOURCE_DIR}/docs/*.svg)
 if(WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+    install(FILES ${qvaro_pictures} DESTINATION docs)
     if(EXISTS ${qvaro_examples_dir})
         install(DIRECTORY ${qvaro_examples_dir}/ DESTINATION examples)
     endif()
 else()
     install(FILES ${PROJECT_SOURCE_DIR}/docs/qvaro.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES ${qvaro_pictures} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
     # Debian keeps the licence as the package's copyright file.
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
             RENAME copyright)
