@@ -1,6 +1,6 @@
 #include "record/replay_page.h"
 
-#include "record/diagram_svg.h"
+#include "record/replay_diagram.h"
 #include "record/replay_json.h"
 #include "record/replay_page_sources.h"
 #include "record/sha256.h"
@@ -57,18 +57,18 @@ std::string fillPageSlots(std::string_view frame, std::initializer_list<PageSlot
 }
 
 std::string renderReplayPage(const RunRecord& record) {
-    const DiagramLayout layout = layoutDiagram(record);
+    const DiagramLayout layout = pageDiagramLayout(record);
     const std::string script = withoutCarriageReturns(replayPageScriptSource());
     const auto digest = sha256(script);
     const std::string scriptHash = "sha256-" + base64(digest.data(), digest.size());
-    return fillPageSlots(
-        withoutCarriageReturns(replayPageHtmlSource()),
-        {{"title", pageTitle(record)},
-         {"script-hash", scriptHash},
-         {"style", withoutCarriageReturns(replayPageStyleSource())},
-         {"diagram", renderDiagramSvgElement(record, layout, MarkElements::MergedByLook)},
-         {"data", replayRecordJson(record, layout)},
-         {"script", script}});
+    return fillPageSlots(withoutCarriageReturns(replayPageHtmlSource()),
+                         {{"title", pageTitle(record)},
+                          {"script-hash", scriptHash},
+                          {"style", withoutCarriageReturns(replayPageStyleSource())},
+                          {"diagram", renderPageDiagramSvg(record, layout)},
+                          {"legend", renderPageLegend(record)},
+                          {"data", replayRecordJson(record, layout)},
+                          {"script", script}});
 }
 
 }  // namespace qvaro

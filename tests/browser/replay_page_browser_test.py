@@ -41,12 +41,12 @@ def check(condition, message):
 class Browser:
     """One headless Chromium with one page, spoken to over its DevTools socket."""
 
-    def __init__(self, executable, profile):
+    def __init__(self, executable, profile, window="1280,800"):
         self.process = subprocess.Popen(
             [executable, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
              "--no-default-browser-check", "--disable-extensions", "--disable-background-networking",
              "--disable-component-update", "--remote-allow-origins=*", "--remote-debugging-port=0",
-             "--user-data-dir=" + profile, "--window-size=1280,800", "about:blank"],
+             "--user-data-dir=" + profile, "--window-size=" + window, "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         port_file = os.path.join(profile, "DevToolsActivePort")
         deadline = time.time() + 30
@@ -129,6 +129,7 @@ class Browser:
         "PageDown": ("PageDown", 34, None), "PageUp": ("PageUp", 33, None),
         "Home": ("Home", 36, None), "End": ("End", 35, None), "Escape": ("Escape", 27, None),
         " ": ("Space", 32, " "), ".": ("Period", 190, "."), "?": ("Slash", 191, "?"),
+        "w": ("KeyW", 87, "w"),
     }
 
     def key(self, key):
@@ -177,7 +178,6 @@ PANEL = """(() => {
       buffer: Array.from(card.querySelectorAll('.buffer li[data-seq]'),
                          (li) => [Number(li.dataset.seq), li.querySelector('.word').textContent]),
       waiting: Array.from(card.querySelectorAll('.buffer .waiting'), (w) => w.textContent),
-      line: card.querySelector('.line').textContent,
     });
   }
   const cursor = document.getElementById('qv-cursor');
@@ -187,14 +187,15 @@ PANEL = """(() => {
     step: window.qvaroReplay.step(),
     playing: window.qvaroReplay.playing(),
     cursorX: Number(cursor.dataset.x),
-    sentence: document.getElementById('qv-sentence').textContent,
-    lines: Array.from(document.querySelectorAll('#qv-panel .card'), (c) => c.querySelector('.line').textContent),
+    sentence: document.getElementById('narration').textContent,
+    times: Array.from(document.querySelectorAll('#qv-panel .card'), (c) => c.querySelector('.when').textContent),
+    lines: Array.from(document.querySelectorAll('#qv-panel .card'), (c) => c.querySelector('.when').title),
   };
 })()"""
 
 
 def displayed_numbers(text):
-    """The numbers of a panel's "Displayed" text: "none yet", "1, 2, 3" or "1, 2, 3 … 8, 9, 10 (10)"."""
+    """The numbers of a panel's "Displayed" text: "none yet", "1, 2, 3" or "1, 2 … 9, 10 (10)"."""
     if text == "none yet":
         return []
     if "\u2026" in text:
@@ -205,9 +206,9 @@ def displayed_numbers(text):
 
 
 def abbreviated(numbers):
-    if len(numbers) <= 30:
+    if len(numbers) <= 6:
         return numbers
-    return numbers[:3] + ["..."] + numbers[-3:] + [len(numbers)]
+    return numbers[:2] + ["..."] + numbers[-2:] + [len(numbers)]
 
 
 def page_data(path):
@@ -217,12 +218,15 @@ def page_data(path):
     return json.loads(html[start:html.index("</script>", start)])
 
 
-def expected_lines(data, step):
-    """Each card's line after `step` events: the text of its task's latest event."""
+def expected_cards(data, step):
+    """Each card's time and board line after `step` events: those of its task's latest event."""
+    times = [""] * (2 + data["users"])
     lines = [""] * (2 + data["users"])
     for event in data["events"][:step]:  # [task, kind, user, seq, attempt, t, text, ...]
+        tenths = (event[5] + 50_000_000) // 100_000_000  # halves rounded up, as the page does
+        times[event[0]] = "at %d.%d s" % (tenths // 10, tenths % 10)
         lines[event[0]] = event[6]
-    return lines
+    return times, lines
 
 
 def check_panel(browser, expect, data, step, where):
@@ -240,11 +244,15 @@ def check_panel(browser, expect, data, step, where):
             check(shown["buffer"] == [list(b) for b in wanted["buffer"]],
                   "%s step %d user %d: buffer %r, record says %r" % (where, step, u, shown["buffer"], wanted["buffer"]))
             if wanted["buffer"]:
+                # The number the user waits for is never one it holds: that one only leaves the buffer.
                 next_wanted = (wanted["displayed"][-1] if wanted["displayed"] else 0) + 1
-                check(shown["waiting"][:1] == ["waiting for %d" % next_wanted],
-                      "%s step %d user %d: %r" % (where, step, u, shown["waiting"]))
+                held = [b[0] for b in wanted["buffer"]]
+                said = "%d leaves next" % next_wanted if next_wanted in held else "waiting for %d" % next_wanted
+                check(shown["waiting"][:1] == [said], "%s step %d user %d: %r, buffer %r" % (where, step, u, shown["waiting"], held))
     if data is not None:
-        check(panel["lines"] == expected_lines(data, step), "%s step %d: card lines %r" % (where, step, panel["lines"]))
+        times, lines = expected_cards(data, step)
+        check(panel["times"] == times, "%s step %d: card times %r, record says %r" % (where, step, panel["times"], times))
+        check(panel["lines"] == lines, "%s step %d: card board lines %r" % (where, step, panel["lines"]))
     check(panel["sentence"] != "", "%s step %d: no sentence" % (where, step))
     return panel
 
@@ -392,6 +400,236 @@ def large_table(browser, folder):
         rows_at_end, len(rows), latest))
 
 
+# The diagram's box on the screen, and the cursor's x in it, in CSS pixels.
+DIAGRAM_BOX = """(async () => {
+  for (let i = 0; i < 2; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+  const view = document.getElementById('qv-diagram-view').getBoundingClientRect();
+  const cursor = document.getElementById('qv-cursor').getBoundingClientRect();
+  return { left: view.left + 2, top: view.top + 2, right: view.right - 20, bottom: view.bottom - 20, cursor: cursor.left };
+})()"""
+
+# Only the drawing: the cursor line and the ring at the latest event hidden.
+HIDE_OVERLAYS = """for (const id of ['qv-cursor', 'qv-mark']) document.getElementById(id).style.opacity = '0';"""
+
+
+def shot(browser, box, left=None, right=None):
+    """PNG bytes of part of the diagram's box: equal bytes, equal pixels."""
+    x0 = box["left"] if left is None else max(box["left"], left)
+    x1 = box["right"] if right is None else min(box["right"], right)
+    check(x1 - x0 >= 10, "no room to look at: %r %r %r" % (box, left, right))
+    clip = {"x": x0, "y": box["top"], "width": x1 - x0, "height": box["bottom"] - box["top"], "scale": 1}
+    browser.drain(0.05)
+    return browser.call("Page.captureScreenshot", format="png", clip=clip)["data"]
+
+
+def reveal(browser, folder):
+    """What the diagram draws is what has happened: nothing at step 0, nothing right of
+    the cursor part way, everything at the end; the whole-run toggle (W and its button)
+    shows the future and hides it again. Compared as pixels with the bare lanes."""
+    name = "story-2413"
+    url = url_of(os.path.join(folder, name + ".html"))
+    expect = load_expect(folder, name)
+    browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=577, deviceScaleFactor=1, mobile=False)
+    browser.open(url)
+    browser.evaluate(HIDE_OVERLAYS)
+    box = browser.evaluate(DIAGRAM_BOX)
+    browser.evaluate("document.getElementById('qv-marks').style.display = 'none';"
+                     "document.getElementById('qv-labels').style.display = 'none'")
+    bare = shot(browser, box)
+    browser.evaluate("document.getElementById('qv-marks').style.display = '';"
+                     "document.getElementById('qv-labels').style.display = ''")
+    check(shot(browser, box) == bare, name + ": something is drawn at step 0")
+
+    browser.key("End")
+    end = shot(browser, box)
+    check(end != bare, name + ": nothing drawn at the end")
+    browser.key("w")
+    check(browser.evaluate("window.qvaroReplay.whole()"), name + ": W did not show the whole run")
+    check(shot(browser, box) == end, name + ": the whole run at the end differs from the end")
+    browser.key("w")
+
+    # Part way: left of the cursor something, right of it (past a mark's half width) nothing.
+    for step in (3, 12, 24, expect["steps"] - 4):
+        browser.key("Home")
+        for _ in range(step):
+            browser.key("ArrowRight")
+        box = browser.evaluate(DIAGRAM_BOX)
+        cut = box["cursor"] + 16
+        bare_right = None
+        browser.evaluate("document.getElementById('qv-marks').style.display = 'none';"
+                         "document.getElementById('qv-labels').style.display = 'none'")
+        bare_right, bare_left = shot(browser, box, left=cut), shot(browser, box, right=cut)
+        browser.evaluate("document.getElementById('qv-marks').style.display = '';"
+                         "document.getElementById('qv-labels').style.display = ''")
+        check(shot(browser, box, left=cut) == bare_right, "%s step %d: drawn right of the cursor" % (name, step))
+        check(shot(browser, box, right=cut) != bare_left, "%s step %d: nothing drawn left of the cursor" % (name, step))
+        browser.click("#qv-whole")
+        check(browser.evaluate("document.getElementById('qv-whole').getAttribute('aria-pressed')") == "true",
+              name + ": the whole-run button is not shown pressed")
+        check(shot(browser, box, left=cut) != bare_right, "%s step %d: the whole run shows no future" % (name, step))
+        check(browser.evaluate("window.qvaroReplay.step()") == step, name + ": the toggle moved the step")
+        browser.click("#qv-whole")
+        check(shot(browser, box, left=cut) == bare_right, "%s step %d: the toggle does not hide the future again" % (name, step))
+    browser.call("Emulation.clearDeviceMetricsOverride")
+
+    # The table: a message's type and word only once it is handed over, all of them with the whole run.
+    table = """Array.from(document.querySelectorAll('#qv-messages tr'),
+        (tr) => getComputedStyle(tr.querySelector('td.word')).visibility === 'visible')"""
+    data = page_data(os.path.join(folder, name + ".html"))
+    handed = [i for i, e in enumerate(data["events"]) if data["kinds"][e[1]] == "hand-over"]
+    for step in (0, handed[1] + 1, expect["steps"]):
+        browser.key("Home")
+        for _ in range(step):
+            browser.key("ArrowRight")
+        want = [i < step for i in handed]
+        check(browser.evaluate(table) == want, "%s step %d: words shown %r, handed over %r" % (name, step, browser.evaluate(table), want))
+    browser.key("Home")
+    browser.key("w")
+    check(all(browser.evaluate(table)), name + ": the whole run hides words")
+    browser.key("w")
+    check(browser.problems(url) == [], "%s: %s" % (name, browser.problems(url)))
+    print("ok  reveal: nothing at step 0, nothing right of the cursor, all at the end; W and the button; words once handed over")
+
+
+def step_link(browser, folder):
+    """page.html#step=K opens at step K, and the address follows the step."""
+    name = "story-2413"
+    path = os.path.join(folder, name + ".html")
+    expect = load_expect(folder, name)
+    data = page_data(path)
+    browser.call("Page.navigate", url="about:blank")
+    browser.open(url_of(path) + "#step=24")
+    check_panel(browser, expect, data, 24, name + " #step=24")
+    entries = browser.evaluate("history.length")
+    browser.key("ArrowRight")
+    deadline = time.time() + 5
+    while browser.evaluate("location.hash") != "#step=25":
+        check(time.time() < deadline, "%s: the address stays %r after a step" % (name, browser.evaluate("location.hash")))
+        time.sleep(0.05)
+    browser.key("End")
+    deadline = time.time() + 5
+    while browser.evaluate("location.hash") != "#step=%d" % expect["steps"]:
+        check(time.time() < deadline, "%s: the address does not follow End" % name)
+        time.sleep(0.05)
+    check(browser.evaluate("history.length") == entries, name + ": steps were added to the history")
+    browser.evaluate("location.hash = '#step=7'")
+    browser.drain(0.2)
+    check_panel(browser, expect, data, 7, name + " address changed to #step=7")
+    browser.open(url_of(path) + "#step=99999")
+    check_panel(browser, expect, data, expect["steps"], name + " #step past the end")
+    problems = browser.problems(url_of(path))
+    check(not problems, "%s: %s" % (name, problems))
+    print("ok  step link: #step=24 opens there, the address follows the steps and the address")
+
+
+def recovered_story(browser, folder):
+    """A lost copy asked for again: the wait is counted from the moment the user saw
+    the gap, which is what its resend timeout counts too."""
+    name = "lost-recovered"
+    path = os.path.join(folder, name + ".html")
+    expect = load_expect(folder, name)
+    data = page_data(path)
+    browser.open(url_of(path))
+    sentences = []
+    for k in range(expect["steps"] + 1):
+        sentences.append(check_panel(browser, expect, data, k, name)["sentence"])
+        browser.key("ArrowRight")
+    asked = [s for s in sentences if "asks the sequencer" in s]
+    check(asked == ["User 2 has waited 14.0 s for copy 2 since it learnt that the last number is 3:"
+                    " it asks the sequencer to send it again."], "%s: %r" % (name, asked))
+    lost = [s for s in sentences if "lost on the way" in s]
+    check(lost == ["Copy 2 for User 2 is lost on the way; User 2 will ask again."], "%s: %r" % (name, lost))
+    problems = browser.problems(url_of(path))
+    check(not problems, "%s: %s" % (name, problems))
+    print("ok  %s: the wait for copy 2 counted from the gap seen, 14.0 s" % name)
+
+
+# Every card, the sentence, the controls and the diagram's box as rectangles; what
+# sticks out of a card; chips that take more than one line.
+FIT = """(async () => {
+  for (let i = 0; i < 2; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+  const rect = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+  const out = [];
+  for (const card of document.querySelectorAll('#qv-panel .card')) {
+    const c = card.getBoundingClientRect();
+    // What a card shows; the words inside a chip are cut by the chip itself.
+    for (const e of card.querySelectorAll('header, h3, .when, dt, dd, li, .waiting, .empty')) {
+      const r = e.getBoundingClientRect();
+      if (r.width === 0 && r.height === 0) continue;
+      if (r.left < c.left - 0.5 || r.right > c.right + 0.5 || r.top < c.top - 0.5 || r.bottom > c.bottom + 0.5)
+        out.push(card.getAttribute('aria-label') + ': ' + (e.className || e.tagName) + ' ' + JSON.stringify(rect(e)) + ' in ' + JSON.stringify(rect(card)));
+    }
+    for (const chip of card.querySelectorAll('.buffer li')) {
+      const line = parseFloat(getComputedStyle(chip).lineHeight);
+      if (chip.getClientRects().length !== 1 || chip.getBoundingClientRect().height > line * 1.5)
+        out.push(card.getAttribute('aria-label') + ': chip ' + chip.textContent + ' breaks');
+    }
+  }
+  const svg = document.querySelector('#qv-diagram svg').getBoundingClientRect();
+  const view = document.getElementById('qv-diagram-view');
+  return {
+    width: innerWidth, height: innerHeight,
+    pageWidth: document.documentElement.scrollWidth,
+    cards: Array.from(document.querySelectorAll('#qv-panel .card'), (c) => [c.getAttribute('aria-label')].concat(rect(c))),
+    narration: rect(document.getElementById('narration')),
+    controls: Array.from(document.querySelectorAll('.controls button, .controls select, .controls input'), (e) => [e.id].concat(rect(e))),
+    diagram: rect(view),
+    lanesFit: svg.height <= view.clientHeight + 0.5,
+    stickingOut: out,
+  };
+})()"""
+
+
+def go_to(browser, step):
+    """To a step through the address, as a link would."""
+    browser.evaluate("location.hash = '#step=%d'" % step)
+    deadline = time.time() + 5
+    while browser.evaluate("window.qvaroReplay.step()") != step:
+        check(time.time() < deadline, "#step=%d did not go there" % step)
+        time.sleep(0.01)
+
+
+def inside(r, fit):
+    return r[0] >= -0.5 and r[1] >= -0.5 and r[2] <= fit["width"] + 0.5 and r[3] <= fit["height"] + 0.5
+
+
+def projector(executable, folder):
+    """Windows of 1280x720 and 1024x768 at 100 %: with 3 users the controls, the diagram,
+    the sentence and every card are on the screen at once, the lanes whole; with 5 and 9
+    users every card and the sentence still are; nothing sticks out, no chip breaks."""
+    pages = ["story-2413", "lost-recovered", "users-5", "users-9", "hostile", "large"]
+    for window in ("1280,720", "1024,768"):
+        profile = tempfile.mkdtemp(prefix="qvaro-chromium-")
+        browser = Browser(executable, profile, window)
+        try:
+            for name in pages:
+                expect = load_expect(folder, name)
+                browser.open(url_of(os.path.join(folder, name + ".html")))
+                steps = expect["steps"]
+                every = range(steps + 1) if steps <= 200 else (0, steps // 3, steps // 2, steps - 1, steps)
+                for step in every:
+                    go_to(browser, step)
+                    fit = browser.evaluate(FIT)
+                    where = "%s at %s, step %d (viewport %dx%d)" % (name, window, step, fit["width"], fit["height"])
+                    check(fit["pageWidth"] <= fit["width"], where + ": the page scrolls sideways")
+                    check(not fit["stickingOut"], where + ": " + "; ".join(fit["stickingOut"][:4]))
+                    for card in fit["cards"]:
+                        check(inside(card[1:], fit), where + ": card %s at %r is off the screen" % (card[0], card[1:]))
+                    check(inside(fit["narration"], fit), where + ": the sentence at %r is off the screen" % fit["narration"])
+                    if expect["users"] <= 3:
+                        for control in fit["controls"]:
+                            check(inside(control[1:], fit), where + ": control %s is off the screen" % control[0])
+                        check(inside(fit["diagram"], fit) and fit["diagram"][3] - fit["diagram"][1] >= 150,
+                              where + ": the diagram's box %r" % fit["diagram"])
+                        if name != "large":
+                            check(fit["lanesFit"], where + ": the lanes do not all show")
+                check(fit["width"] == int(window.split(",")[0]), "viewport %r" % fit)
+            print("ok  window %s (viewport %dx%d): %s fit at every step" % (window, fit["width"], fit["height"], ", ".join(pages)))
+        finally:
+            browser.close()
+            shutil.rmtree(profile, ignore_errors=True)
+
+
 def layout_widths(browser, folder):
     """At 800 px, and at 640 px (1280 px at 200 % zoom), nothing sticks out sideways."""
     url = url_of(os.path.join(folder, "story-2413.html"))
@@ -517,9 +755,13 @@ def main():
         else:
             story(browser, args.folder, "story-2413")
             story(browser, args.folder, "story-321")
+            recovered_story(browser, args.folder)
+            reveal(browser, args.folder)
+            step_link(browser, args.folder)
             hostile(browser, args.folder)
             large_table(browser, args.folder)
             layout_widths(browser, args.folder)
+            projector(executable, args.folder)
         return 0
     except Failure as failure:
         print("FAIL: %s" % failure)

@@ -121,6 +121,127 @@ RunRecord largeRun() {
     return record;
 }
 
+// The record of examples/lost-copy.txt run with --seed 7 --recover, event by
+// event as the program recorded it: User 2 loses copy 2, notices the gap when it
+// learns the last number (5 s), asks again after the 14 s timeout (19 s) and
+// displays 2 and 3 when the resend arrives (27 s).
+RunRecord lostAndRecoveredRun() {
+    RunRecord record;
+    record.info.users = 3;
+    record.info.seed = 7;
+    record.info.speed = 50;
+    record.info.recover = true;
+    record.info.messages = {
+        {"text", "Hello", 0}, {"text", "Gone", 0}, {"image", "Cat", 1'000'000'000}};
+    struct Row {
+        TaskIndex task;
+        EventKind kind;
+        int user;
+        std::uint64_t seq;
+        int attempt;
+        int seconds;
+        const char* text;
+    };
+    using K = EventKind;
+    const Row rows[] = {
+        {0, K::HandOver, 0, 1, 0, 0, "SENT MESSAGE, Timestamp 1797337570, Type text, Hello"},
+        {0, K::HandOver, 0, 2, 0, 0, "SENT MESSAGE, Timestamp 1797337570, Type text, Gone"},
+        {1, K::Sequenced, 0, 1, 0, 0, "RECEIVED MESSAGE, Timestamp 1797337570, Type text, Hello"},
+        {1, K::CopySent, 1, 1, 0, 0,
+         "SENT MESSAGE TO USER 1, Timestamp 1797337570, Seq 1, Type text, Hello"},
+        {1, K::CopySent, 2, 1, 0, 0,
+         "SENT MESSAGE TO USER 2, Timestamp 1797337570, Seq 1, Type text, Hello"},
+        {1, K::CopySent, 3, 1, 0, 0,
+         "SENT MESSAGE TO USER 3, Timestamp 1797337570, Seq 1, Type text, Hello"},
+        {1, K::Sequenced, 0, 2, 0, 0, "RECEIVED MESSAGE, Timestamp 1797337570, Type text, Gone"},
+        {1, K::CopySent, 1, 2, 0, 0,
+         "SENT MESSAGE TO USER 1, Timestamp 1797337570, Seq 2, Type text, Gone"},
+        {1, K::CopySent, 2, 2, 0, 0,
+         "SENT MESSAGE TO USER 2, Timestamp 1797337570, Seq 2, Type text, Gone"},
+        {1, K::CopySent, 3, 2, 0, 0,
+         "SENT MESSAGE TO USER 3, Timestamp 1797337570, Seq 2, Type text, Gone"},
+        {0, K::HandOver, 0, 3, 0, 1, "SENT MESSAGE, Timestamp 1797337571, Type image, Cat"},
+        {1, K::Sequenced, 0, 3, 0, 1, "RECEIVED MESSAGE, Timestamp 1797337571, Type image, Cat"},
+        {1, K::CopySent, 1, 3, 0, 1,
+         "SENT MESSAGE TO USER 1, Timestamp 1797337571, Seq 3, Type image, Cat"},
+        {1, K::CopySent, 2, 3, 0, 1,
+         "SENT MESSAGE TO USER 2, Timestamp 1797337571, Seq 3, Type image, Cat"},
+        {1, K::CopySent, 3, 3, 0, 1,
+         "SENT MESSAGE TO USER 3, Timestamp 1797337571, Seq 3, Type image, Cat"},
+        {1, K::LastSeqSent, 1, 3, 0, 1, "SENT LAST SEQ 3 TO USER 1, Timestamp 1797337571"},
+        {1, K::LastSeqSent, 2, 3, 0, 1, "SENT LAST SEQ 3 TO USER 2, Timestamp 1797337571"},
+        {1, K::LastSeqSent, 3, 3, 0, 1, "SENT LAST SEQ 3 TO USER 3, Timestamp 1797337571"},
+        {2, K::Displayed, 1, 1, 0, 1,
+         "RECEIVED MESSAGE AND DISPLAY, Timestamp 1797337571, Seq 1, Type text, Hello"},
+        {3, K::Displayed, 2, 1, 0, 1,
+         "RECEIVED MESSAGE AND DISPLAY, Timestamp 1797337571, Seq 1, Type text, Hello"},
+        {4, K::Displayed, 3, 1, 0, 1,
+         "RECEIVED MESSAGE AND DISPLAY, Timestamp 1797337571, Seq 1, Type text, Hello"},
+        {2, K::Displayed, 1, 2, 0, 2,
+         "RECEIVED MESSAGE AND DISPLAY, Timestamp 1797337572, Seq 2, Type text, Gone"},
+        {3, K::CopyLost, 2, 2, 0, 2,
+         "LOST IN TRANSIT, Timestamp 1797337572, Seq 2, Type text, Gone"},
+        {4, K::Displayed, 3, 2, 0, 2,
+         "RECEIVED MESSAGE AND DISPLAY, Timestamp 1797337572, Seq 2, Type text, Gone"},
+        {4, K::LastSeqReceived, 3, 3, 0, 2, "RECEIVED LAST SEQ 3, Timestamp 1797337572"},
+        {2, K::LastSeqReceived, 1, 3, 0, 3, "RECEIVED LAST SEQ 3, Timestamp 1797337573"},
+        {3, K::LastSeqReceived, 2, 3, 0, 5, "RECEIVED LAST SEQ 3, Timestamp 1797337575"},
+        {2, K::Displayed, 1, 3, 0, 6,
+         "RECEIVED MESSAGE AND DISPLAY, Timestamp 1797337576, Seq 3, Type image, Cat"},
+        {3, K::HeldBack, 2, 3, 0, 6,
+         "RECEIVED MESSAGE AND ADDED TO BUFFER, Timestamp 1797337576, Seq 3, Type image, Cat"},
+        {4, K::Displayed, 3, 3, 0, 6,
+         "RECEIVED MESSAGE AND DISPLAY, Timestamp 1797337576, Seq 3, Type image, Cat"},
+        {3, K::ResendRequested, 2, 2, 1, 19, "REQUEST RESEND, Timestamp 1797337589, Seq 2"},
+        {1, K::ResendRequestReceived, 2, 2, 1, 24,
+         "RECEIVED RESEND REQUEST FROM USER 2, Timestamp 1797337594, Seq 2, Type text, Gone"},
+        {1, K::CopyResent, 2, 2, 1, 24,
+         "RESENT MESSAGE TO USER 2, Timestamp 1797337594, Seq 2, Type text, Gone"},
+        {3, K::Displayed, 2, 2, 1, 27,
+         "RECEIVED MESSAGE AND DISPLAY, Timestamp 1797337597, Seq 2, Type text, Gone"},
+        {3, K::DisplayedFromBuffer, 2, 3, 0, 27,
+         "DISPLAY FROM BUFFER, Timestamp 1797337597, Seq 3, Type image, Cat"},
+    };
+    for (const Row& row : rows) {
+        RunEvent event;
+        event.task = row.task;
+        event.kind = row.kind;
+        event.user = row.user;
+        event.seq = row.seq;
+        event.attempt = row.attempt;
+        const bool aboutTheMessage = row.kind != K::LastSeqSent && row.kind != K::LastSeqReceived &&
+                                     row.kind != K::ResendRequested;
+        if (aboutTheMessage) {
+            event.type = record.info.messages[row.seq - 1].type;
+            event.word = record.info.messages[row.seq - 1].word;
+        }
+        event.instant = row.seconds * 1'000'000'000LL;
+        event.text = row.text;
+        record.events.push_back(std::move(event));
+    }
+    return record;
+}
+
+// A run to `users` users whose copies come in many orders, with words of every
+// length, so that buffers fill and cards grow as they would in a lesson.
+RunRecord manyUsersRun(int users) {
+    const std::vector<std::vector<std::uint64_t>> orders = {
+        {6, 5, 4, 3, 2, 1}, {2, 4, 6, 1, 3, 5}, {1, 2, 3, 4, 5, 6},
+        {3, 5, 2, 6, 4, 1}, {5, 6, 2, 3, 4, 1}, {4, 6, 5, 1, 2, 3},
+        {2, 1, 4, 3, 6, 5}, {6, 4, 2, 5, 3, 1}, {3, 6, 4, 5, 1, 2}};
+    std::vector<std::vector<std::uint64_t>> arrivals(orders.begin(), orders.begin() + users);
+    RunRecord record = test::recordFromArrivalOrders(
+        rowsOf({{"text", "cat"},
+                {"video", "extraordinarily"},
+                {"image", "hippopotamus"},
+                {"text", "fox"},
+                {"image", "Donaudampfschifffahrtsgesellschaftskapit\xC3\xA4n"},
+                {"video", "emu"}}),
+        arrivals);
+    record.info.seed = 11;
+    return record;
+}
+
 }  // namespace
 }  // namespace qvaro
 
@@ -172,6 +293,10 @@ int main(int argc, char** argv) {
     const bool ok = writePage(folder, "story-2413", fourWords, everyStep(fourWords)) &&
                     writePage(folder, "story-321", threeWords, everyStep(threeWords)) &&
                     writePage(folder, "hostile", hostileRun, everyStep(hostileRun), visible) &&
-                    writePage(folder, "large", large, {0, n - 1, n});
+                    writePage(folder, "large", large, {0, n - 1, n}) &&
+                    writePage(folder, "lost-recovered", lostAndRecoveredRun(),
+                              everyStep(lostAndRecoveredRun())) &&
+                    writePage(folder, "users-5", manyUsersRun(5), everyStep(manyUsersRun(5))) &&
+                    writePage(folder, "users-9", manyUsersRun(9), everyStep(manyUsersRun(9)));
     return ok ? 0 : 1;
 }

@@ -39,7 +39,8 @@
   const byId = (id) => document.getElementById(id);
   const userOfTask = (task) => (task >= 2 ? task - 1 : 0);
   const taskName = (task) => (task === MainTask ? 'Main' : task === SequencerTask ? 'Sequencer' : 'User ' + userOfTask(task));
-  const seconds = (ns) => (ns / 1e9).toFixed(1) + ' s';
+  // Run time to a tenth of a second, halves rounded up: 5.25 s is "5.3 s".
+  const seconds = (ns) => (Math.round(ns / 1e8) / 10).toFixed(1) + ' s';
   const quoted = (word) => '\u201C' + word + '\u201D';
 
   // The run's clock never goes back, even where board order and instants disagree:
@@ -51,15 +52,54 @@
   }
   const duration = reached[N];
 
-  // For a resend request: the index of the latest send of that copy to that user before it.
-  const previousSend = new Int32Array(N).fill(-1);
-  {
-    const lastSend = new Map();
+  // The first hand-over of each message: its row in the table shows from then on.
+  const handOverAt = new Int32Array(messages.length + 1).fill(N);
+  for (let i = N - 1; i >= 0; i--) {
+    const e = events[i];
+    if (e.kind === 'hand-over' && e.seq >= 1 && e.seq <= messages.length) handOverAt[e.seq] = i;
+  }
+
+  // For a resend request: since when its user has waited for that copy, as the
+  // user's own timer counts. A user notices a gap when a copy with a higher number
+  // arrives or when it learns the last number; after a request it waits anew.
+  const waitSince = new Map();  // event index -> { t, why }
+  if (events.some((e) => e.kind === 'resend requested')) {
+    const users = new Map();
+    const userAt = (task) => {
+      if (!users.has(task)) users.set(task, { shown: 0, held: new Set(), noticedBelow: 1, since: new Map() });
+      return users.get(task);
+    };
+    const notice = (u, below, t, why) => {
+      for (let seq = Math.max(u.noticedBelow, u.shown + 1); seq < below; seq++) {
+        if (!u.held.has(seq) && !u.since.has(seq)) u.since.set(seq, { t, why });
+      }
+      u.noticedBelow = Math.max(u.noticedBelow, below);
+    };
     for (let i = 0; i < N; i++) {
       const e = events[i];
-      const key = e.user + ':' + e.seq;
-      if (e.kind === 'resend requested') previousSend[i] = lastSend.has(key) ? lastSend.get(key) : -1;
-      if (e.kind === 'copy sent' || e.kind === 'copy resent') lastSend.set(key, i);
+      if (e.task < 2) continue;
+      const u = userAt(e.task);
+      switch (e.kind) {
+        case 'received and displayed':
+        case 'displayed from buffer':
+          u.shown = Math.max(u.shown, e.seq);
+          u.held.delete(e.seq);
+          u.since.delete(e.seq);
+          break;
+        case 'received and held back':
+          u.held.add(e.seq);
+          notice(u, e.seq, e.t, 'copy ' + e.seq + ' arrived');
+          break;
+        case 'last number received':
+          notice(u, e.seq + 1, e.t, 'it learnt that the last number is ' + e.seq);
+          break;
+        case 'resend requested':
+          if (u.since.has(e.seq)) waitSince.set(i, u.since.get(e.seq));
+          u.since.set(e.seq, { t: e.t, why: 'it asked before' });
+          break;
+        default:
+          break;
+      }
     }
   }
 
@@ -94,6 +134,10 @@
 
   // What each kind of event does to the state; every change can be taken back.
   const EFFECTS = {
+    'hand-over': {
+      apply(e, r, s, i) { if (handOverAt[e.seq] === i) showRow(e.seq, true); },
+      revert(e, r, s, i) { if (handOverAt[e.seq] === i) showRow(e.seq, false); },
+    },
     'sequenced': {
       apply(e, r) { r.lastNumber = state.lastNumber; state.lastNumber = e.seq; },
       revert(e, r) { state.lastNumber = r.lastNumber; },
@@ -150,7 +194,7 @@
       state.latestOfTask[e.task] = i;
     }
     const effect = EFFECTS[e.kind];
-    if (effect) effect.apply(e, r, userState(e));
+    if (effect) effect.apply(e, r, userState(e), i);
     undo[i] = r;
   }
 
@@ -158,7 +202,7 @@
     const e = events[i];
     const r = undo[i];
     const effect = EFFECTS[e.kind];
-    if (effect) effect.revert(e, r, userState(e));
+    if (effect) effect.revert(e, r, userState(e), i);
     if (e.task >= 0 && e.task < taskCount) state.latestOfTask[e.task] = r.latest;
   }
 
@@ -176,8 +220,20 @@
   function nextWanted(s) {
     return s.displayed.length === 0 ? 1 : s.displayed[s.displayed.length - 1] + 1;
   }
+  // The number the user waits for; 0 when that copy is in its buffer already and
+  // only has to leave it.
+  function waitingFor(s) {
+    const next = nextWanted(s);
+    return s.buffer.has(next) ? 0 : next;
+  }
   function heldList(s) {
-    return Array.from(s.buffer.keys()).sort((a, b) => a - b).join(', ');
+    const held = Array.from(s.buffer.keys()).sort((a, b) => a - b);
+    return held.length === 1 ? String(held[0]) : held.slice(0, -1).join(', ') + ' and ' + held[held.length - 1];
+  }
+  // What a user with copies in its buffer waits for: a number, or the next copy to leave.
+  function bufferNote(s) {
+    const waits = waitingFor(s);
+    return waits ? 'waiting for ' + waits : nextWanted(s) + ' leaves next';
   }
 
   const SAY = {
@@ -190,18 +246,24 @@
       if (s.buffer.has(nextWanted(s))) text += ' Now copy ' + nextWanted(s) + ' can leave the buffer.';
       return text;
     },
-    'received and held back': (e, s) => 'User ' + userOfTask(e.task) + ' holds copy ' + e.seq + ' back: ' + upTo(s) + ' and waits for ' + nextWanted(s) + '.',
+    'received and held back': (e, s) => {
+      const waits = waitingFor(s);
+      return 'User ' + userOfTask(e.task) + ' holds copy ' + e.seq + ' back: ' + upTo(s) +
+        (waits ? ' and waits for ' + waits + '.' : ', and ' + nextWanted(s) + ' leaves the buffer next.');
+    },
     'displayed from buffer': (e, s) => {
       let text = 'User ' + userOfTask(e.task) + ' displays copy ' + e.seq + ' from its buffer: every smaller number has been displayed.';
-      if (s.buffer.size > 0) text += ' Still held: ' + heldList(s) + ', waiting for ' + nextWanted(s) + '.';
+      if (s.buffer.size > 0) text += ' Still held: ' + heldList(s) + '; ' + bufferNote(s) + '.';
       return text;
     },
     'copy lost': (e, s, i) => 'Copy ' + e.seq + ' for User ' + e.user + ' is lost on the way' +
       (askedAgain(i) ? '; User ' + e.user + ' will ask again.' : data.recover ? '.' : ': it will never arrive.'),
     'resend requested': (e, s, i) => {
-      const sent = previousSend[i];
-      const waited = sent >= 0 ? ' has waited ' + seconds(Math.max(0, e.t - events[sent].t)) + ' for copy ' + e.seq : ' is missing copy ' + e.seq;
-      return 'User ' + userOfTask(e.task) + waited + ': it asks the sequencer to send it again.';
+      const since = waitSince.get(i);
+      const who = 'User ' + userOfTask(e.task);
+      if (!since) return who + ' is missing copy ' + e.seq + ': it asks the sequencer to send it again.';
+      return who + ' has waited ' + seconds(Math.max(0, e.t - since.t)) + ' for copy ' + e.seq + ' since ' + since.why +
+        ': it asks the sequencer to send it again.';
     },
     'resend request received': (e) => 'The sequencer gets User ' + e.user + '\u2019s request for copy ' + e.seq + '.',
     'copy resent': (e) => 'The sequencer sends copy ' + e.seq + ' to User ' + e.user + ' again' + (e.attempt > 0 ? ' (resend ' + e.attempt + ').' : '.'),
@@ -235,14 +297,20 @@
 
   const view = {
     panel: byId('qv-panel'),
-    sentence: byId('qv-sentence'),
+    sentence: byId('narration'),
     step: byId('qv-step'),
     clock: byId('qv-clock'),
     slider: byId('qv-slider'),
     speed: byId('qv-speed'),
     play: byId('qv-play'),
+    whole: byId('qv-whole'),
     diagramView: byId('qv-diagram-view'),
     diagram: byId('qv-diagram'),
+    svg: byId('qv-diagram').querySelector('svg'),
+    laneNames: byId('qv-lane-names'),
+    revealEdge: byId('qv-reveal-edge'),
+    marks: byId('qv-marks'),
+    labels: byId('qv-labels'),
     cursor: byId('qv-cursor'),
     mark: byId('qv-mark'),
     messages: byId('qv-messages'),
@@ -262,16 +330,17 @@
     parts.push(messages.length + (messages.length === 1 ? ' message' : ' messages'));
     parts.push(userCount + (userCount === 1 ? ' user' : ' users'));
     if (data.seed !== null && data.seed !== undefined) parts.push('seed ' + data.seed);
-    if (data.speed !== null && data.speed !== undefined) parts.push('speed ' + data.speed + '\u00D7');
+    if (data.speed !== null && data.speed !== undefined) parts.push('the run went at ' + data.speed + '\u00D7 speed');
     if (data.recover) parts.push('resends on');
     if (data.loss !== null && data.loss !== undefined) parts.push('loss ' + data.loss);
-    parts.push(N + ' events over ' + seconds(duration));
+    parts.push(N + ' events over ' + seconds(duration) + ' of run time');
     byId('qv-summary').textContent = parts.join(' \u00B7 ');
   }
 
   // The table's first rows, more than its view holds, come at the start; the rest
   // follow once the page is shown, a batch per task, so that the first layout has
   // few rows to do and a key pressed meanwhile waits for one batch at most.
+  // A message's row shows its type, word and pause once it has been handed over.
   const FirstRows = 60;
   const RowBatch = 250;
   const messageRows = [];
@@ -281,10 +350,11 @@
     for (let index = messageRows.length; index < end; index++) {
       const m = messages[index] || {};
       const row = document.createElement('tr');
+      if (handOverAt[index + 1] >= state.step) row.className = 'future';
       row.appendChild(element('td', '', String(index + 1)));
-      row.appendChild(element('td', '', m.type));
-      row.appendChild(element('td', 'word', m.word));
-      row.appendChild(element('td', '', index === 0 ? '\u2013' : seconds(Number(m.pause) || 0)));
+      row.appendChild(element('td', 'later', m.type));
+      row.appendChild(element('td', 'word later', m.word));
+      row.appendChild(element('td', 'later', index === 0 ? '\u2013' : seconds(Number(m.pause) || 0)));
       messageRows.push(row);
       body.appendChild(row);
     }
@@ -296,22 +366,32 @@
     if (!currentRow) markMessage();  // the current message may have been waiting for its row
     setTimeout(addLaterRows, 0);
   }
+  function showRow(seq, shown) {
+    const row = messageRows[seq - 1];
+    if (row) row.classList.toggle('future', !shown);
+  }
 
   // One card per task: the parts that change are kept to be refilled.
   const cards = [];
   function buildPanel() {
+    view.panel.classList.toggle('many', userCount >= 5);
     for (let task = 0; task < taskCount; task++) {
       const card = element('article', 'card');
       card.dataset.task = String(task);
       if (task >= 2) card.dataset.user = String(userOfTask(task));
       card.setAttribute('aria-label', taskName(task));
-      card.appendChild(element('h3', '', taskName(task)));
+      const head = element('header');
+      head.appendChild(element('h3', '', taskName(task)));
+      const parts = { card, when: element('span', 'when') };
+      head.appendChild(parts.when);
+      card.appendChild(head);
       const list = element('dl');
-      const parts = { card };
       const row = (label, className) => {
-        list.appendChild(element('dt', '', label));
+        const pair = element('div', 'row');
+        pair.appendChild(element('dt', '', label));
         const value = element('dd', className);
-        list.appendChild(value);
+        pair.appendChild(value);
+        list.appendChild(pair);
         return value;
       };
       if (task === MainTask) {
@@ -323,38 +403,44 @@
         parts.buffer = row('Buffer', 'buffer');
       }
       card.appendChild(list);
-      parts.line = element('p', 'line');
-      card.appendChild(parts.line);
       cards.push(parts);
       view.panel.appendChild(card);
     }
   }
 
+  // A long list of displayed numbers as its two ends and its length: "1, 2 … 16, 17 (17)".
   const MaxListed = 30;
+  const DisplayedListed = 6;
   function numberList(numbers) {
     if (numbers.length === 0) return 'none yet';
-    if (numbers.length <= MaxListed) return numbers.join(', ');
-    return numbers.slice(0, 3).join(', ') + ' \u2026 ' + numbers.slice(-3).join(', ') + ' (' + numbers.length + ')';
+    if (numbers.length <= DisplayedListed) return numbers.join(', ');
+    return numbers.slice(0, 2).join(', ') + ' \u2026 ' + numbers.slice(-2).join(', ') + ' (' + numbers.length + ')';
   }
 
+  // A buffer of more than a few copies shows their numbers alone (the words are in
+  // their tooltips and the table), so that a card stays a few lines high.
+  const WordsInBuffer = 3;
   function fillBuffer(target, s) {
     const nodes = [];
+    target.classList.toggle('numbers-only', s.buffer.size > WordsInBuffer);
     if (s.buffer.size === 0) {
       nodes.push(element('span', 'empty', 'empty'));
     } else {
       const list = element('ul');
       const seqs = Array.from(s.buffer.keys()).sort((a, b) => a - b);
       for (const seq of seqs.slice(0, MaxListed)) {
+        const word = s.buffer.get(seq);
         const item = element('li');
         item.dataset.seq = String(seq);
+        item.title = seq + ' ' + word;
         item.appendChild(element('span', 'seq', String(seq)));
         item.appendChild(document.createTextNode(' '));
-        item.appendChild(element('span', 'word', s.buffer.get(seq)));
+        item.appendChild(element('span', 'word', word));
         list.appendChild(item);
       }
       if (seqs.length > MaxListed) list.appendChild(element('li', 'more', '+ ' + (seqs.length - MaxListed) + ' more'));
       nodes.push(list);
-      nodes.push(element('span', 'waiting', 'waiting for ' + nextWanted(s)));
+      nodes.push(element('span', 'waiting', bufferNote(s)));
     }
     if (s.stuck) nodes.push(element('span', 'waiting', 'stuck: copy ' + s.stuck + ' can no longer come'));
     target.replaceChildren(...nodes);
@@ -367,9 +453,10 @@
       const parts = cards[task];
       parts.card.classList.toggle('latest', task === latestTask);
       const latest = state.latestOfTask[task];
-      parts.line.textContent = latest >= 0 ? events[latest].text : '';
+      parts.when.textContent = latest >= 0 ? 'at ' + seconds(events[latest].t) : '';
+      parts.when.title = latest >= 0 ? events[latest].text : '';
       if (task === MainTask) {
-        parts.handed.textContent = handed ? 'up to ' + handed + ' of ' + messages.length : 'none yet';
+        parts.handed.textContent = handed ? handed + ' of ' + messages.length : 'none yet';
       } else if (task === SequencerTask) {
         parts.lastNumber.textContent = state.lastNumber ? String(state.lastNumber) : 'none yet';
       } else {
@@ -382,16 +469,23 @@
 
   // Sizes read once and on resize, and scroll positions kept from their events,
   // so that a step only writes to the page and never waits for a layout.
-  const metrics = { diagramWidth: 0, diagramLeft: 0, tableHeight: 0, tableTop: 0, rowTop: 0, rowHeight: 0 };
+  const metrics = {
+    diagramWidth: 0, diagramHeight: 0, diagramLeft: 0, diagramTop: 0, tableHeight: 0, tableTop: 0, rowTop: 0, rowHeight: 0,
+  };
   function measure() {
     metrics.diagramWidth = view.diagramView.clientWidth;
+    metrics.diagramHeight = view.diagramView.clientHeight;
     metrics.diagramLeft = view.diagramView.scrollLeft;
+    metrics.diagramTop = view.diagramView.scrollTop;
     metrics.tableHeight = view.messagesView.clientHeight;
     metrics.tableTop = view.messagesView.scrollTop;
     metrics.rowTop = messageRows.length > 0 ? messageRows[0].offsetTop : 0;
     metrics.rowHeight = messageRows.length > 0 ? messageRows[0].offsetHeight : 0;
   }
-  view.diagramView.addEventListener('scroll', () => { metrics.diagramLeft = view.diagramView.scrollLeft; }, { passive: true });
+  view.diagramView.addEventListener('scroll', () => {
+    metrics.diagramLeft = view.diagramView.scrollLeft;
+    metrics.diagramTop = view.diagramView.scrollTop;
+  }, { passive: true });
   view.messagesView.addEventListener('scroll', () => { metrics.tableTop = view.messagesView.scrollTop; }, { passive: true });
 
   let currentRow = null;
@@ -423,31 +517,44 @@
     return x;
   }
 
-  // A diagram somewhat wider than the window is shrunk to fit; a much wider one
-  // keeps its size and scrolls, following the cursor. Gives the scale it is shown at.
-  // A diagram kept at its size is left alone, so that it is not laid out again.
+  // The scale the diagram is shown at: the lanes fill the height of their box; a
+  // diagram somewhat wider than the box is shrunk to its width, a much wider one
+  // scrolls sideways and follows the cursor. Never so small that names cannot be read.
+  const MaxScale = 1.6;
+  const MinScale = 0.45;
+  const ScrollbarRoom = 18;
   function fitDiagram() {
-    const svg = view.diagram.querySelector('svg');
     const width = Number(layout.width) || 0;
     const height = Number(layout.height) || 0;
+    const svg = view.svg;
     if (!svg || width <= 0 || height <= 0) return 1;
-    if (!svg.hasAttribute('viewBox')) svg.setAttribute('viewBox', '0 0 ' + width + ' ' + height);
-    const room = view.diagramView.clientWidth;
-    const shown = width > room && width <= room * 2.5 ? room : width;
-    const shownWidth = shown === width && svg.getAttribute('width') === String(width) ? '' : shown + 'px';
-    if (svg.style.width !== shownWidth) {
-      svg.style.width = shownWidth;
-      svg.style.height = shownWidth ? (height * shown / width) + 'px' : '';
+    const roomWidth = view.diagramView.clientWidth;
+    const roomHeight = view.diagramView.clientHeight;
+    let shown = Math.min(MaxScale, roomHeight / height);
+    if (width * shown > roomWidth) {
+      shown = width * shown <= roomWidth * 2.5 ? roomWidth / width : Math.min(MaxScale, (roomHeight - ScrollbarRoom) / height);
     }
-    return shown / width;
+    shown = Math.max(MinScale, shown);
+    svg.style.width = (width * shown).toFixed(1) + 'px';
+    svg.style.height = (height * shown).toFixed(1) + 'px';
+    return shown;
   }
 
-  // Brings the lanes into view; the title and legend above them too when all fits.
-  function showLanes() {
-    const box = view.diagramView;
-    const top = Math.max(0, (Number(layout.plotTop) || 0) - 50) * scale;
-    const bottom = ((Number(layout.plotBottom) || 0) + 40) * scale;
-    box.scrollTop = bottom <= box.clientHeight ? 0 : top;
+  // The lane names over the left edge of the diagram, where they stay when it scrolls.
+  function placeLaneNames() {
+    const names = [];
+    const gap = laneY.length > 1 ? laneY[1] - laneY[0] : 80;
+    const size = Math.max(11, Math.min(20, gap * 0.5) * scale);
+    const width = Math.max(0, (Number(layout.plotLeft) || 0) - 12) * scale;
+    for (let task = 0; task < laneY.length && task < taskCount; task++) {
+      const name = element('div', '', taskName(task));
+      name.style.top = (laneY[task] * scale).toFixed(1) + 'px';
+      name.style.width = width.toFixed(1) + 'px';
+      name.style.fontSize = size.toFixed(1) + 'px';
+      name.style.textAlign = 'right';
+      names.push(name);
+    }
+    view.laneNames.replaceChildren(...names);
   }
 
   let scale = 1;
@@ -475,6 +582,78 @@
       metrics.diagramLeft = Math.max(0, x - metrics.diagramWidth / 3);
       view.diagramView.scrollLeft = metrics.diagramLeft;
     }
+    // Lanes that do not all fit: the latest event's lane is brought into view.
+    const y = latest && laneY[latest.task] !== undefined ? Number(laneY[latest.task]) * scale : -1;
+    if (follow && y >= 0 && (y < metrics.diagramTop + 20 || y > metrics.diagramTop + metrics.diagramHeight - 20)) {
+      metrics.diagramTop = Math.max(0, y - metrics.diagramHeight / 2);
+      view.diagramView.scrollTop = metrics.diagramTop;
+    }
+  }
+
+  // ---- What the diagram shows: what has happened up to the cursor, or the whole run ----
+
+  // The marks are clipped a mark's half width right of the cursor, so that the
+  // latest arrival's dot shows whole; a copy on its way is drawn as far as it has come.
+  const MarkHalfWidth = 7;
+  const LabelOffset = 6;
+  let whole = false;
+  // The labels (numbers over displays, notes) are taken out of the clip and shown
+  // one by one once the cursor reaches them, so that none is cut in half.
+  const labels = [];
+  if (view.marks && view.labels) {
+    for (const child of Array.from(view.marks.children)) {
+      if (child.tagName.toLowerCase() !== 'path') view.labels.appendChild(child);
+    }
+    // A label centred on its mark belongs to the mark's x; one beside it, a little left of its own.
+    for (const text of view.labels.querySelectorAll('text')) {
+      const anchor = text.getAttribute('text-anchor') || text.parentNode.getAttribute('text-anchor');
+      const x = Number(text.getAttribute('x')) || 0;
+      labels.push({ node: text, x: anchor === 'middle' ? x : x - LabelOffset });
+    }
+    labels.sort((a, b) => a.x - b.x);
+  }
+  let labelsShown = 0;
+
+  // The x up to which the run is drawn: nothing before the first step, all at the end.
+  function revealX() {
+    if (state.step === 0) return -Infinity;
+    if (state.step === N) return Infinity;
+    return cursorX() + MarkHalfWidth;
+  }
+
+  let revealedTo = NaN;
+  let clipped = true;
+  function reveal() {
+    const to = revealX();
+    if (to === revealedTo) return;
+    revealedTo = to;
+    const width = Number(layout.width) || 0;
+    if (view.revealEdge && to < Infinity) view.revealEdge.setAttribute('width', String(Math.max(0, Math.min(width, to))));
+    clipMarks();
+    let low = 0;
+    let high = labels.length;
+    const labelsTo = to - MarkHalfWidth + 0.5;
+    while (low < high) {
+      const mid = (low + high) >> 1;
+      if (labels[mid].x <= labelsTo) low = mid + 1; else high = mid;
+    }
+    while (labelsShown < low) labels[labelsShown++].node.classList.add('shown');
+    while (labelsShown > low) labels[--labelsShown].node.classList.remove('shown');
+  }
+
+  // Drawn without a clip when all shows, so that the end looks exactly like the whole run.
+  function clipMarks() {
+    const clip = !whole && revealedTo < Infinity;
+    if (clip === clipped || !view.marks) return;
+    clipped = clip;
+    if (clip) view.marks.setAttribute('clip-path', 'url(#qv-reveal)'); else view.marks.removeAttribute('clip-path');
+  }
+
+  function setWhole(on) {
+    whole = on;
+    document.body.classList.toggle('whole', whole);
+    view.whole.setAttribute('aria-pressed', whole ? 'true' : 'false');
+    clipMarks();
   }
 
   const sliderMax = Math.max(duration / 1e6, 1);
@@ -494,10 +673,50 @@
       view.sentence.textContent = sentence();
       markMessage();
       renderedStep = state.step;
+      followAddress();
     }
     renderClock();
     placeCursor(true);
+    reveal();
   }
+
+  // ---- The address follows the step (#step=24), so that a link can open the page there ----
+
+  const StepAddress = /^#step=(\d{1,9})$/;
+  const AddressPause = 250;  // ms between two writes of the address while the run plays
+  let addressTimer = 0;
+  let addressWritten = 0;
+  let addressKnown = location.hash;  // the address as last written or followed
+  function writeAddress() {
+    addressTimer = 0;
+    addressWritten = performance.now();
+    // An address changed by hand and not yet followed wins over the step.
+    if (location.hash !== addressKnown) return;
+    const hash = '#step=' + state.step;
+    if (location.hash === hash || (state.step === 0 && location.hash === '')) return;
+    try {
+      history.replaceState(null, '', hash);
+      addressKnown = location.hash;
+    } catch (error) {
+      // A browser that keeps the address of a file from changing: the page works without it.
+    }
+  }
+  function followAddress() {
+    if (addressTimer) return;
+    addressTimer = setTimeout(writeAddress, Math.max(0, addressWritten + AddressPause - performance.now()));
+  }
+  function stepOfAddress() {
+    const match = StepAddress.exec(location.hash);
+    return match ? Math.min(N, Number(match[1])) : null;
+  }
+  window.addEventListener('hashchange', () => {
+    addressKnown = location.hash;
+    const step = stepOfAddress();
+    if (step !== null && step !== state.step) {
+      setPlaying(false);
+      goToStep(step);
+    }
+  });
 
   // ---- Controls ----
 
@@ -576,6 +795,7 @@
   byId('qv-next').addEventListener('click', () => stepBy(1));
   byId('qv-last').addEventListener('click', () => { setPlaying(false); goToStep(N); });
   view.play.addEventListener('click', () => setPlaying(!playing));
+  view.whole.addEventListener('click', () => setWhole(!whole));
   view.slider.addEventListener('input', () => { sliderDragging = true; fromSlider(); });
   view.slider.addEventListener('change', () => { sliderDragging = false; fromSlider(); });
   byId('qv-help-open').addEventListener('click', () => showHelp(true));
@@ -591,6 +811,8 @@
     'PageUp': () => stepBy(-1),
     'Home': () => { setPlaying(false); goToStep(0); },
     'End': () => { setPlaying(false); goToStep(N); },
+    'w': () => setWhole(!whole),
+    'W': () => setWhole(!whole),
     '?': () => showHelp(true),
   };
 
@@ -609,25 +831,38 @@
     action();
   });
 
-  window.addEventListener('resize', () => {
+  function layOut() {
     scale = fitDiagram();
+    placeLaneNames();
     measure();
     sizeCursor();
     placeCursor(false);
-  });
+  }
+  // The diagram's box changes with the window and with what the cards and the
+  // sentence below it need; the diagram is fitted to it again each time.
+  let boxSize = '';
+  const refit = () => {
+    const size = view.diagramView.clientWidth + 'x' + view.diagramView.clientHeight;
+    if (size !== boxSize) {
+      boxSize = size;
+      layOut();
+    }
+  };
+  if (window.ResizeObserver) new ResizeObserver(refit).observe(view.diagramView);
+  window.addEventListener('resize', refit);
 
   // Start: everything written first, then one layout for all that is read, then
   // only writes, so that the page is laid out once before it is first shown.
+  const startStep = stepOfAddress();
+  if (startStep) moveTo(startStep);
+  state.time = reached[state.step];
   fillSummary();
   addMessageRows(FirstRows);
   buildPanel();
   renderPanel();
   view.sentence.textContent = sentence();
   renderedStep = state.step;
-  scale = fitDiagram();
-  showLanes();
-  measure();
-  sizeCursor();
+  refit();
   render();
 
   // When the first frame after the start has been drawn: the next task after it.
@@ -645,5 +880,7 @@
     step: () => state.step,
     time: () => state.time,
     playing: () => playing,
+    whole: () => whole,
+    scale: () => scale,
   });
 }());
