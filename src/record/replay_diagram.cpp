@@ -57,12 +57,12 @@ DiagramLayout pageDiagramLayout(const RunRecord& record) {
     return layout;
 }
 
-std::string renderPageDiagramSvg(const RunRecord& record, const DiagramLayout& layout) {
-    SvgOut out;
-    out.text.reserve(4096 + record.events.size() * 120);
-    out.raw(
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" id=\"qvaro-diagram\" "
-           "class=\"qvaro-diagram\"")
+namespace {
+
+// An <svg> element as large as the diagram, with the diagram's coordinates.
+void openSvg(SvgOut& out, const DiagramLayout& layout, std::string_view attributes) {
+    out.raw("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"")
+        .raw(attributes)
         .raw(" width=\"")
         .integer(static_cast<std::int64_t>(layout.width))
         .raw("\" height=\"")
@@ -72,20 +72,30 @@ std::string renderPageDiagramSvg(const RunRecord& record, const DiagramLayout& l
         .raw(" ")
         .integer(static_cast<std::int64_t>(layout.height))
         .raw("\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n");
+}
+
+}  // namespace
+
+std::string renderPageDiagram(const RunRecord& record, const DiagramLayout& layout) {
+    SvgOut out;
+    out.text.reserve(4096 + record.events.size() * 120);
+    openSvg(out, layout, " id=\"qvaro-diagram\" class=\"qvaro-diagram\"");
     out.raw("<title>Space-time diagram of the run</title>\n");
     drawDefinitions(out);
-    out.raw("<defs><clipPath id=\"qv-reveal\"><rect id=\"qv-reveal-edge\" x=\"0\" y=\"0\"")
-        .attr("width", layout.width)
-        .attr("height", layout.height)
-        .raw("/></clipPath></defs>\n");
     out.raw("<rect class=\"background\" x=\"0\" y=\"0\"")
         .attr("width", layout.width)
         .attr("height", layout.height)
         .raw(" fill=\"#ffffff\"/>\n");
     drawLanesAndAxis(out, record, layout);
-    out.raw("<g id=\"qv-marks\" clip-path=\"url(#qv-reveal)\">\n");
+    out.raw("</svg>\n");
+    // The marks over the lanes, in a layer that the page clips; their labels get a
+    // layer of their own from the page.
+    out.raw("<div id=\"qv-marks\" class=\"reveal\">");
+    openSvg(out, layout, " aria-hidden=\"true\"");
     drawEventMarks(out, record, layout, MarkElements::MergedByLook);
-    out.raw("</g>\n<g id=\"qv-labels\"></g>\n</svg>");
+    out.raw("</svg></div>\n<div id=\"qv-labels\" class=\"reveal\">");
+    openSvg(out, layout, " aria-hidden=\"true\"");
+    out.raw("</svg></div>");
     return std::move(out.text);
 }
 

@@ -2,8 +2,9 @@
 // The lanes' picture as the replay page shows it: the page has its own title,
 // legend and table of messages, so the picture is only the lanes, the axis and
 // the events' marks, with the lanes closer together to fit a projector's screen.
-// The marks sit in one group under a clip (id "qv-reveal-edge"), so that the page
-// can uncover the run as its cursor moves; without a script the whole run shows.
+// The marks are a layer of their own over the lanes ("qv-marks"), with an empty
+// layer for their labels ("qv-labels"), so that the page can uncover the run as
+// its cursor moves by clipping the layers alone; without a script all shows.
 
 #include <string>
 
@@ -16,8 +17,8 @@ namespace qvaro {
 // for every event and the same width, a height for the lanes and the axis alone.
 DiagramLayout pageDiagramLayout(const RunRecord& record);
 
-// The <svg> element of the lanes' picture, for putting inline into the page.
-std::string renderPageDiagramSvg(const RunRecord& record, const DiagramLayout& layout);
+// The lanes' <svg> element and the layers over it, for putting inline into the page.
+std::string renderPageDiagram(const RunRecord& record, const DiagramLayout& layout);
 
 // The legend as an HTML list, one small drawing per kind of mark the run has.
 std::string renderPageLegend(const RunRecord& record);

@@ -65,7 +65,7 @@ std::string renderReplayPage(const RunRecord& record) {
                          {{"title", pageTitle(record)},
                           {"script-hash", scriptHash},
                           {"style", withoutCarriageReturns(replayPageStyleSource())},
-                          {"diagram", renderPageDiagramSvg(record, layout)},
+                          {"diagram", renderPageDiagram(record, layout)},
                           {"legend", renderPageLegend(record)},
                           {"data", replayRecordJson(record, layout)},
                           {"script", script}});

@@ -306,9 +306,8 @@
     whole: byId('qv-whole'),
     diagramView: byId('qv-diagram-view'),
     diagram: byId('qv-diagram'),
-    svg: byId('qv-diagram').querySelector('svg'),
+    svg: byId('qvaro-diagram'),
     laneNames: byId('qv-lane-names'),
-    revealEdge: byId('qv-reveal-edge'),
     marks: byId('qv-marks'),
     labels: byId('qv-labels'),
     cursor: byId('qv-cursor'),
@@ -317,6 +316,8 @@
     messagesView: byId('qv-messages-view'),
     help: byId('qv-help'),
   };
+
+  const layerSvg = (layer) => (layer ? layer.querySelector('svg') : null);
 
   function element(tag, className, text) {
     const node = document.createElement(tag);
@@ -535,8 +536,11 @@
       shown = width * shown <= roomWidth * 2.5 ? roomWidth / width : Math.min(MaxScale, (roomHeight - ScrollbarRoom) / height);
     }
     shown = Math.max(MinScale, shown);
-    svg.style.width = (width * shown).toFixed(1) + 'px';
-    svg.style.height = (height * shown).toFixed(1) + 'px';
+    for (const layer of [svg, layerSvg(view.marks), layerSvg(view.labels)]) {
+      if (!layer) continue;
+      layer.style.width = (width * shown).toFixed(1) + 'px';
+      layer.style.height = (height * shown).toFixed(1) + 'px';
+    }
     return shown;
   }
 
@@ -595,14 +599,17 @@
   // The marks are clipped a mark's half width right of the cursor, so that the
   // latest arrival's dot shows whole; a copy on its way is drawn as far as it has come.
   const MarkHalfWidth = 7;
-  const LabelOffset = 6;
   let whole = false;
-  // The labels (numbers over displays, notes) are taken out of the clip and shown
-  // one by one once the cursor reaches them, so that none is cut in half.
+  // The labels (numbers over displays, notes) have a clip of their own, LabelRoom
+  // further right, so that a label of a mark at the cursor is never cut in half;
+  // the labels of marks not yet reached between the two edges are hidden one by one.
+  const LabelOffset = 6;
+  const LabelRoom = 40;
+  const LabelHalfWidth = 30;  // of the widest label, a number of five digits
   const labels = [];
-  if (view.marks && view.labels) {
-    for (const child of Array.from(view.marks.children)) {
-      if (child.tagName.toLowerCase() !== 'path') view.labels.appendChild(child);
+  if (layerSvg(view.marks) && layerSvg(view.labels)) {
+    for (const child of Array.from(layerSvg(view.marks).children)) {
+      if (child.tagName.toLowerCase() !== 'path') layerSvg(view.labels).appendChild(child);
     }
     // A label centred on its mark belongs to the mark's x; one beside it, a little left of its own.
     for (const text of view.labels.querySelectorAll('text')) {
@@ -612,7 +619,27 @@
     }
     labels.sort((a, b) => a.x - b.x);
   }
-  let labelsShown = 0;
+  // The labels hidden now: labels[hiddenFrom] up to labels[hiddenTo], not included.
+  let hiddenFrom = 0;
+  let hiddenTo = 0;
+
+  // The first label right of x.
+  function labelAfter(x) {
+    let low = 0;
+    let high = labels.length;
+    while (low < high) {
+      const mid = (low + high) >> 1;
+      if (labels[mid].x <= x) low = mid + 1; else high = mid;
+    }
+    return low;
+  }
+
+  function hideLabels(from, to) {
+    for (let i = hiddenFrom; i < hiddenTo; i++) if (i < from || i >= to) labels[i].node.classList.remove('later');
+    for (let i = from; i < to; i++) if (i < hiddenFrom || i >= hiddenTo) labels[i].node.classList.add('later');
+    hiddenFrom = from;
+    hiddenTo = to;
+  }
 
   // The x up to which the run is drawn: nothing before the first step, all at the end.
   function revealX() {
@@ -621,39 +648,35 @@
     return cursorX() + MarkHalfWidth;
   }
 
+  // The layers are clipped as elements of the page, so that moving the edge only
+  // paints again and never lays the drawing out anew.
   let revealedTo = NaN;
-  let clipped = true;
   function reveal() {
     const to = revealX();
     if (to === revealedTo) return;
     revealedTo = to;
-    const width = Number(layout.width) || 0;
-    if (view.revealEdge && to < Infinity) view.revealEdge.setAttribute('width', String(Math.max(0, Math.min(width, to))));
-    clipMarks();
-    let low = 0;
-    let high = labels.length;
-    const labelsTo = to - MarkHalfWidth + 0.5;
-    while (low < high) {
-      const mid = (low + high) >> 1;
-      if (labels[mid].x <= labelsTo) low = mid + 1; else high = mid;
+    clipLayers();
+    if (to > -Infinity && to < Infinity) {
+      hideLabels(labelAfter(to - MarkHalfWidth + 0.5), labelAfter(to + LabelRoom + LabelHalfWidth));
+    } else {
+      hideLabels(0, 0);
     }
-    while (labelsShown < low) labels[labelsShown++].node.classList.add('shown');
-    while (labelsShown > low) labels[--labelsShown].node.classList.remove('shown');
   }
 
   // Drawn without a clip when all shows, so that the end looks exactly like the whole run.
-  function clipMarks() {
+  function clipLayers() {
     const clip = !whole && revealedTo < Infinity;
-    if (clip === clipped || !view.marks) return;
-    clipped = clip;
-    if (clip) view.marks.setAttribute('clip-path', 'url(#qv-reveal)'); else view.marks.removeAttribute('clip-path');
+    const width = Number(layout.width) || 0;
+    const inset = (x) => 'inset(0 ' + (Math.max(0, width - Math.max(0, x)) * scale).toFixed(1) + 'px 0 0)';
+    if (view.marks) view.marks.style.clipPath = clip ? inset(revealedTo) : '';
+    if (view.labels) view.labels.style.clipPath = clip ? inset(revealedTo + LabelRoom) : '';
   }
 
   function setWhole(on) {
     whole = on;
     document.body.classList.toggle('whole', whole);
     view.whole.setAttribute('aria-pressed', whole ? 'true' : 'false');
-    clipMarks();
+    clipLayers();
   }
 
   const sliderMax = Math.max(duration / 1e6, 1);
@@ -837,6 +860,7 @@
     measure();
     sizeCursor();
     placeCursor(false);
+    clipLayers();
   }
   // The diagram's box changes with the window and with what the cards and the
   // sentence below it need; the diagram is fitted to it again each time.
