@@ -77,6 +77,7 @@ enum class Place { Above, Below, AboveRight, AboveLeft, BelowRight, BelowLeft };
 
 DiagramLabel labelAt(Place place, double x, double y, double reach, double step,
                      DiagramLabel label) {
+    label.markX = x;
     const double s = label.size;
     const double up = y - 3 - step;              // baseline of a label beside, above
     const double down = y + 0.8 * s + 3 + step;  // and below

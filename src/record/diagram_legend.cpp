@@ -173,14 +173,17 @@ std::vector<Kind> legendKinds(const RunRecord& record, const DiagramLayout& layo
     return {seen.begin(), seen.end()};
 }
 
+double legendEntryWidth(Kind kind) {
+    return sampleWidth(kind) + SampleGap + textWidth(legendText(kind), diagram::LegendSize);
+}
+
 double layOutLegend(const std::vector<Kind>& kinds, double left, double right, double firstRow,
                     std::vector<LegendEntry>& entries) {
     entries.clear();
     double x = left;
     double y = firstRow;
     for (const Kind kind : kinds) {
-        const double width =
-            sampleWidth(kind) + SampleGap + textWidth(legendText(kind), diagram::LegendSize);
+        const double width = legendEntryWidth(kind);
         if (x > left && x + width > right) {
             x = left;
             y += diagram::LegendRow;

@@ -18,6 +18,9 @@ std::vector<LegendEntry::Kind> legendKinds(const RunRecord& record, const Diagra
 double layOutLegend(const std::vector<LegendEntry::Kind>& kinds, double left, double right,
                     double firstRow, std::vector<LegendEntry>& entries);
 
+// The width of an entry: its sample and its text.
+double legendEntryWidth(LegendEntry::Kind kind);
+
 // The entries as SVG, each a group of class "legend".
 void drawLegend(SvgOut& out, const std::vector<LegendEntry>& entries);
 

@@ -432,7 +432,9 @@ private:
         out_.raw(">").title(tooltip).raw("</rect>\n");
     }
 
-    // The numbers and notes, each with a white edge that keeps it readable over lines.
+    // The numbers and notes, each with a white edge that keeps it readable over lines;
+    // merged for a page, each with the x of the mark it names (data-x), from which on
+    // the page shows it.
     void labels() {
         if (layout_.labels.empty()) return;
         out_.raw(
@@ -441,6 +443,7 @@ private:
         for (const DiagramLabel& label : layout_.labels) {
             out_.raw("<text");
             labelAttributes(out_, label);
+            if (merged_) out_.attr("data-x", label.markX);
             out_.raw(">").escaped(label.text).raw("</text>\n");
         }
         out_.raw("</g>\n");

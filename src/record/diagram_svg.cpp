@@ -82,7 +82,8 @@ DiagramLayout layoutDiagram(const RunRecord& record, const DiagramOptions& optio
     // Lanes from y = 0 first: the marks' stacks decide whether the legend explains a
     // range, and the legend how far down the lanes start.
     const int tasks = taskCount(record);
-    const double gap = std::min(LaneGap, LanesMaxHeight / std::max(tasks - 1, 1));
+    const double gap = std::min(options.laneGap > 0 ? options.laneGap : LaneGap,
+                                LanesMaxHeight / std::max(tasks - 1, 1));
     for (int t = 0; t < tasks; ++t) layout.laneY.push_back(gap * t);
     layout.plotBottom = layout.laneY.back();
     stackMarks(record, layout);

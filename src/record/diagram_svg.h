@@ -22,6 +22,8 @@ struct DiagramOptions {
     // The lanes and the axis only: no title, legend or table, for a page that shows
     // those itself (renderDiagramLegendSvg gives the legend alone).
     bool lanesOnly = false;
+    // Pixels between two lanes; 0 for the diagram's own gap.
+    double laneGap = 0;
 };
 
 // A number or note beside a mark, placed where it overlaps no other label.
@@ -30,6 +32,7 @@ struct DiagramLabel {
     enum class Look { Arrival, Display, HandOver, Note };
     double x = 0;  // the anchor point on the baseline
     double y = 0;
+    double markX = 0;  // the x of the mark it names, from which on it is true
     double size = 13;  // font size in pixels
     Anchor anchor = Anchor::Start;
     Look look = Look::Arrival;

@@ -13,14 +13,14 @@
 
 namespace qvaro {
 
-// The diagram's layout with the lanes moved up and closer together: the same x
-// for every event and the same width, a height for the lanes and the axis alone.
+// The diagram's layout of the lanes alone, closer together the more there are.
 DiagramLayout pageDiagramLayout(const RunRecord& record);
 
 // The lanes' <svg> element and the layers over it, for putting inline into the page.
 std::string renderPageDiagram(const RunRecord& record, const DiagramLayout& layout);
 
-// The legend as an HTML list, one small drawing per kind of mark the run has.
-std::string renderPageLegend(const RunRecord& record);
+// The diagram's legend as an HTML list that wraps with the page: one drawing an
+// entry, for every kind of mark the picture of `layout` holds.
+std::string renderPageLegend(const RunRecord& record, const DiagramLayout& layout);
 
 }  // namespace qvaro

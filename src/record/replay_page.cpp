@@ -66,7 +66,7 @@ std::string renderReplayPage(const RunRecord& record) {
                           {"script-hash", scriptHash},
                           {"style", withoutCarriageReturns(replayPageStyleSource())},
                           {"diagram", renderPageDiagram(record, layout)},
-                          {"legend", renderPageLegend(record)},
+                          {"legend", renderPageLegend(record, layout)},
                           {"data", replayRecordJson(record, layout)},
                           {"script", script}});
 }

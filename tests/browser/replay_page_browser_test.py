@@ -11,14 +11,17 @@ Exit 77 (skipped) when Chromium or python3-websocket is missing.
 """
 
 import argparse
+import base64
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import urllib.request
+import zlib
 
 SKIP = 77
 
@@ -412,8 +415,56 @@ DIAGRAM_BOX = """(async () => {
 HIDE_OVERLAYS = """for (const id of ['qv-cursor', 'qv-mark']) document.getElementById(id).style.opacity = '0';"""
 
 
+def png_pixels(data):
+    """Width, height, bytes a pixel and the rows of an 8-bit, non-interlaced PNG."""
+    pos, idat = 8, b""
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            width, height, _, colour = struct.unpack(">IIBB", body[:10])
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    bpp = {2: 3, 6: 4, 0: 1, 4: 2}[colour]
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = previous[i]
+            c = previous[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        previous = line
+    return width, height, bpp, rows
+
+
+def same_picture(first, second, tolerance=24):
+    """Whether two screenshots show the same: equal bytes, or no pixel apart by more than
+    `tolerance` in any channel (the rasteriser's edges may differ by a step or two)."""
+    if first == second:
+        return True
+    a, b = png_pixels(base64.b64decode(first)), png_pixels(base64.b64decode(second))
+    if a[:3] != b[:3]:
+        return False
+    return all(abs(x - y) <= tolerance for ra, rb in zip(a[3], b[3]) for x, y in zip(ra, rb))
+
+
 def shot(browser, box, left=None, right=None):
-    """PNG bytes of part of the diagram's box: equal bytes, equal pixels."""
+    """A screenshot of part of the diagram's box, as base64 PNG."""
     x0 = box["left"] if left is None else max(box["left"], left)
     x1 = box["right"] if right is None else min(box["right"], right)
     check(x1 - x0 >= 10, "no room to look at: %r %r %r" % (box, left, right))
@@ -438,14 +489,14 @@ def reveal(browser, folder):
     bare = shot(browser, box)
     browser.evaluate("document.getElementById('qv-marks').style.display = '';"
                      "document.getElementById('qv-labels').style.display = ''")
-    check(shot(browser, box) == bare, name + ": something is drawn at step 0")
+    check(same_picture(shot(browser, box), bare), name + ": something is drawn at step 0")
 
     browser.key("End")
     end = shot(browser, box)
-    check(end != bare, name + ": nothing drawn at the end")
+    check(not same_picture(end, bare), name + ": nothing drawn at the end")
     browser.key("w")
     check(browser.evaluate("window.qvaroReplay.whole()"), name + ": W did not show the whole run")
-    check(shot(browser, box) == end, name + ": the whole run at the end differs from the end")
+    check(same_picture(shot(browser, box), end), name + ": the whole run at the end differs from the end")
     browser.key("w")
 
     # Part way: left of the cursor something, right of it (past a mark's half width) nothing.
@@ -461,15 +512,15 @@ def reveal(browser, folder):
         bare_right, bare_left = shot(browser, box, left=cut), shot(browser, box, right=cut)
         browser.evaluate("document.getElementById('qv-marks').style.display = '';"
                          "document.getElementById('qv-labels').style.display = ''")
-        check(shot(browser, box, left=cut) == bare_right, "%s step %d: drawn right of the cursor" % (name, step))
-        check(shot(browser, box, right=cut) != bare_left, "%s step %d: nothing drawn left of the cursor" % (name, step))
+        check(same_picture(shot(browser, box, left=cut), bare_right), "%s step %d: drawn right of the cursor" % (name, step))
+        check(not same_picture(shot(browser, box, right=cut), bare_left), "%s step %d: nothing drawn left of the cursor" % (name, step))
         browser.click("#qv-whole")
         check(browser.evaluate("document.getElementById('qv-whole').getAttribute('aria-pressed')") == "true",
               name + ": the whole-run button is not shown pressed")
-        check(shot(browser, box, left=cut) != bare_right, "%s step %d: the whole run shows no future" % (name, step))
+        check(not same_picture(shot(browser, box, left=cut), bare_right), "%s step %d: the whole run shows no future" % (name, step))
         check(browser.evaluate("window.qvaroReplay.step()") == step, name + ": the toggle moved the step")
         browser.click("#qv-whole")
-        check(shot(browser, box, left=cut) == bare_right, "%s step %d: the toggle does not hide the future again" % (name, step))
+        check(same_picture(shot(browser, box, left=cut), bare_right), "%s step %d: the toggle does not hide the future again" % (name, step))
     browser.call("Emulation.clearDeviceMetricsOverride")
 
     # The table: a message's type and word only once it is handed over, all of them with the whole run.

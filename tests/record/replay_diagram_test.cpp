@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "record/diagram_legend.h"
 #include "record_fixture.h"
 #include "svg_tools.h"
 
@@ -18,23 +20,25 @@ std::size_t countOf(const std::string& text, const std::string& part) {
     return count;
 }
 
-// The page's picture keeps the diagram's time axis (every event at the x the file
-// diagram gives it), so the cursor and the clip follow the diagram; only the lanes move.
-TEST(PageDiagram, KeepsTheAxisAndFitsTheLanesUnderTheirOwnHeight) {
+// The page's picture keeps the diagram's linear time (the cursor and the clips
+// follow the axis), with the lanes closer together the more there are.
+TEST(PageDiagram, KeepsLinearTimeAndFitsTheLanesUnderTheirOwnHeight) {
     for (const int users : {1, 3, 9}) {
         const RunRecord record = holdBackRecord({3, 1, 2}, users);
-        const DiagramLayout file = layoutDiagram(record);
         const DiagramLayout page = pageDiagramLayout(record);
-        EXPECT_EQ(page.eventX, file.eventX);
-        EXPECT_EQ(page.width, file.width);
-        EXPECT_EQ(page.plotLeft, file.plotLeft);
-        EXPECT_EQ(page.plotRight, file.plotRight);
-        ASSERT_EQ(page.laneY.size(), file.laneY.size());
-        EXPECT_LT(page.height, file.height) << users << " users";
-        EXPECT_GT(page.laneY.front(), 30.0);
-        EXPECT_LT(page.plotBottom + 80, page.height);
+        ASSERT_EQ(page.eventX.size(), record.events.size());
+        for (std::size_t i = 0; i < record.events.size(); ++i) {
+            const double seconds =
+                static_cast<double>(record.events[i].instant - page.origin) / 1e9;
+            EXPECT_NEAR(page.eventX[i], page.plotLeft + seconds * page.pixelsPerSecond, 1e-6);
+        }
+        EXPECT_TRUE(page.lanesOnly);
+        EXPECT_LT(page.height, layoutDiagram(record).height) << users << " users";
+        ASSERT_EQ(page.laneY.size(), static_cast<std::size_t>(users + 2));
         for (std::size_t t = 1; t < page.laneY.size(); ++t) {
-            EXPECT_GE(page.laneY[t] - page.laneY[t - 1], 36.0) << users << " users, lane " << t;
+            const double gap = page.laneY[t] - page.laneY[t - 1];
+            EXPECT_GE(gap, 36.0) << users << " users, lane " << t;
+            EXPECT_LE(gap, 64.0) << users << " users, lane " << t;
         }
     }
 }
@@ -54,7 +58,14 @@ TEST(PageDiagram, IsTheLanesWithTheMarksInALayerOfTheirOwn) {
     EXPECT_EQ(countOf(lanes, "class=\"lane\""), layout.laneY.size());
     EXPECT_EQ(lanes.find("class=\"arrival\""), std::string::npos);
     EXPECT_NE(layer.find("class=\"arrival\""), std::string::npos);
-    EXPECT_NE(layer.find("class=\"display-numbers\""), std::string::npos);
+    // Every label names the x of its mark, from which on the page shows it.
+    EXPECT_EQ(countOf(layer, "<text"), layout.labels.size());
+    EXPECT_EQ(countOf(layer, " data-x=\""), layout.labels.size());
+    for (const DiagramLabel& label : layout.labels) {
+        EXPECT_NE(std::find(layout.eventX.begin(), layout.eventX.end(), label.markX),
+                  layout.eventX.end())
+            << label.text;
+    }
     for (const char* part : {"class=\"heading\"", "class=\"legend\"", "class=\"messages\""}) {
         EXPECT_EQ(page.find(part), std::string::npos) << part;
     }
@@ -77,29 +88,31 @@ TEST(PageDiagram, IsTheLanesWithTheMarksInALayerOfTheirOwn) {
     }
 }
 
-// The legend names every kind of mark the run has, and only those.
-TEST(PageDiagram, LegendNamesTheMarksOfTheRun) {
+// The legend has one entry for every kind of mark the picture holds, in the
+// diagram's words, each its own drawing so that the list wraps with the page.
+TEST(PageDiagram, LegendNamesTheMarksOfThePicture) {
     RunRecord record = holdBackRecord({{2, 1}});
-    const std::string plain = renderPageLegend(record);
-    for (const char* name :
-         {">text<", ">image<", ">video<", ">arrived<", ">held back<", ">displayed<"}) {
-        EXPECT_NE(plain.find(name), std::string::npos) << name;
-    }
-    EXPECT_EQ(plain.find(">lost<"), std::string::npos);
+    const auto entries = [](const RunRecord& run) {
+        const DiagramLayout layout = pageDiagramLayout(run);
+        const std::string legend = renderPageLegend(run, layout);
+        const auto kinds = legendKinds(run, layout);
+        EXPECT_EQ(countOf(legend, "<li><svg"), kinds.size());
+        for (const auto kind : kinds) {
+            EXPECT_NE(legend.find(">" + std::string(legendText(kind)) + "<"), std::string::npos)
+                << legendText(kind);
+        }
+        return legend;
+    };
+    const std::string plain = entries(record);
     EXPECT_EQ(plain.find(">resend request<"), std::string::npos);
 
-    RunEvent lost = record.events.back();
-    lost.kind = EventKind::CopyLost;
-    RunEvent asked = lost;
+    RunEvent asked = record.events.back();
     asked.kind = EventKind::ResendRequested;
-    RunEvent told = lost;
-    told.task = SequencerTask;
-    told.kind = EventKind::LastSeqSent;
-    record.events.insert(record.events.end(), {lost, asked, told});
-    const std::string lossy = renderPageLegend(record);
-    for (const char* name : {">lost<", ">resend request<", ">last number<"}) {
-        EXPECT_NE(lossy.find(name), std::string::npos) << name;
-    }
+    RunEvent took = asked;
+    took.task = SequencerTask;
+    took.kind = EventKind::ResendRequestReceived;
+    record.events.insert(record.events.end(), {asked, took});
+    EXPECT_NE(entries(record).find(">resend request<"), std::string::npos);
 }
 
 }  // namespace

@@ -600,22 +600,21 @@
   // latest arrival's dot shows whole; a copy on its way is drawn as far as it has come.
   const MarkHalfWidth = 7;
   let whole = false;
-  // The labels (numbers over displays, notes) have a clip of their own, LabelRoom
-  // further right, so that a label of a mark at the cursor is never cut in half;
-  // the labels of marks not yet reached between the two edges are hidden one by one.
-  const LabelOffset = 6;
+  // The labels (numbers, notes) have a clip of their own, LabelRoom further right, so
+  // that a label of a mark at the cursor is never cut; the labels of marks not yet
+  // reached that could show left of that edge (a label stands at most LabelReach
+  // from its mark) are hidden one by one.
   const LabelRoom = 40;
-  const LabelHalfWidth = 30;  // of the widest label, a number of five digits
+  const LabelReach = 80;
   const labels = [];
   if (layerSvg(view.marks) && layerSvg(view.labels)) {
     for (const child of Array.from(layerSvg(view.marks).children)) {
       if (child.tagName.toLowerCase() !== 'path') layerSvg(view.labels).appendChild(child);
     }
-    // A label centred on its mark belongs to the mark's x; one beside it, a little left of its own.
+    // A label is true from its mark's x on (data-x).
     for (const text of view.labels.querySelectorAll('text')) {
-      const anchor = text.getAttribute('text-anchor') || text.parentNode.getAttribute('text-anchor');
-      const x = Number(text.getAttribute('x')) || 0;
-      labels.push({ node: text, x: anchor === 'middle' ? x : x - LabelOffset });
+      const mark = text.getAttribute('data-x');
+      labels.push({ node: text, x: Number(mark !== null ? mark : text.getAttribute('x')) || 0 });
     }
     labels.sort((a, b) => a.x - b.x);
   }
@@ -657,7 +656,7 @@
     revealedTo = to;
     clipLayers();
     if (to > -Infinity && to < Infinity) {
-      hideLabels(labelAfter(to - MarkHalfWidth + 0.5), labelAfter(to + LabelRoom + LabelHalfWidth));
+      hideLabels(labelAfter(to - MarkHalfWidth + 0.5), labelAfter(to + LabelRoom + LabelReach));
     } else {
       hideLabels(0, 0);
     }
