@@ -5,8 +5,10 @@ Loads pages of scripted runs (written by write_replay_pages, with the panel
 states each step must show), steps them with the keys, the buttons and the
 slider, and checks the panel against the record; checks that hostile words stay
 text and that the page makes no request and logs no error. Also:
-  --screenshot FILE [--screenshot-step K]  a picture of the four-message story
-  --measure                                figures for a run of 1,000 messages
+  --screenshot FILE [--screenshot-step K]  a picture of the four-message story at
+                                           1280x720, at step 24 unless K is given
+  --measure                                figures for a run of 1,000 messages (as it
+                                           opens: what has happened drawn, the rest hidden)
 Exit 77 (skipped) when Chromium or python3-websocket is missing.
 """
 
@@ -631,6 +633,29 @@ FIT = """(async () => {
 })()"""
 
 
+# Each lane's name: on top where it stands, inside the diagram's box at its left edge.
+LANE_NAMES = """(() => {
+  const view = document.getElementById('qv-diagram-view').getBoundingClientRect();
+  document.getElementById('qv-lane-names').style.pointerEvents = 'auto';  // to be found by elementFromPoint
+  return Array.from(document.querySelectorAll('#qv-lane-names div'), (name) => {
+    const r = name.getBoundingClientRect();
+    const y = Math.min(Math.max(r.top + r.height / 2, view.top + 1), view.bottom - 20);
+    const top = document.elementFromPoint(r.left + 4, y);
+    return [name.textContent, r.left - view.left, r.top >= view.top - 1 && r.bottom <= view.bottom + 1 ? name.contains(top) : null];
+  });
+})()"""
+
+
+def lane_names_stay(browser, where):
+    """A diagram scrolled sideways keeps every lane's name at its left edge, readable."""
+    scrolled = browser.evaluate("document.getElementById('qv-diagram-view').scrollLeft")
+    check(scrolled > 100, where + ": the long run's diagram is not scrolled sideways (%r)" % scrolled)
+    names = browser.evaluate(LANE_NAMES)
+    check([n[0] for n in names] == ["Main", "Sequencer", "User 1", "User 2", "User 3"], where + ": lane names %r" % names)
+    for name, left, on_top in names:
+        check(0 <= left <= 2 and on_top is not False, where + ": lane name %r at %r, on top %r" % (name, left, on_top))
+
+
 def go_to(browser, step):
     """To a step through the address, as a link would."""
     browser.evaluate("location.hash = '#step=%d'" % step)
@@ -675,6 +700,8 @@ def projector(executable, folder):
                         if name != "large":
                             check(fit["lanesFit"], where + ": the lanes do not all show")
                 check(fit["width"] == int(window.split(",")[0]), "viewport %r" % fit)
+                if name == "large":
+                    lane_names_stay(browser, where)
             print("ok  window %s (viewport %dx%d): %s fit at every step" % (window, fit["width"], fit["height"], ", ".join(pages)))
         finally:
             browser.close()
@@ -703,14 +730,13 @@ def layout_widths(browser, folder):
 
 def screenshot(browser, folder, target, step):
     url = url_of(os.path.join(folder, "story-2413.html"))
-    browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=1080, deviceScaleFactor=1, mobile=False)
+    browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=720, deviceScaleFactor=1, mobile=False)
     browser.open(url)
     for _ in range(step):
         browser.key("ArrowRight")
     browser.evaluate("document.activeElement && document.activeElement.blur()")
     browser.drain(0.2)
     shot = browser.call("Page.captureScreenshot", format="png")
-    import base64
     with open(target + ".part", "wb") as f:
         f.write(base64.b64decode(shot["data"]))
     os.replace(target + ".part", target)
@@ -731,6 +757,21 @@ MEASURE = """(async () => {
   const toEnd = (press('Home'), timed('End'));
   const toStart = timed('Home');
   steps.sort((a, b) => a - b);
+  // A step with what the browser does for it on its next frame (style, layout, paint):
+  // the handler's time plus the time from that frame's start to the first task after it.
+  const painted = [];
+  press('Home');
+  await frame();
+  for (let i = 0; i < 120; i++) {
+    const t0 = performance.now();
+    press('ArrowRight');
+    const t1 = performance.now();
+    await frame();
+    const t2 = performance.now();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    painted.push(t1 - t0 + performance.now() - t2);
+  }
+  painted.sort((a, b) => a - b);
   while (window.qvaroReplay.shownAt() === null) await frame();
   return {
     ready: window.qvaroReplay.readyAt,
@@ -741,6 +782,8 @@ MEASURE = """(async () => {
     stepP95: steps[Math.floor(steps.length * 0.95)],
     stepMax: steps[steps.length - 1],
     toEnd, toStart,
+    paintedMedian: painted[painted.length >> 1],
+    paintedP95: painted[Math.floor(painted.length * 0.95)],
   };
 })()"""
 
@@ -752,7 +795,7 @@ def measure(browser, folder):
     path = os.path.join(folder, "large.html")
     url = url_of(path)
     expect = load_expect(folder, "large")
-    browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
+    browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=577, deviceScaleFactor=1, mobile=False)
     figures = []
     for _ in range(LOADS):
         browser.call("Page.navigate", url="about:blank")
@@ -770,10 +813,11 @@ def measure(browser, folder):
         expect["messages"], expect["users"], expect["steps"], os.path.getsize(path) / 1e6))
     for f in figures:
         print("  ready %.0f ms after navigation, first frame drawn %.0f ms (DOMContentLoaded %.0f ms, load %.0f ms);"
-              " step median %.2f ms, p95 %.2f ms, max %.2f ms; Home to End %.1f ms, End to Home %.1f ms" % (
+              " step median %.2f ms, p95 %.2f ms, max %.2f ms; with its frame median %.2f ms, p95 %.2f ms;"
+              " Home to End %.1f ms, End to Home %.1f ms" % (
                   f["ready"], f["shown"], f["domContentLoaded"], f["load"], f["stepMedian"], f["stepP95"],
-                  f["stepMax"], f["toEnd"], f["toStart"]))
-    for name in ("ready", "shown", "stepMedian", "stepP95"):
+                  f["stepMax"], f["paintedMedian"], f["paintedP95"], f["toEnd"], f["toStart"]))
+    for name in ("ready", "shown", "stepMedian", "stepP95", "paintedMedian", "paintedP95"):
         values = sorted(f[name] for f in figures)
         print("  %-10s median %.1f ms, worst %.1f ms over %d loads" % (name, values[len(values) // 2], values[-1], len(values)))
 
@@ -784,7 +828,7 @@ def main():
     parser.add_argument("--folder", required=True, help="where the pages are written")
     parser.add_argument("--chromium", default=None)
     parser.add_argument("--screenshot", default=None)
-    parser.add_argument("--screenshot-step", type=int, default=22)
+    parser.add_argument("--screenshot-step", type=int, default=24)
     parser.add_argument("--measure", action="store_true")
     args = parser.parse_args()
 
