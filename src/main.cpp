@@ -72,7 +72,7 @@ std::optional<UsageError> checkOutputs(const Options& options) {
 bool saveScenario(const std::string& path, const std::vector<MessagesQueue>& messages,
                   const std::vector<std::vector<CopyPlan>>& copies,
                   const std::vector<SetupLine>& setup, Terminal& out) {
-    Scenario scenario{messages, copies};
+    Scenario scenario{messages, copies, {}};
     scenario.copies.resize(messages.size());
     std::vector<std::string> notes;
     const Scenario saved = sanitiseForFile(scenario, notes);
@@ -133,6 +133,12 @@ int main(int argc, char** argv) {
         }
         options = std::get<Lesson>(lesson).options;
         setupNotes = std::get<Lesson>(std::move(lesson)).notes;
+        // A message from a user who is not in the run cannot be sent.
+        if (const auto error = checkSenders(*prepared, options.users)) {
+            printError(*options.scenarioFile + ":" + std::to_string(error->line) + ":" +
+                       std::to_string(error->column) + ": " + error->expected + "\n");
+            return 2;
+        }
     }
 
     // A reader that goes away must not end the process: writes then just fail.

@@ -21,7 +21,7 @@ namespace qvaro {
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t MaxFields = 4;  // PAUSE TYPE CONTENT @...
+constexpr std::size_t MaxFields = 5;  // PAUSE SENDER TYPE CONTENT @...
 constexpr std::size_t MaxDecimals = 9;
 
 // A fault at a byte offset of the line.
@@ -225,6 +225,43 @@ std::variant<std::vector<CopyPlan>, Fault> readCopyPlans(std::string_view text, 
     return plans;
 }
 
+// A sender: main, or u1 to u9 with an optional +D (the random part of the
+// uplink's delay, 0 to 4 s), in any letter case.
+struct Sender {
+    int user = 0;
+    int uplinkExtra = -1;
+};
+
+// Whether the field names a sender rather than a type.
+bool looksLikeSender(std::string_view text) {
+    const std::string lower = asciiLower(text.substr(0, 4));
+    return lower == "main" || (lower.size() >= 2 && lower[0] == 'u' && isDigit(lower[1]));
+}
+
+std::variant<Sender, Fault> readSender(std::string_view text, std::size_t base, int users) {
+    if (asciiLower(text) == "main") return Sender{};
+    const std::string mainFault = "expected main alone: Main hands its messages over at once";
+    if (asciiLower(text.substr(0, 4)) == "main") return Fault{base, mainFault};
+    const std::size_t plus = text.find('+');
+    const std::string_view number =
+        text.substr(1, plus == std::string_view::npos ? plus : plus - 1);
+    const int highest = std::clamp(users, 1, MaxUserCount);
+    const std::string range = "expected a sender from u1 to u" + std::to_string(highest) +
+                              " (the run has " + std::to_string(highest) +
+                              (highest == 1 ? " user" : " users") + ") or main";
+    if (number.size() != 1 || number[0] < '1' || number[0] > '9') return Fault{base, range};
+    Sender sender{number[0] - '0', -1};
+    if (sender.user > highest) return Fault{base, range};
+    if (plus != std::string_view::npos) {
+        const std::string_view extra = text.substr(plus + 1);
+        if (extra.size() != 1 || extra[0] < '0' || extra[0] > '4')
+            return Fault{base + plus + 1,
+                         "expected the uplink's extra delay after +: 0 to 4 whole seconds"};
+        sender.uplinkExtra = extra[0] - '0';
+    }
+    return sender;
+}
+
 std::optional<std::string> readType(std::string_view text) {
     const std::string lower = lowerCaseWord(text);
     for (const char* type : {"text", "image", "video"}) {
@@ -234,8 +271,9 @@ std::optional<std::string> readType(std::string_view text) {
 }
 
 // Reads the fields of one message line; the first fault before `stopAt`, if any.
-std::optional<Fault> readMessage(std::string_view line, const ScannedLine& scanned, bool first,
-                                 int users, std::int64_t& elapsed, Scenario& scenario) {
+std::optional<Fault> readMessage(std::string_view line, std::size_t lineNumber,
+                                 const ScannedLine& scanned, bool first, int users,
+                                 std::int64_t& elapsed, Scenario& scenario) {
     const auto text = [&](std::size_t index) {
         const Field& field = scanned.fields[index];
         return line.substr(field.begin, field.size());
@@ -265,33 +303,51 @@ std::optional<Fault> readMessage(std::string_view line, const ScannedLine& scann
     keepFirst(found, checkFieldSize(pauseField));
     if (found) return found;
 
+    // SENDER, when the field after the pause names one
+    std::size_t next = 1;
+    Sender sender;
+    if (scanned.fieldCount >= 2 && looksLikeSender(text(1))) {
+        auto senderRead = readSender(text(1), scanned.fields[1].begin, users);
+        if (auto* senderFault = std::get_if<Fault>(&senderRead)) {
+            found = std::move(*senderFault);
+        } else {
+            sender = std::get<Sender>(senderRead);
+        }
+        keepFirst(found, checkFieldSize(scanned.fields[1]));
+        if (found) return found;
+        next = 2;
+    }
+    const std::size_t last = next + 2;  // where the @ field stands
+
     // TYPE
-    if (scanned.fieldCount < 2)
-        return fault(pauseField.end,
-                     "expected a message type (text, image or video) after the pause");
-    const Field& typeField = scanned.fields[1];
-    std::optional<std::string> type = readType(text(1));
+    if (scanned.fieldCount < next + 1)
+        return fault(scanned.fields[next - 1].end,
+                     next == 1 ? "expected a message type (text, image or video) after the pause"
+                               : "expected a message type (text, image or video) after the sender");
+    const Field& typeField = scanned.fields[next];
+    std::optional<std::string> type = readType(text(next));
     if (!type) found = fault(typeField.begin, "expected a message type: text, image or video");
     keepFirst(found, checkFieldSize(typeField));
     if (found) return found;
 
     // CONTENT, taken as written
     std::string content;
-    if (scanned.fieldCount >= 3) {
-        if (auto tooLong = checkFieldSize(scanned.fields[2])) return tooLong;
-        content = std::string(text(2));
+    if (scanned.fieldCount >= next + 2) {
+        if (auto tooLong = checkFieldSize(scanned.fields[next + 1])) return tooLong;
+        content = std::string(text(next + 1));
     }
 
     // @D1,D2,...
     std::vector<CopyPlan> plans;
-    if (scanned.fieldCount >= 4) {
-        const Field& planField = scanned.fields[3];
+    if (scanned.fieldCount >= next + 3) {
+        const std::size_t planIndex = next + 2;
+        const Field& planField = scanned.fields[planIndex];
         if (line[planField.begin] != '@') {
             found = fault(planField.begin,
                           "expected the line to end after one word of content "
                           "(or an @ field like @4,0,2)");
         } else {
-            auto planRead = readCopyPlans(text(3), planField.begin, users);
+            auto planRead = readCopyPlans(text(planIndex), planField.begin, users);
             if (auto* planFault = std::get_if<Fault>(&planRead)) {
                 found = std::move(*planFault);
             } else {
@@ -301,12 +357,17 @@ std::optional<Fault> readMessage(std::string_view line, const ScannedLine& scann
         keepFirst(found, checkFieldSize(planField));
         if (found) return found;
     }
-    if (scanned.fieldCount > MaxFields)
-        return fault(scanned.fields[MaxFields].begin, "expected the line to end after the @ field");
+    if (scanned.fieldCount > last + 1)
+        return fault(scanned.fields[last + 1].begin, "expected the line to end after the @ field");
 
     elapsed += pause;
-    scenario.messages.push_back(
-        MessagesQueue{IncomingMessage{std::move(content), std::move(*type)}, pause, elapsed});
+    MessagesQueue message{IncomingMessage{std::move(content), std::move(*type)}, pause, elapsed};
+    message.sender = sender.user;
+    message.uplinkExtra = sender.uplinkExtra;
+    scenario.messages.push_back(std::move(message));
+    scenario.senderPlaces.push_back(next == 2 && sender.user > 0
+                                        ? FilePlace{lineNumber, scanned.fields[1].begin + 1}
+                                        : FilePlace{});
     scenario.copies.push_back(std::move(plans));
     return std::nullopt;
 }
@@ -375,6 +436,20 @@ std::optional<Fault> readSetup(std::string_view line, const ScannedLine& scanned
 
 }  // namespace
 
+std::optional<ScenarioError> checkSenders(const Scenario& scenario, int users) {
+    for (std::size_t k = 0; k < scenario.messages.size(); ++k) {
+        const int sender = scenario.messages[k].sender;
+        if (sender <= users) continue;
+        const FilePlace place =
+            k < scenario.senderPlaces.size() ? scenario.senderPlaces[k] : FilePlace{};
+        return ScenarioError{place.line, place.column,
+                             "expected a sender from u1 to u" + std::to_string(users) +
+                                 " (the run has " + std::to_string(users) +
+                                 (users == 1 ? " user" : " users") + ") or main"};
+    }
+    return std::nullopt;
+}
+
 std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int users,
                                                     std::vector<SetupLine>* setupOut) {
     if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
@@ -402,8 +477,8 @@ std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int u
                                   "expected " + std::string(first) +
                                       " before the first message: setup lines come first"};
             } else {
-                readFault =
-                    readMessage(line, scanned, scenario.messages.empty(), users, elapsed, scenario);
+                readFault = readMessage(line, lineNumber, scanned, scenario.messages.empty(), users,
+                                        elapsed, scenario);
             }
         }
         // A fault at or after the stop is only a consequence of it.

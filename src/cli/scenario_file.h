@@ -15,12 +15,23 @@
 
 namespace qvaro {
 
+// Where something stands in a file, both from 1.
+struct FilePlace {
+    std::size_t line = 0;
+    std::size_t column = 0;
+};
+
 struct Scenario {
     std::vector<MessagesQueue> messages;
     // copies[k][u]: the plan of message k's copy to user u + 1; shorter (or empty)
     // lists leave the remaining copies drawn. Same length as messages.
     std::vector<std::vector<CopyPlan>> copies;
-    bool operator==(const Scenario&) const = default;
+    // Read from a file: where each message's sender is named (0, 0 for Main's lines).
+    std::vector<FilePlace> senderPlaces;
+    // Two scenarios are the same when their messages and plans are.
+    bool operator==(const Scenario& other) const {
+        return messages == other.messages && copies == other.copies;
+    }
 };
 
 // A setup line of a file: a long option and its value, before the first message
@@ -77,6 +88,10 @@ inline constexpr std::int64_t MaxScenarioSeconds = 100000 * MaxPauseSeconds;
 // Errors name the first fault; `expected` begins with "expected".
 std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int users,
                                                     std::vector<SetupLine>* setup = nullptr);
+
+// The first message sent by a user above `users`, as the file error at its
+// sender; none when every sender takes part in the run.
+std::optional<ScenarioError> checkSenders(const Scenario& scenario, int users);
 
 // The scenario as a file's text, LF line ends: the setup lines (their names and
 // values), a comment header, then one line per message with the shortest exact

@@ -170,6 +170,8 @@ Scenario fitScenario(const Scenario& scenario, Changes& changes) {
         out.incomingMessage.messageType = fitType(message.incomingMessage.messageType, changes);
         out.waitDuration = fitPause(message.waitDuration, k == 0, elapsed, changes);
         out.timestamp = message.timestamp;
+        out.sender = message.sender >= 0 && message.sender <= MaxUserCount ? message.sender : 0;
+        out.uplinkExtra = out.sender > 0 ? std::clamp(message.uplinkExtra, -1, 4) : -1;
         elapsed += out.waitDuration;
         static const std::vector<CopyPlan> none;
         const std::vector<CopyPlan>& plans = k < scenario.copies.size() ? scenario.copies[k] : none;
@@ -223,9 +225,19 @@ std::string formatScenario(const Scenario& scenario, const std::vector<SetupLine
         "# qvaro scenario, one message a line: PAUSE TYPE [CONTENT [@D1,D2,...]]\n"
         "# PAUSE: seconds since the message before; TYPE: text, image or video;\n"
         "# @: each user's extra delay in seconds (0 to 4, x: lost, empty: drawn).\n");
+    if (std::any_of(fitted.messages.begin(), fitted.messages.end(),
+                    [](const MessagesQueue& message) { return message.sender > 0; })) {
+        out.append(
+            "# A SENDER before TYPE: u1 to u9 send over an uplink (+D fixes its extra delay);\n"
+            "# lines without one are Main's.\n");
+    }
     for (std::size_t k = 0; k < fitted.messages.size(); ++k) {
         const MessagesQueue& message = fitted.messages[k];
         out += formatDecimalSeconds(message.waitDuration);
+        if (message.sender > 0) {
+            out.append(" u" + std::to_string(message.sender));
+            if (message.uplinkExtra >= 0) out.append("+" + std::to_string(message.uplinkExtra));
+        }
         out.push_back(' ');
         out.append(message.incomingMessage.messageType);
         if (!message.incomingMessage.message.empty()) {

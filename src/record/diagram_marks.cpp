@@ -281,7 +281,9 @@ private:
         switch (taken.kind) {
             case EventKind::Sequenced:
                 kind = "handover";
-                what = "handed over to the Sequencer";
+                what = sent.task == MainTask
+                           ? "handed over to the Sequencer"
+                           : "sent by " + laneLabel(sent.task) + " to the Sequencer";
                 break;
             case EventKind::Displayed:
             case EventKind::HeldBack:

@@ -61,7 +61,9 @@ Channel takeChannel(EventKind kind) {
 LinkKey keyOf(Channel channel, const RunEvent& event) {
     switch (channel) {
         case Channel::HandOver:
-            return {channel, 0, event.seq, 0};
+            // A message is known by its line where the run tells it: a user's
+            // message gets its number only when it reaches the sequencer.
+            return {channel, 0, event.line != 0 ? event.line : event.seq, 0};
         case Channel::Copy:
         case Channel::Request:
             return {channel, eventUser(event), event.seq, event.attempt};

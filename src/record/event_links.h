@@ -19,7 +19,7 @@ bool isReceiveEvent(EventKind kind);
 
 // For every event, the index of the send it belongs to, or NoEvent. Set for every
 // receive whose send is in the record, and for a lost copy (the copy that was lost),
-// which is no receive. Keys: a hand-over by seq; a copy by user, seq and attempt; a
+// which is no receive. Keys: a hand-over by its line (by seq in a record without lines); a copy by user, seq and attempt; a
 // request by user, seq and attempt; an announcement by user. The n-th receive of a
 // key takes the n-th send of that key, whatever the board order of the two.
 std::vector<std::ptrdiff_t> matchingSends(const RunRecord& record);

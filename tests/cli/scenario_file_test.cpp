@@ -36,6 +36,8 @@ struct Line {
     const char* type;
     std::string content;
     std::vector<CopyPlan> plans = {};
+    int sender = 0;
+    int uplinkExtra = -1;
 };
 
 // A scenario as the reader gives it: timestamps are the sum of the pauses.
@@ -44,8 +46,10 @@ Scenario scenarioOf(const std::vector<Line>& lines) {
     std::int64_t elapsed = 0;
     for (const Line& line : lines) {
         elapsed += line.pause;
-        scenario.messages.push_back(
-            MessagesQueue{IncomingMessage{line.content, line.type}, line.pause, elapsed});
+        MessagesQueue message{IncomingMessage{line.content, line.type}, line.pause, elapsed};
+        message.sender = line.sender;
+        message.uplinkExtra = line.uplinkExtra;
+        scenario.messages.push_back(std::move(message));
         scenario.copies.push_back(line.plans);
     }
     return scenario;
@@ -88,6 +92,7 @@ struct GoodCase {
     const char* name;
     std::string text;
     Scenario expected;
+    int users = 3;
 };
 
 void PrintTo(const GoodCase& testCase, std::ostream* out) { *out << testCase.name; }
@@ -144,6 +149,13 @@ const GoodCase GoodCases[] = {
                  {0, "text", "b", {fixed(1)}},
                  {0, "text", "c", {Lost}},
                  {0, "text", "d", {Drawn, Drawn, fixed(3)}}})},
+    {"Senders", "0 u1 text Hi\n1 U2+3 image Pic @1,2\n0 MAIN video V\n2 u9+0 text\n0 text u2\n",
+     scenarioOf({{0, "text", "Hi", {}, 1},
+                 {1 * Second, "image", "Pic", {fixed(1), fixed(2)}, 2, 3},
+                 {0, "video", "V"},
+                 {2 * Second, "text", "", {}, 9, 0},
+                 {0, "text", "u2"}}),
+     9},
     {"LongestWordAndLongestLine",
      "0 text " + LongestWord + "\n0 text " + LongestWord +
          std::string(MaxLineBytes - 7 - MaxWordBytes, ' ') + "\n",
@@ -153,12 +165,13 @@ const GoodCase GoodCases[] = {
 class GoodFile : public testing::TestWithParam<GoodCase> {};
 
 TEST_P(GoodFile, GivesItsScenarioAndSurvivesASaveAndLoad) {
-    const Scenario scenario = parsed(GetParam().text);
+    const int users = GetParam().users;
+    const Scenario scenario = parsed(GetParam().text, users);
     EXPECT_EQ(scenario, GetParam().expected);
 
     const std::string saved = formatScenario(scenario, std::nullopt);
-    EXPECT_EQ(parsed(saved), scenario) << saved.substr(0, 2000);
-    EXPECT_EQ(formatScenario(parsed(saved), std::nullopt), saved);
+    EXPECT_EQ(parsed(saved, users), scenario) << saved.substr(0, 2000);
+    EXPECT_EQ(formatScenario(parsed(saved, users), std::nullopt), saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoodFile, testing::ValuesIn(GoodCases), NameOfCase{});
@@ -323,6 +336,24 @@ const BadCase BadCases[] = {
     {"OnlyByteOrderMark", "\xEF\xBB\xBF", 1, 1, NoMessage},
     {"OnlyCommentsAndBlankLines", "# a\n\n  \t\n", 4, 1, NoMessage},
     {"CommentWithoutLineEnd", "# a", 1, 4, NoMessage},
+    // Senders.
+    {"SenderAboveTheUsers", "0 u4 text a\n", 1, 3,
+     "expected a sender from u1 to u3 (the run has 3 users) or main"},
+    {"SenderOfOneUserRun", "0 text a\n1 u2 text b\n", 2, 3,
+     "expected a sender from u1 to u1 (the run has 1 user) or main", 1},
+    {"SenderZero", "0 u0 text a\n", 1, 3,
+     "expected a sender from u1 to u3 (the run has 3 users) or main"},
+    {"UplinkExtraTooLarge", "0 u2+5 text a\n", 1, 6,
+     "expected the uplink's extra delay after +: 0 to 4 whole seconds"},
+    {"UplinkExtraMissing", "0 u2+ text a\n", 1, 6,
+     "expected the uplink's extra delay after +: 0 to 4 whole seconds"},
+    {"MainWithAnUplink", "0 main+1 text a\n", 1, 3,
+     "expected main alone: Main hands its messages over at once"},
+    {"SenderWithoutType", "0 u1\n", 1, 5,
+     "expected a message type (text, image or video) after the sender"},
+    {"SenderThenBadType", "0 u1 memo a\n", 1, 6, "expected a message type: text, image or video"},
+    {"FieldAfterPlansWithSender", "0 u1 text a @1 b\n", 1, 16,
+     "expected the line to end after the @ field"},
     // Sizes.
     {"WordTooLong", "0 text " + LongestWord + "w\n", 1, 8 + MaxWordBytes,
      "expected the word to end here: a word holds at most 65,536 bytes"},
@@ -375,6 +406,34 @@ TEST(FormatScenario, WritesTheSeedTheHeaderAndOneShortLinePerMessage) {
 
 // Scenarios at the edges of what the format holds come back nanosecond for
 // nanosecond, and the text they are saved as is read back to the same text.
+TEST(FormatScenario, WritesSendersBeforeTheTypeAndLeavesMainOut) {
+    const Scenario scenario = scenarioOf({{0, "text", "Q", {}, 0},
+                                          {1 * Second, "text", "A", {fixed(1)}, 2, 4},
+                                          {0, "image", "", {}, 3}});
+    EXPECT_EQ(formatScenario(scenario, std::nullopt),
+              "# qvaro scenario, one message a line: PAUSE TYPE [CONTENT [@D1,D2,...]]\n"
+              "# PAUSE: seconds since the message before; TYPE: text, image or video;\n"
+              "# @: each user's extra delay in seconds (0 to 4, x: lost, empty: drawn).\n"
+              "# A SENDER before TYPE: u1 to u9 send over an uplink (+D fixes its extra delay);\n"
+              "# lines without one are Main's.\n"
+              "0 text Q\n"
+              "1 u2+4 text A @1\n"
+              "0 u3 image\n");
+}
+
+TEST(CheckSenders, NamesTheFirstSenderAboveTheUsersInForce) {
+    const Scenario scenario = parsed("0 u1 text a\n# note\n1  U4+2 text b\n0 u9 text c\n", 9);
+    EXPECT_FALSE(checkSenders(scenario, 9));
+    const auto error = checkSenders(scenario, 3);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->line, 3u);
+    EXPECT_EQ(error->column, 4u);
+    EXPECT_EQ(error->expected, "expected a sender from u1 to u3 (the run has 3 users) or main");
+    const auto one = checkSenders(scenario, 1);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->expected, "expected a sender from u1 to u1 (the run has 1 user) or main");
+}
+
 TEST(FormatScenario, RoundTripsTrickyScenarios) {
     const std::vector<Scenario> scenarios = {
         scenarioOf({{0, "text",

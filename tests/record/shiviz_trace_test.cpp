@@ -12,6 +12,7 @@
 #include "simulation/driver.h"
 #include "simulation/random.h"
 #include "simulation/sim_fakes.h"
+#include "simulation/story/story.h"
 
 namespace qvaro {
 namespace {
@@ -62,7 +63,10 @@ std::vector<std::map<std::string, std::uint64_t>> clocksByTheRules(const RunReco
         const RunEvent& r = events[i];
         for (std::size_t j = 0; j < events.size(); ++j) {
             const RunEvent& s = events[j];
-            if (r.kind == EventKind::Sequenced && s.kind == EventKind::HandOver && s.seq == r.seq)
+            // A hand-over is known by its line where the record has lines (a user's
+            // message has no number before the sequencer gives it one).
+            if (r.kind == EventKind::Sequenced && s.kind == EventKind::HandOver &&
+                (r.line != 0 ? s.line == r.line : s.seq == r.seq))
                 return static_cast<std::ptrdiff_t>(j);
             const bool copyReceived = r.kind == EventKind::Displayed ||
                                       r.kind == EventKind::HeldBack ||
@@ -178,6 +182,32 @@ TEST(ShivizTrace, ClocksOfARecoveredRunFollowTheRules) {
     sortByRunTime(record.events);
     EXPECT_GT(testing::countKind(record, EventKind::ResendRequestReceived), 0u);
     EXPECT_GT(testing::countKind(record, EventKind::LastSeqReceived), 0u);
+    expectTraceFollowsTheRules(record);
+}
+
+// Users who send: each message goes from its sender's host to the Sequencer,
+// which numbers them in the order they arrive, not the order they were sent.
+TEST(ShivizTrace, ClocksOfARunWithSeveralSendersFollowTheRules) {
+    std::vector<MessagesQueue> messages;
+    for (int i = 0; i < 12; ++i) {
+        messages.push_back(
+            MessagesQueue{IncomingMessage{"m" + std::to_string(i), i % 3 == 0 ? "video" : "text"},
+                          i == 0 ? 0 : NanosPerSecond / 3, 0});
+        messages.back().sender = i % 4;  // Main, then users 1 to 3
+    }
+    StoryPlan plan;
+    plan.seed = 9;
+    RunRecord record;
+    record.events = computeStory(messages, plan);
+    sortByRunTime(record.events);
+    bool overtaken = false;  // a message numbered before one sent earlier
+    std::uint64_t lastLine = 0;
+    for (const RunEvent& e : record.events) {
+        if (e.kind != EventKind::Sequenced) continue;
+        overtaken |= e.line < lastLine;
+        lastLine = std::max(lastLine, e.line);
+    }
+    EXPECT_TRUE(overtaken) << "the story should number some message out of line order";
     expectTraceFollowsTheRules(record);
 }
 

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -175,6 +177,12 @@ Drawn drawScenario(std::uint64_t seed) {
     for (std::uint64_t k = 0; k < count; ++k) {
         d.messages.push_back(entry(types[draw.below(3)], "w" + std::to_string(k),
                                    k == 0 ? 0 : static_cast<std::int64_t>(draw.below(4)) * S));
+        // Half the messages come from users, some with a fixed uplink delay.
+        if (draw.below(2) == 0) {
+            d.messages.back().sender = static_cast<int>(
+                1 + draw.below(static_cast<std::uint64_t>(std::max(d.plan.users, 1))));
+            d.messages.back().uplinkExtra = static_cast<int>(draw.below(6)) - 1;
+        }
         std::vector<CopyPlan> copies;
         for (int u = 0; u < d.plan.users; ++u) {
             const auto pick = draw.below(6);
@@ -274,6 +282,85 @@ TEST(LiveStory, RepeatsExactlyAtEverySpeedOnTheRealClock) {
         EXPECT_EQ(first, second) << "seed " << seed;
         EXPECT_EQ(first, slower) << "seed " << seed;
     }
+}
+
+// Checked from the record alone, without the protocol's code: with several
+// senders and no losses, every user displays every message exactly once, all in
+// one order, and a sender displays its own message only when its number comes.
+TEST(Story, SeveralSendersGiveOneOrderAndSendersWaitForTheirNumber) {
+    for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+        Drawn d = drawScenario(seed);
+        StoryPlan plan = storyPlanOf(d.plan);
+        plan.loss = 0;
+        plan.copies.clear();
+        const std::vector<RunEvent> events = computeStory(d.messages, plan);
+
+        // The number each line got, and when, from the sequencer's events.
+        std::map<std::uint64_t, std::pair<std::uint64_t, std::int64_t>> numberOfLine;
+        std::uint64_t expectedNumber = 1;
+        for (const RunEvent& e : events) {
+            if (e.kind != EventKind::Sequenced) continue;
+            EXPECT_EQ(e.seq, expectedNumber++) << "seed " << seed;
+            EXPECT_EQ(e.user, d.messages[e.line - 1].sender) << "seed " << seed;
+            numberOfLine[e.line] = {e.seq, e.instant};
+        }
+        ASSERT_EQ(numberOfLine.size(), d.messages.size()) << "seed " << seed;
+
+        std::vector<std::vector<std::uint64_t>> shownLines(static_cast<std::size_t>(plan.users));
+        for (const RunEvent& e : events) {
+            const int u = userOfTask(e.task);
+            if (u == 0 || !isDisplay(e)) continue;
+            shownLines[static_cast<std::size_t>(u - 1)].push_back(e.line);
+            const auto& [number, numberedAt] = numberOfLine[e.line];
+            EXPECT_EQ(number, shownLines[static_cast<std::size_t>(u - 1)].size())
+                << "seed " << seed << ": user " << u << " displays in number order";
+            EXPECT_GE(e.instant, numberedAt) << "seed " << seed;
+        }
+        for (const auto& lines : shownLines) {
+            EXPECT_EQ(lines, shownLines.front()) << "seed " << seed << ": one order for all";
+            EXPECT_EQ(std::set<std::uint64_t>(lines.begin(), lines.end()).size(), d.messages.size())
+                << "seed " << seed << ": every message once";
+        }
+        // A user's own message: sent before it is numbered, displayed after.
+        for (const RunEvent& e : events) {
+            if (e.kind != EventKind::HandOver || e.task == MainTask) continue;
+            EXPECT_LT(e.instant, numberOfLine[e.line].second) << "seed " << seed;
+        }
+    }
+}
+
+TEST(Story, AUsersMessageTravelsTheUplinkAndIsNumberedInArrivalOrder) {
+    const ColourGuard colour(false);
+    std::vector<MessagesQueue> messages{entry("video", "Clip"), entry("text", "Hi", S / 2)};
+    messages[0].sender = 2;
+    messages[0].uplinkExtra = 0;  // reaches the sequencer at 10 s
+    messages[1].sender = 1;
+    messages[1].uplinkExtra = 4;  // sent at 0.5 s, reaches it at 5.5 s
+    StoryPlan plan;
+    plan.users = 2;
+    plan.copies = {{after(0), after(0)}, {after(0), after(0)}};
+    const std::vector<RunEvent> events = computeStory(messages, plan, Start);
+    std::vector<std::tuple<TaskIndex, EventKind, std::uint64_t, std::int64_t, std::string>> lines;
+    for (const RunEvent& e : events) {
+        if (e.kind == EventKind::HandOver || e.kind == EventKind::Sequenced)
+            lines.emplace_back(e.task, e.kind, e.seq, e.instant, e.text);
+    }
+    using T = decltype(lines)::value_type;
+    EXPECT_EQ(
+        lines,
+        (std::vector<T>{{userTask(2), EventKind::HandOver, 0, 0,
+                         "SENT MESSAGE TO SEQUENCER, Timestamp 1700000000, Type video, Clip"},
+                        {userTask(1), EventKind::HandOver, 0, S / 2,
+                         "SENT MESSAGE TO SEQUENCER, Timestamp 1700000000, Type text, Hi"},
+                        {SequencerTask, EventKind::Sequenced, 1, 5 * S + S / 2,
+                         "RECEIVED MESSAGE FROM USER 1, Timestamp 1700000005, Type text, Hi"},
+                        {SequencerTask, EventKind::Sequenced, 2, 10 * S,
+                         "RECEIVED MESSAGE FROM USER 2, Timestamp 1700000010, Type video, Clip"}}));
+    // User 2 sent first, yet displays its own video second: its number is 2.
+    std::vector<std::uint64_t> user2;
+    for (const RunEvent& e : events)
+        if (e.task == userTask(2) && isDisplay(e)) user2.push_back(e.line);
+    EXPECT_EQ(user2, (std::vector<std::uint64_t>{2, 1}));
 }
 
 }  // namespace
