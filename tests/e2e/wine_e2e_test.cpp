@@ -292,6 +292,25 @@ TEST_F(WineScenario, ALostCopyRecoveredEndsOnTheLinuxBoard) {
     EXPECT_EQ(windowsBoard, linuxBoard(scenario, options)) << dump(rows);
 }
 
+// Users who send: uplinks, numbering in order of arrival and a sender waiting
+// for its own number, the same story on Windows as on Linux.
+TEST_F(WineScenario, TheGroupChatEndsOnTheLinuxBoard) {
+    const std::string scenario = QVARO_SOURCE_DIR "/examples/group-chat.txt";
+    const std::vector<std::string> options = {"--yes", "--speed", "20"};
+    const auto rows = windowsTranscript(scenario, options);
+    if (HasFailure()) return;
+    const auto windowsBoard = boardRows(rows);
+    for (const char* line : {"SENT MESSAGE TO SEQUENCER", "RECEIVED MESSAGE FROM USER 3",
+                             "DISPLAY FROM BUFFER", "Seq 4, Type image, Photo"}) {
+        EXPECT_TRUE(std::any_of(
+            windowsBoard.begin(), windowsBoard.end(),
+            [&](const std::string& row) { return row.find(line) != std::string::npos; }))
+            << line << "\n"
+            << dump(rows);
+    }
+    EXPECT_EQ(windowsBoard, linuxBoard(scenario, options)) << dump(rows);
+}
+
 // Answers read from a file or a pipe leave everything after the last answer's
 // line to the next reader: a file is given back what was read ahead, a pipe is
 // read a byte at a time.
