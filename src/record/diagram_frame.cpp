@@ -64,26 +64,22 @@ void drawDefinitions(SvgOut& out) {
 }
 
 void drawHeading(SvgOut& out, const DiagramLayout& layout) {
-    double y = diagram::HeadingTop;
-    for (const std::string& line : layout.headingLines) {
-        out.raw("<text class=\"heading\" x=\"24\"")
-            .attr("y", y)
-            .attr("font-size", diagram::TitleSize)
-            .raw(" font-weight=\"bold\">")
-            .escaped(line)
-            .raw("</text>\n");
-        y += 34;
-    }
-    y += 28 - 34;
-    for (const std::string& line : layout.captionLines) {
-        out.raw("<text class=\"caption\" x=\"24\"")
-            .attr("y", y)
-            .attr("font-size", diagram::CaptionSize)
-            .raw(" fill=\"#333333\">")
-            .escaped(line)
-            .raw("</text>\n");
-        y += 20;
-    }
+    const auto lines = [&out](const std::vector<std::string>& texts, double y, double gap,
+                              double size, std::string_view look) {
+        for (const std::string& text : texts) {
+            out.raw("<text x=\"24\"").attr("y", y).attr("font-size", size).raw(look).raw(">");
+            out.escaped(text).raw("</text>\n");
+            y += gap;
+        }
+    };
+    constexpr double TitleGap = 34, CaptionGap = 20, TitleToCaption = 28;
+    const double title = diagram::HeadingTop;
+    lines(layout.headingLines, title, TitleGap, diagram::TitleSize,
+          " class=\"heading\" font-weight=\"bold\"");
+    const double caption =
+        title + TitleGap * static_cast<double>(layout.headingLines.size() - 1) + TitleToCaption;
+    lines(layout.captionLines, caption, CaptionGap, diagram::CaptionSize,
+          " class=\"caption\" fill=\"#333333\"");
     drawLegend(out, layout.legend);
 }
 

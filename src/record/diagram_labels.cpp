@@ -78,41 +78,17 @@ enum class Place { Above, Below, AboveRight, AboveLeft, BelowRight, BelowLeft };
 DiagramLabel labelAt(Place place, double x, double y, double reach, double step,
                      DiagramLabel label) {
     label.markX = x;
-    const double s = label.size;
-    const double up = y - 3 - step;              // baseline of a label beside, above
-    const double down = y + 0.8 * s + 3 + step;  // and below
-    switch (place) {
-        case Place::Above:
-            label.anchor = Anchor::Middle;
-            label.x = x;
-            label.y = y - reach - 4 - step;
-            break;
-        case Place::Below:
-            label.anchor = Anchor::Middle;
-            label.x = x;
-            label.y = y + reach + 4 + 0.8 * s + step;
-            break;
-        case Place::AboveRight:
-            label.anchor = Anchor::Start;
-            label.x = x + Aside;
-            label.y = up;
-            break;
-        case Place::AboveLeft:
-            label.anchor = Anchor::End;
-            label.x = x - Aside;
-            label.y = up;
-            break;
-        case Place::BelowRight:
-            label.anchor = Anchor::Start;
-            label.x = x + Aside;
-            label.y = down;
-            break;
-        case Place::BelowLeft:
-            label.anchor = Anchor::End;
-            label.x = x - Aside;
-            label.y = down;
-            break;
-    }
+    const bool above =
+        place == Place::Above || place == Place::AboveRight || place == Place::AboveLeft;
+    const double side = place == Place::AboveRight || place == Place::BelowRight ? 1
+                        : place == Place::AboveLeft || place == Place::BelowLeft ? -1
+                                                                                 : 0;
+    label.anchor = side > 0 ? Anchor::Start : side < 0 ? Anchor::End : Anchor::Middle;
+    label.x = x + side * Aside;
+    // From the mark's middle to the label's near edge: past the mark above or below
+    // it, a little off the lane beside it.
+    const double edge = side == 0 ? reach + 4 : 3;
+    label.y = above ? y - edge - step : y + edge + 0.8 * label.size + step;
     return label;
 }
 
