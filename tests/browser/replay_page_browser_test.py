@@ -271,6 +271,33 @@ def url_of(path):
     return "file://" + os.path.abspath(path)
 
 
+def lost_copies(browser, folder, name):
+    """Steps through a run that loses a copy: the sentence of the loss says what comes
+    of it (the user asks again, or it never arrives), and the last one the verdicts."""
+    path = os.path.join(folder, name + ".html")
+    data = page_data(path)
+    kinds = data["kinds"]
+    events = data["events"]
+    browser.open(url_of(path))
+    losses = 0
+    for k, event in enumerate(events):
+        browser.key("ArrowRight")
+        if kinds[event[1]] != "copy lost":
+            continue
+        losses += 1
+        user, seq = event[2], event[3]
+        asked = any(kinds[later[1]] == "resend requested" and later[3] == seq and later[0] == user + 1
+                    for later in events[k + 1:])
+        sentence = browser.evaluate(PANEL)["sentence"]
+        want = ("User %d will ask again." % user) if asked else "it will never arrive."
+        check(want in sentence, "%s step %d: %r does not say %r" % (name, k + 1, sentence, want))
+    check(losses > 0, name + ": no lost copy in the run")
+    verdict = data["verdict"]
+    end = browser.evaluate(PANEL)["sentence"]
+    check(end.endswith(verdict["agreement"] + " " + verdict["progress"]),
+          "%s End: %r does not end with the verdicts" % (name, end))
+
+
 def story(browser, folder, name):
     """Steps a scripted run through, key by key, and checks every control against the record."""
     path = os.path.join(folder, name + ".html")
@@ -857,6 +884,9 @@ def main():
             large_table(browser, args.folder)
             layout_widths(browser, args.folder)
             projector(executable, args.folder)
+            lost_copies(browser, args.folder, "lost-recovered")
+            lost_copies(browser, args.folder, "lost-scripted")
+            lost_copies(browser, args.folder, "lost-stuck")
         return 0
     except Failure as failure:
         print("FAIL: %s" % failure)

@@ -3,6 +3,7 @@
 // chosen steps, worked out here from the record itself.
 // Usage: write_replay_pages FOLDER
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -222,6 +223,61 @@ RunRecord lostAndRecoveredRun() {
     return record;
 }
 
+// Three messages to two users; User 2's first copy of message 2 is lost just after it
+// holds copy 3 back. Recovered: it asks for 2 again and gets it. Otherwise it stays
+// stuck at the end with 3 held back.
+RunRecord lostCopyRun(bool recovered) {
+    RunRecord record = test::recordFromArrivalOrders(
+        rowsOf({{"text", "one"}, {"text", "two"}, {"image", "three"}}), {{1, 2, 3}, {1, 3, 2}});
+    record.info.recover = recovered;
+    auto& events = record.events;
+    const auto held = std::find_if(events.begin(), events.end(), [](const RunEvent& e) {
+        return e.kind == EventKind::HeldBack && e.task == userTask(2);
+    });
+    RunEvent lost = *held;
+    lost.kind = EventKind::CopyLost;
+    lost.seq = 2;
+    lost.type = "text";
+    lost.word = "two";
+    lost.text = "LOST IN TRANSIT, Seq 2, Type text, two";
+    std::vector<RunEvent> added{lost};
+    if (recovered) {
+        RunEvent asked = lost;
+        asked.kind = EventKind::ResendRequested;
+        asked.attempt = 1;
+        asked.text = "REQUEST RESEND, Seq 2";
+        RunEvent took = asked;
+        took.task = SequencerTask;
+        took.kind = EventKind::ResendRequestReceived;
+        took.text = "RECEIVED RESEND REQUEST FROM USER 2, Seq 2";
+        RunEvent resent = took;
+        resent.kind = EventKind::CopyResent;
+        resent.text = "RESENT MESSAGE TO USER 2, Seq 2";
+        added.insert(added.end(), {asked, took, resent});
+        for (RunEvent& e : events) {
+            if (e.task == userTask(2) && e.kind == EventKind::Displayed && e.seq == 2)
+                e.attempt = 1;
+        }
+    }
+    const auto at = events.insert(held + 1, added.begin(), added.end());
+    if (!recovered) {
+        // Nothing more reaches User 2: copy 2's arrival and what it released go.
+        events.erase(std::remove_if(at, events.end(),
+                                    [](const RunEvent& e) {
+                                        return e.task == userTask(2) &&
+                                               (e.kind == EventKind::Displayed ||
+                                                e.kind == EventKind::DisplayedFromBuffer);
+                                    }),
+                     events.end());
+        RunEvent stuck = lost;
+        stuck.kind = EventKind::Stuck;
+        stuck.instant = events.back().instant;
+        stuck.text = "STUCK, waiting for Seq 2, held back: Seq 3";
+        events.push_back(stuck);
+    }
+    return record;
+}
+
 // A run to `users` users whose copies come in many orders, with words of every
 // length, so that buffers fill and cards grow as they would in a lesson.
 RunRecord manyUsersRun(int users) {
@@ -297,6 +353,8 @@ int main(int argc, char** argv) {
                     writePage(folder, "lost-recovered", lostAndRecoveredRun(),
                               everyStep(lostAndRecoveredRun())) &&
                     writePage(folder, "users-5", manyUsersRun(5), everyStep(manyUsersRun(5))) &&
-                    writePage(folder, "users-9", manyUsersRun(9), everyStep(manyUsersRun(9)));
+                    writePage(folder, "users-9", manyUsersRun(9), everyStep(manyUsersRun(9))) &&
+                    writePage(folder, "lost-scripted", lostCopyRun(true), {}) &&
+                    writePage(folder, "lost-stuck", lostCopyRun(false), {});
     return ok ? 0 : 1;
 }
