@@ -130,7 +130,7 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
     }
 
     // Events as arrays, kinds as places in "kinds"; type and word only where they
-    // are not those of the message with the event's number.
+    // are not those of the event's message (by its line, else by its number).
     out += "],\n\"kinds\":[";
     for (int k = 0; k < EventKindCount; ++k) {
         if (k > 0) out += ',';
@@ -153,9 +153,13 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
         appendNumber(out, event.instant);
         out += ',';
         appendJsonString(out, event.text);
-        const ScenarioRow* message = event.seq >= 1 && event.seq <= info.messages.size()
-                                         ? &info.messages[event.seq - 1]
-                                         : nullptr;
+        // The message's line in the scenario: where users send, numbers follow the
+        // order of arrival at the sequencer, not the order of the lines.
+        out += ',';
+        out += std::to_string(event.line);
+        const std::uint64_t line = event.line != 0 ? event.line : event.seq;
+        const ScenarioRow* message =
+            line >= 1 && line <= info.messages.size() ? &info.messages[line - 1] : nullptr;
         const bool sameAsMessage = message
                                        ? message->type == event.type && message->word == event.word
                                        : event.type.empty() && event.word.empty();

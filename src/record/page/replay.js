@@ -7,13 +7,15 @@
   const messages = Array.isArray(data.messages) ? data.messages : [];
   const kinds = Array.isArray(data.kinds) ? data.kinds : [];
 
-  // An event comes as [task, kind, user, seq, attempt, t, text], with its type and
-  // word added only where they are not those of message seq.
+  // An event comes as [task, kind, user, seq, attempt, t, text, line], with its type
+  // and word added only where they are not those of its message: the one on its
+  // line of the scenario, or without a line, message seq.
   function eventOf(a) {
     if (!Array.isArray(a)) a = [];
     const seq = Number(a[3]) || 0;
-    const own = a.length > 7;
-    const message = own ? null : messages[seq - 1];
+    const line = Number(a[7]) || 0;
+    const own = a.length > 8;
+    const message = own ? null : messages[(line || seq) - 1];
     return {
       task: Number(a[0]) || 0,
       kind: kinds[a[1]],
@@ -22,8 +24,9 @@
       attempt: Number(a[4]) || 0,
       t: Number(a[5]) || 0,
       text: typeof a[6] === 'string' ? a[6] : '',
-      type: own ? String(a[7]) : message ? message.type : '',
-      word: own ? String(a[8]) : message ? message.word : '',
+      line: line || seq,
+      type: own ? String(a[8]) : message ? message.type : '',
+      word: own ? String(a[9]) : message ? message.word : '',
     };
   }
   const events = Array.isArray(data.events) ? data.events.map(eventOf) : [];
@@ -52,11 +55,23 @@
   }
   const duration = reached[N];
 
+  // The sequencer's numbering: numbered[seq] is the event that gave the number.
+  const numbered = [];
+  for (const e of events) if (e.kind === 'sequenced' && e.seq >= 1 && e.seq <= 1e7) numbered[e.seq] = e;
+  // A message numbered before e although it was sent after e's message, if any.
+  function sentLaterNumberedEarlier(e) {
+    for (let k = e.seq - 1; k >= 1 && k >= e.seq - 50; k--) {
+      const other = numbered[k];
+      if (other && other.line > e.line) return other;
+    }
+    return null;
+  }
+
   // The first hand-over of each message: its row in the table shows from then on.
   const handOverAt = new Int32Array(messages.length + 1).fill(N);
   for (let i = N - 1; i >= 0; i--) {
     const e = events[i];
-    if (e.kind === 'hand-over' && e.seq >= 1 && e.seq <= messages.length) handOverAt[e.seq] = i;
+    if (e.kind === 'hand-over' && e.line >= 1 && e.line <= messages.length) handOverAt[e.line] = i;
   }
 
   // For a resend request: since when its user has waited for that copy, as the
@@ -135,8 +150,8 @@
   // What each kind of event does to the state; every change can be taken back.
   const EFFECTS = {
     'hand-over': {
-      apply(e, r, s, i) { if (handOverAt[e.seq] === i) showRow(e.seq, true); },
-      revert(e, r, s, i) { if (handOverAt[e.seq] === i) showRow(e.seq, false); },
+      apply(e, r, s, i) { if (handOverAt[e.line] === i) showRow(e.line, true); },
+      revert(e, r, s, i) { if (handOverAt[e.line] === i) showRow(e.line, false); },
     },
     'sequenced': {
       apply(e, r) { r.lastNumber = state.lastNumber; state.lastNumber = e.seq; },
@@ -237,8 +252,19 @@
   }
 
   const SAY = {
-    'hand-over': (e) => 'Main hands message ' + e.seq + ' (' + e.type + ' ' + quoted(e.word) + ') to the sequencer.',
-    'sequenced': (e) => 'The sequencer takes ' + quoted(e.word) + ' and gives it the number ' + e.seq + ': every user must display it in that place.',
+    'hand-over': (e) => e.task === MainTask
+      ? 'Main hands message ' + e.seq + ' (' + e.type + ' ' + quoted(e.word) + ') to the sequencer.'
+      : taskName(e.task) + ' sends ' + quoted(e.word) + ' (' + e.type + ', line ' + e.line + ' of the scenario) to the sequencer; it has no number yet, and it will display it only when its number comes.',
+    'sequenced': (e) => {
+      if (e.user === 0) return 'The sequencer takes ' + quoted(e.word) + ' and gives it the number ' + e.seq + ': every user must display it in that place.';
+      const before = numbered[e.seq - 1];
+      let text = 'User ' + e.user + '\u2019s message ' + quoted(e.word) + ' reached the sequencer' +
+        (before ? ' after ' + (before.user === 0 ? 'Main\u2019s' : before.user === e.user ? 'its own earlier one' : 'User ' + before.user + '\u2019s') : ' first') +
+        ', so it is number ' + e.seq + '.';
+      const overtaken = sentLaterNumberedEarlier(e);
+      if (overtaken) text += ' It was sent before ' + quoted(overtaken.word) + ' but arrived after it: every user displays them in the order of arrival, not of sending.';
+      return text;
+    },
     'copy sent': (e) => 'The sequencer sends copy ' + e.seq + ' (' + e.type + ') to User ' + e.user + '; its link takes a time that depends on the type, so copies can overtake each other.',
     'received and displayed': (e, s) => {
       let text = 'User ' + userOfTask(e.task) + ' displays copy ' + e.seq + ' at once: ' +
