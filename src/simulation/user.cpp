@@ -140,9 +140,14 @@ Effects userReceives(UserState& state, const MulticastMessage& msg, const UserIn
             return std::move(log.effects);
         case CopyKind::StuckCheck:
             if (state.localSeq < msg.seq) {
+                // Only what the user knows: a copy held back tells it the number it
+                // misses; with none, it cannot know that more were sent.
+                const std::string waits = state.buffer.empty()
+                                              ? std::string("more?")
+                                              : "Seq " + std::to_string(state.localSeq + 1);
                 log.line(ErrorLabel,
-                         formatText("STUCK, waiting for Seq %d, held back: %s",
-                                    {state.localSeq + 1, heldBackList(state)}),
+                         formatText("STUCK, waiting for %s, held back: %s",
+                                    {waits, heldBackList(state)}),
                          EventKind::Stuck, state.localSeq + 1);
             }
             return std::move(log.effects);

@@ -94,7 +94,7 @@ TEST(LostCopies, AUserThatLostOnlyTheTailIsStuckToo) {
     EXPECT_EQ(story.sections[2],
               " SUCCESS  RECEIVED MESSAGE AND DISPLAY, T, Seq 1, Type text, A\n"
               " INFO  LOST IN TRANSIT, T, Seq 2, Type text, B\n"
-              "  ERROR   STUCK, waiting for Seq 2, held back: none\n");
+              "  ERROR   STUCK, waiting for more?, held back: none\n");
 }
 
 TEST(LostCopies, WithRecoveryTheGapIsAskedForAndFilled) {

@@ -156,8 +156,8 @@ TEST(Story, StuckUsersSayWhatTheyWaitForAtTheLastStepInUserOrder) {
     EXPECT_EQ(lastBefore, 6 * S) << "User 2's copy of B arrives at 1 + 1 + 4 s";
     using T = decltype(stuck)::value_type;
     EXPECT_EQ(stuck,
-              (std::vector<T>{{userTask(1), 6 * S, "STUCK, waiting for Seq 2, held back: none"},
-                              {userTask(3), 6 * S, "STUCK, waiting for Seq 2, held back: none"}}));
+              (std::vector<T>{{userTask(1), 6 * S, "STUCK, waiting for more?, held back: none"},
+                              {userTask(3), 6 * S, "STUCK, waiting for more?, held back: none"}}));
     EXPECT_EQ(events.back().kind, EventKind::Stuck);
 }
 
