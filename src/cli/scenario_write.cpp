@@ -235,8 +235,11 @@ std::string formatScenario(const Scenario& scenario, const std::vector<SetupLine
         const MessagesQueue& message = fitted.messages[k];
         out += formatDecimalSeconds(message.waitDuration);
         if (message.sender > 0) {
-            out.append(" u" + std::to_string(message.sender));
-            if (message.uplinkExtra >= 0) out.append("+" + std::to_string(message.uplinkExtra));
+            // Appended rather than joined: "x" + std::string gives the MinGW release
+            // build a false -Wrestrict.
+            out.append(" u").append(std::to_string(message.sender));
+            if (message.uplinkExtra >= 0)
+                out.append("+").append(std::to_string(message.uplinkExtra));
         }
         out.push_back(' ');
         out.append(message.incomingMessage.messageType);
