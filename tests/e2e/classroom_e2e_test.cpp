@@ -283,6 +283,28 @@ TEST(CommandLineDialogue, ALessonFileCarriesItsSetupUnderTheCommandLine) {
     EXPECT_NE(summaryOf(over.out).find(", seed 8, speed 1000."), std::string::npos);
 }
 
+// A copy lost without recovery: the order held, progress stopped, and the copy User 2
+// still holds at the end has waited until the end of the run, which the summary says.
+TEST(CommandLineDialogue, TheSummaryOfALostCopySaysWhatHeldAndWhatIsStillHeld) {
+    const Outcome run = runProgram({"-f", QVARO_SOURCE_DIR "/examples/lost-copy.txt", "-s", "7",
+                                    "-y", "-x", "1000", "--summary"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string summary = summaryOf(run.out);
+    EXPECT_NE(summary.find("Longest held back"), std::string::npos) << summary;
+    EXPECT_TRUE(
+        std::regex_search(summary, std::regex("User 2 +2 +1 +[0-9]+\\.[0-9] s, still held")))
+        << summary;
+    EXPECT_TRUE(std::regex_search(summary, std::regex("User 1 +3 +0 +0\\.0 s "))) << summary;
+    EXPECT_NE(summary.find("Agreement held: what each user displayed is the start of one common "
+                           "order."),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(
+        summary.find("Progress stopped: User 2 after 1 of 3 messages, waiting for message 2."),
+        std::string::npos)
+        << summary;
+}
+
 // The final board of a prepared, seeded run, with timestamps masked.
 std::vector<std::string> seededBoard(const std::vector<std::string>& extra) {
     const fs::path file = writeScenario("lesson.txt",
