@@ -3,8 +3,8 @@
 // legend and table of messages, so the picture is only the lanes, the axis and
 // the events' marks, with the lanes closer together to fit a projector's screen.
 // The marks are a layer of their own over the lanes ("qv-marks"), with an empty
-// layer for their labels ("qv-labels"), so that the page can uncover the run as
-// its cursor moves by clipping the layers alone; without a script all shows.
+// layer for their labels ("qv-labels"), so that the page can cover what has not
+// happened yet without drawing the marks again; without a script all shows.
 
 #include <string>
 

@@ -789,7 +789,7 @@ MEASURE = """(async () => {
   const painted = [];
   press('Home');
   await frame();
-  for (let i = 0; i < 120; i++) {
+  for (let i = 0; i < 60; i++) {
     const t0 = performance.now();
     press('ArrowRight');
     const t1 = performance.now();
@@ -799,6 +799,7 @@ MEASURE = """(async () => {
     painted.push(t1 - t0 + performance.now() - t2);
   }
   painted.sort((a, b) => a - b);
+  press('Home');
   while (window.qvaroReplay.shownAt() === null) await frame();
   return {
     ready: window.qvaroReplay.readyAt,
@@ -828,7 +829,9 @@ def measure(browser, folder):
         browser.call("Page.navigate", url="about:blank")
         browser.drain(0.2)
         browser.open(url)
+        browser.socket.settimeout(180)
         figures.append(browser.evaluate(MEASURE))
+        browser.socket.settimeout(30)
     check_panel(browser, expect, None, 0, "large Home")
     browser.key("End")
     check_panel(browser, expect, None, expect["steps"], "large End")

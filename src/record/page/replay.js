@@ -345,6 +345,15 @@
 
   const layerSvg = (layer) => (layer ? layer.querySelector('svg') : null);
 
+  // The lanes and the layers over them at their own size in one drawing, which is
+  // shown scaled: fitting it to its box anew never lays the pictures out again.
+  const drawing = document.createElement('div');
+  drawing.className = 'drawing';
+  if (view.svg) {
+    view.svg.before(drawing);
+    drawing.append(...[view.svg, view.marks, view.labels].filter(Boolean));
+  }
+
   function element(tag, className, text) {
     const node = document.createElement(tag);
     if (className) node.className = className;
@@ -550,7 +559,7 @@
   const MaxScale = 1.6;
   const MinScale = 0.45;
   const ScrollbarRoom = 18;
-  function fitDiagram() {
+  function fitDiagram(most) {
     const width = Number(layout.width) || 0;
     const height = Number(layout.height) || 0;
     const svg = view.svg;
@@ -561,12 +570,11 @@
     if (width * shown > roomWidth) {
       shown = width * shown <= roomWidth * 2.5 ? roomWidth / width : Math.min(MaxScale, (roomHeight - ScrollbarRoom) / height);
     }
-    shown = Math.max(MinScale, shown);
-    for (const layer of [svg, layerSvg(view.marks), layerSvg(view.labels)]) {
-      if (!layer) continue;
-      layer.style.width = (width * shown).toFixed(1) + 'px';
-      layer.style.height = (height * shown).toFixed(1) + 'px';
-    }
+    shown = Number(Math.min(most, Math.max(MinScale, shown)).toFixed(4));
+    if (shown === scale && view.diagram.style.width) return shown;
+    view.diagram.style.width = (width * shown).toFixed(1) + 'px';
+    view.diagram.style.height = (height * shown).toFixed(1) + 'px';
+    drawing.style.transform = 'scale(' + shown + ')';
     return shown;
   }
 
@@ -622,14 +630,16 @@
 
   // ---- What the diagram shows: what has happened up to the cursor, or the whole run ----
 
-  // The marks are clipped a mark's half width right of the cursor, so that the
-  // latest arrival's dot shows whole; a copy on its way is drawn as far as it has come.
+  // What has not happened yet is covered by a curtain: a copy of the bare lanes over
+  // the marks from a mark's half width right of the cursor on, so that the latest
+  // arrival's dot shows whole and a copy on its way is drawn as far as it has come.
+  // A second curtain over the labels (numbers, notes) starts LabelRoom further right,
+  // so that a label of a mark at the cursor is never cut; the labels of marks not
+  // yet reached that could show left of it (a label stands at most LabelReach from
+  // its mark) are hidden one by one. A step only moves the curtains, which the
+  // browser does without drawing anything again.
   const MarkHalfWidth = 7;
   let whole = false;
-  // The labels (numbers, notes) have a clip of their own, LabelRoom further right, so
-  // that a label of a mark at the cursor is never cut; the labels of marks not yet
-  // reached that could show left of that edge (a label stands at most LabelReach
-  // from its mark) are hidden one by one.
   const LabelRoom = 40;
   const LabelReach = 80;
   const labels = [];
@@ -673,14 +683,27 @@
     return cursorX() + MarkHalfWidth;
   }
 
-  // The layers are clipped as elements of the page, so that moving the edge only
-  // paints again and never lays the drawing out anew.
+  function curtainOver(layer) {
+    if (!layer || !view.svg) return null;
+    const curtain = element('div', 'curtain');
+    curtain.setAttribute('aria-hidden', 'true');
+    const drawing = element('div', 'curtain-drawing');
+    const lanes = view.svg.cloneNode(true);
+    lanes.removeAttribute('id');
+    for (const part of Array.from(lanes.querySelectorAll('defs, title'))) part.remove();
+    drawing.appendChild(lanes);
+    curtain.appendChild(drawing);
+    layer.after(curtain);
+    return { curtain, drawing, lanes };
+  }
+  const curtains = [curtainOver(view.marks), curtainOver(view.labels)];
+
   let revealedTo = NaN;
   function reveal() {
     const to = revealX();
     if (to === revealedTo) return;
     revealedTo = to;
-    clipLayers();
+    placeCurtains();
     if (to > -Infinity && to < Infinity) {
       hideLabels(labelAfter(to - MarkHalfWidth + 0.5), labelAfter(to + LabelRoom + LabelReach));
     } else {
@@ -688,20 +711,30 @@
     }
   }
 
-  // Drawn without a clip when all shows, so that the end looks exactly like the whole run.
-  function clipLayers() {
-    const clip = !whole && revealedTo < Infinity;
+  // No curtain when all shows, so that the end looks exactly like the whole run.
+  let curtainsShown = true;
+  function placeCurtains() {
+    const shown = !whole && revealedTo < Infinity;
+    if (shown !== curtainsShown) {
+      curtainsShown = shown;
+      for (const c of curtains) if (c) c.curtain.style.visibility = shown ? '' : 'hidden';
+    }
+    if (!shown) return;
     const width = Number(layout.width) || 0;
-    const inset = (x) => 'inset(0 ' + (Math.max(0, width - Math.max(0, x)) * scale).toFixed(1) + 'px 0 0)';
-    if (view.marks) view.marks.style.clipPath = clip ? inset(revealedTo) : '';
-    if (view.labels) view.labels.style.clipPath = clip ? inset(revealedTo + LabelRoom) : '';
+    [revealedTo, revealedTo + LabelRoom].forEach((edge, k) => {
+      const c = curtains[k];
+      if (!c) return;
+      const x = Math.max(0, Math.min(width, edge)).toFixed(1);
+      c.curtain.style.transform = 'translateX(' + x + 'px)';
+      c.drawing.style.transform = 'translateX(-' + x + 'px)';
+    });
   }
 
   function setWhole(on) {
     whole = on;
     document.body.classList.toggle('whole', whole);
     view.whole.setAttribute('aria-pressed', whole ? 'true' : 'false');
-    clipLayers();
+    placeCurtains();
   }
 
   const sliderMax = Math.max(duration / 1e6, 1);
@@ -879,22 +912,32 @@
     action();
   });
 
-  function layOut() {
-    scale = fitDiagram();
+  function layOut(shrinkOnly) {
+    const fitted = fitDiagram(shrinkOnly ? scale : Infinity);
+    if (fitted === scale && shrinkOnly) {
+      measure();
+      return;
+    }
+    scale = fitted;
     placeLaneNames();
     measure();
     sizeCursor();
     placeCursor(false);
-    clipLayers();
+    placeCurtains();
   }
   // The diagram's box changes with the window and with what the cards and the
-  // sentence below it need; the diagram is fitted to it again each time.
+  // sentence below it need. A new window fits the diagram anew; a box that changes
+  // as the steps go only ever shrinks it, so that it settles after a few steps
+  // instead of changing size with every longer or shorter sentence.
   let boxSize = '';
+  let windowSize = '';
   const refit = () => {
     const size = view.diagramView.clientWidth + 'x' + view.diagramView.clientHeight;
+    const room = window.innerWidth + 'x' + window.innerHeight;
     if (size !== boxSize) {
+      layOut(room === windowSize);
       boxSize = size;
-      layOut();
+      windowSize = room;
     }
   };
   if (window.ResizeObserver) new ResizeObserver(refit).observe(view.diagramView);
