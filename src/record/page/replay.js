@@ -526,7 +526,8 @@
 
   let currentRow = null;
   function markMessage() {
-    const seq = state.step > 0 ? Number(events[state.step - 1].seq) : 0;
+    // The table is in the scenario's order: the row of the latest event's line.
+    const seq = state.step > 0 ? Number(events[state.step - 1].line) : 0;
     const row = seq >= 1 && seq <= messageRows.length ? messageRows[seq - 1] : null;
     if (row === currentRow) return;
     if (currentRow) currentRow.classList.remove('current');
