@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "console/format.h"
 #include "record/diagram_geometry.h"
@@ -35,40 +36,47 @@ bool intersects(const LabelBox& a, const LabelBox& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// Boxes already taken, found through a grid of cells.
+// Boxes already taken, found through a grid of cells over the picture; boxes beyond
+// its edges count in the edge cells.
 class TakenBoxes {
 public:
+    TakenBoxes(double width, double height)
+        : columns_(cellsFor(width)), rows_(cellsFor(height)), cells_(columns_ * rows_) {}
+
     bool free(const LabelBox& box) const {
-        bool clear = true;
-        forCells(box, [&](std::uint64_t cell) {
-            const auto found = cells_.find(cell);
-            if (found == cells_.end()) return;
-            for (const std::size_t k : found->second) clear = clear && !intersects(boxes_[k], box);
-        });
-        return clear;
+        const std::size_t x0 = cellOf(box.left, columns_), x1 = cellOf(box.right, columns_);
+        const std::size_t y0 = cellOf(box.top, rows_), y1 = cellOf(box.bottom, rows_);
+        for (std::size_t cy = y0; cy <= y1; ++cy) {
+            for (std::size_t cx = x0; cx <= x1; ++cx) {
+                for (const std::uint32_t k : cells_[cy * columns_ + cx]) {
+                    if (intersects(boxes_[k], box)) return false;
+                }
+            }
+        }
+        return true;
     }
     void take(const LabelBox& box) {
+        const auto index = static_cast<std::uint32_t>(boxes_.size());
         boxes_.push_back(box);
-        forCells(box, [&](std::uint64_t cell) { cells_[cell].push_back(boxes_.size() - 1); });
+        const std::size_t x0 = cellOf(box.left, columns_), x1 = cellOf(box.right, columns_);
+        const std::size_t y0 = cellOf(box.top, rows_), y1 = cellOf(box.bottom, rows_);
+        for (std::size_t cy = y0; cy <= y1; ++cy) {
+            for (std::size_t cx = x0; cx <= x1; ++cx) cells_[cy * columns_ + cx].push_back(index);
+        }
     }
 
 private:
-    template <typename Visit>
-    static void forCells(const LabelBox& box, Visit visit) {
-        const auto cellOf = [](double v) {
-            return static_cast<std::int64_t>(std::floor(std::clamp(v, -1e6, 1e6) / CellSize));
-        };
-        const std::int64_t x0 = cellOf(box.left), x1 = cellOf(box.right);
-        const std::int64_t y0 = cellOf(box.top), y1 = cellOf(box.bottom);
-        for (std::int64_t cx = x0; cx <= x1; ++cx) {
-            for (std::int64_t cy = y0; cy <= y1; ++cy) {
-                visit((static_cast<std::uint64_t>(cx) << 32) ^
-                      static_cast<std::uint64_t>(static_cast<std::uint32_t>(cy)));
-            }
-        }
+    static std::size_t cellsFor(double side) {
+        return static_cast<std::size_t>(std::clamp(side, 0.0, diagram::MaxSide) / CellSize) + 1;
     }
+    static std::size_t cellOf(double v, std::size_t count) {
+        const double cell = std::floor(v / CellSize);
+        return cell <= 0 ? 0 : std::min(static_cast<std::size_t>(std::min(cell, 1e6)), count - 1);
+    }
+    std::size_t columns_;
+    std::size_t rows_;
     std::vector<LabelBox> boxes_;
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
+    std::vector<std::vector<std::uint32_t>> cells_;
 };
 
 // Where a label may go, in order of preference, relative to a mark at (x, y) whose
@@ -117,7 +125,7 @@ std::span<const Place> numberPlaces(const DiagramLayout& layout, std::size_t i, 
 class LabelPlacer {
 public:
     LabelPlacer(DiagramLayout& layout, double top, double bottom)
-        : layout_(layout), top_(top), bottom_(bottom) {}
+        : layout_(layout), taken_(layout.width, layout.height), top_(top), bottom_(bottom) {}
 
     void obstacle(const LabelBox& box) { taken_.take(box); }
 
