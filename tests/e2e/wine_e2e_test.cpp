@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <regex>
 
 #include "process.h"
@@ -237,6 +238,18 @@ std::vector<std::string> linuxBoard(const std::string& scenario,
     return boardRows(onLinux.transcript());
 }
 
+// Every line names a row of the board that holds it.
+void expectRowsHolding(const std::vector<std::string>& board, const std::vector<std::string>& rows,
+                       std::initializer_list<const char*> lines) {
+    for (const char* line : lines) {
+        EXPECT_TRUE(std::any_of(
+            board.begin(), board.end(),
+            [&](const std::string& row) { return row.find(line) != std::string::npos; }))
+            << line << "\n"
+            << dump(rows);
+    }
+}
+
 TEST_F(WineScenario, ASeededPreparedRunEndsOnTheLinuxBoard) {
     const std::string scenario = QVARO_SOURCE_DIR "/examples/overtaken-video.txt";
     const std::vector<std::string> options = {"--yes", "--seed", "7", "--speed", "20"};
@@ -281,14 +294,9 @@ TEST_F(WineScenario, ALostCopyRecoveredEndsOnTheLinuxBoard) {
     const auto rows = windowsTranscript(scenario, options);
     if (HasFailure()) return;
     const auto windowsBoard = boardRows(rows);
-    for (const char* line :
-         {"LOST IN TRANSIT", "REQUEST RESEND", "RESENT MESSAGE TO USER 2", "RECEIVED LAST SEQ 3"}) {
-        EXPECT_TRUE(std::any_of(
-            windowsBoard.begin(), windowsBoard.end(),
-            [&](const std::string& row) { return row.find(line) != std::string::npos; }))
-            << line << "\n"
-            << dump(rows);
-    }
+    expectRowsHolding(
+        windowsBoard, rows,
+        {"LOST IN TRANSIT", "REQUEST RESEND", "RESENT MESSAGE TO USER 2", "RECEIVED LAST SEQ 3"});
     EXPECT_EQ(windowsBoard, linuxBoard(scenario, options)) << dump(rows);
 }
 
@@ -300,14 +308,9 @@ TEST_F(WineScenario, TheGroupChatEndsOnTheLinuxBoard) {
     const auto rows = windowsTranscript(scenario, options);
     if (HasFailure()) return;
     const auto windowsBoard = boardRows(rows);
-    for (const char* line : {"SENT MESSAGE TO SEQUENCER", "RECEIVED MESSAGE FROM USER 3",
-                             "DISPLAY FROM BUFFER", "Seq 4, Type image, Photo"}) {
-        EXPECT_TRUE(std::any_of(
-            windowsBoard.begin(), windowsBoard.end(),
-            [&](const std::string& row) { return row.find(line) != std::string::npos; }))
-            << line << "\n"
-            << dump(rows);
-    }
+    expectRowsHolding(windowsBoard, rows,
+                      {"SENT MESSAGE TO SEQUENCER", "RECEIVED MESSAGE FROM USER 3",
+                       "DISPLAY FROM BUFFER", "Seq 4, Type image, Photo"});
     EXPECT_EQ(windowsBoard, linuxBoard(scenario, options)) << dump(rows);
 }
 

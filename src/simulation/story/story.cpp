@@ -82,7 +82,7 @@ void Story::take(const Step& step, std::int64_t stamp, std::vector<BoardLine>& l
             const SendInput input{step.key, stamp, step.at};
             if (entry.sender == 0) {
                 lines.push_back(mainHandsOver(entry.incomingMessage, input));
-                sequencerTakes(entry.incomingMessage, step.key, 0, step.at, stamp, lines);
+                number(entry.incomingMessage, step.key, 0, step.at, stamp, lines);
             } else {
                 lines.push_back(userSends(entry.sender, entry.incomingMessage, input));
                 Step uplink;
@@ -98,7 +98,7 @@ void Story::take(const Step& step, std::int64_t stamp, std::vector<BoardLine>& l
         }
         case Kind::Uplink: {
             const MessagesQueue& entry = messages_[step.key - 1];
-            sequencerTakes(entry.incomingMessage, step.key, entry.sender, step.at, stamp, lines);
+            number(entry.incomingMessage, step.key, entry.sender, step.at, stamp, lines);
             return;
         }
         case Kind::Request: {
@@ -124,8 +124,8 @@ void Story::take(const Step& step, std::int64_t stamp, std::vector<BoardLine>& l
     }
 }
 
-void Story::sequencerTakes(const IncomingMessage& message, std::uint64_t line, int sender,
-                           std::int64_t at, std::int64_t stamp, std::vector<BoardLine>& lines) {
+void Story::number(const IncomingMessage& message, std::uint64_t line, int sender, std::int64_t at,
+                   std::int64_t stamp, std::vector<BoardLine>& lines) {
     SequencerInput input;
     input.users = plan_.users;
     input.stamp = stamp;
@@ -133,7 +133,7 @@ void Story::sequencerTakes(const IncomingMessage& message, std::uint64_t line, i
     input.line = line;
     input.sender = sender;
     input.announceAt = plan_.recover ? static_cast<std::uint64_t>(messages_.size()) : 0;
-    follow(qvaro::sequencerTakes(sequencer_, message, input), at, lines);
+    follow(sequencerTakes(sequencer_, message, input), at, lines);
 }
 
 void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lines) {

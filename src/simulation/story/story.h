@@ -52,8 +52,9 @@ private:
     bool sendIsNext() const;
     Step sendStep(std::size_t index) const;
     void take(const Step& step, std::int64_t stamp, std::vector<BoardLine>& lines);
-    void sequencerTakes(const IncomingMessage& message, std::uint64_t line, int sender,
-                        std::int64_t at, std::int64_t stamp, std::vector<BoardLine>& lines);
+    // The sequencer numbers a message that reached it.
+    void number(const IncomingMessage& message, std::uint64_t line, int sender, std::int64_t at,
+                std::int64_t stamp, std::vector<BoardLine>& lines);
     // Queues what a task sent at `at`, and keeps its lines.
     void follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lines);
     void stuck(std::int64_t stamp, std::vector<BoardLine>& lines);
