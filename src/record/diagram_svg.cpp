@@ -157,28 +157,4 @@ std::string renderDiagramSvg(const RunRecord& record, const DiagramOptions& opti
            renderDiagramSvgElement(record, layoutDiagram(record, options)) + "\n";
 }
 
-std::string renderDiagramLegendSvg(const RunRecord& record, double width) {
-    const DiagramLayout layout = layoutDiagram(record, {width, true});
-    std::vector<LegendEntry> entries;
-    const double right = std::max(width, 1.0);
-    const double bottom =
-        layOutLegend(legendKinds(record, layout), 4, right - 4, diagram::LegendRow / 2, entries);
-    SvgOut out;
-    out.raw(
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" class=\"qvaro-legend\" "
-           "width=\"")
-        .integer(static_cast<std::int64_t>(std::ceil(right)))
-        .raw("\" height=\"")
-        .integer(static_cast<std::int64_t>(std::ceil(bottom)))
-        .raw("\" viewBox=\"0 0 ")
-        .integer(static_cast<std::int64_t>(std::ceil(right)))
-        .raw(" ")
-        .integer(static_cast<std::int64_t>(std::ceil(bottom)))
-        .raw("\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n");
-    drawDefinitions(out);
-    drawLegend(out, entries);
-    out.raw("</svg>");
-    return std::move(out.text);
-}
-
 }  // namespace qvaro

@@ -20,7 +20,7 @@ struct DiagramOptions {
     // diagram_geometry.h), in which case the picture grows.
     double targetWidth = 1920;
     // The lanes and the axis only: no title, legend or table, for a page that shows
-    // those itself (renderDiagramLegendSvg gives the legend alone).
+    // those itself (legendKinds gives what its legend must show).
     bool lanesOnly = false;
     // Pixels between two lanes; 0 for the diagram's own gap.
     double laneGap = 0;
@@ -104,8 +104,5 @@ std::string renderDiagramSvg(const RunRecord& record, const DiagramOptions& opti
 // The <svg> element alone, for putting inline into an HTML page.
 std::string renderDiagramSvgElement(const RunRecord& record, const DiagramLayout& layout,
                                     MarkElements elements = MarkElements::OnePerMark);
-// The legend alone as an <svg> element `width` pixels wide, its rows wrapped to it:
-// for a page that draws the lanes only.
-std::string renderDiagramLegendSvg(const RunRecord& record, double width);
 
 }  // namespace qvaro

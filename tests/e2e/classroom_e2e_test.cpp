@@ -147,6 +147,11 @@ TEST(CommandLineDialogue, ExitStatusAndFirstLineOfEachCommandLine) {
          2,
          "",
          late + ":2:1: expected 0 as the first message's pause (nothing comes before it)"},
+        {{"--diagram", "d.svg", "--diagram-width", "500"},
+         2,
+         "",
+         "qvaro: option --diagram-width expects a width in pixels from 800 to 16000, not \"500\" "
+         "(try 'qvaro --help')"},
         {{"-f", badSetup}, 2, "", badSetup + ":2:7: expected a whole number of users from 1 to 9"},
         // A scenario read and declined (standard input is empty): the banner comes first.
         {{"-f", good}, 0, "", ""},
