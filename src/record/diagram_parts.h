@@ -7,6 +7,9 @@
 
 namespace qvaro {
 
+// An <svg> element's start tag as large as the diagram, in its coordinates, with
+// `attributes` (each preceded by a blank) before the size.
+void openDiagramSvg(SvgOut& out, const DiagramLayout& layout, std::string_view attributes);
 // <defs>: arrowheads per type and the hold-back hatching.
 void drawDefinitions(SvgOut& out);
 // The title, the line under it and the legend above the lanes.

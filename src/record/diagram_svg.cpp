@@ -121,14 +121,9 @@ DiagramLayout layoutDiagram(const RunRecord& record, const DiagramOptions& optio
     return layout;
 }
 
-std::string renderDiagramSvgElement(const RunRecord& record, const DiagramLayout& layout,
-                                    MarkElements elements) {
-    SvgOut out;
-    out.text.reserve(4096 + record.events.size() * 300 +
-                     std::min(record.info.messages.size(), diagram::TableRows) * 300);
-    out.raw(
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" id=\"qvaro-diagram\" "
-           "class=\"qvaro-diagram\"")
+void openDiagramSvg(SvgOut& out, const DiagramLayout& layout, std::string_view attributes) {
+    out.raw("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"")
+        .raw(attributes)
         .raw(" width=\"")
         .integer(static_cast<std::int64_t>(layout.width))
         .raw("\" height=\"")
@@ -138,6 +133,14 @@ std::string renderDiagramSvgElement(const RunRecord& record, const DiagramLayout
         .raw(" ")
         .integer(static_cast<std::int64_t>(layout.height))
         .raw("\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n");
+}
+
+std::string renderDiagramSvgElement(const RunRecord& record, const DiagramLayout& layout,
+                                    MarkElements elements) {
+    SvgOut out;
+    out.text.reserve(4096 + record.events.size() * 300 +
+                     std::min(record.info.messages.size(), diagram::TableRows) * 300);
+    openDiagramSvg(out, layout, " id=\"qvaro-diagram\" class=\"qvaro-diagram\"");
     out.raw("<title>Space-time diagram of the run</title>\n");
     drawDefinitions(out);
     out.raw("<rect class=\"background\" x=\"0\" y=\"0\"")

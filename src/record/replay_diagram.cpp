@@ -18,21 +18,6 @@ constexpr double MostLaneGap = 64;   // between two lanes, at most
 constexpr double LeastLaneGap = 36;  // and at least
 constexpr double LanesHeight = 260;  // what the lanes share, while the gaps allow
 
-// An <svg> element as large as the diagram, with the diagram's coordinates.
-void openSvg(SvgOut& out, const DiagramLayout& layout, std::string_view attributes) {
-    out.raw("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"")
-        .raw(attributes)
-        .raw(" width=\"")
-        .integer(static_cast<std::int64_t>(layout.width))
-        .raw("\" height=\"")
-        .integer(static_cast<std::int64_t>(layout.height))
-        .raw("\" viewBox=\"0 0 ")
-        .integer(static_cast<std::int64_t>(layout.width))
-        .raw(" ")
-        .integer(static_cast<std::int64_t>(layout.height))
-        .raw("\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n");
-}
-
 }  // namespace
 
 DiagramLayout pageDiagramLayout(const RunRecord& record) {
@@ -47,7 +32,7 @@ DiagramLayout pageDiagramLayout(const RunRecord& record) {
 std::string renderPageDiagram(const RunRecord& record, const DiagramLayout& layout) {
     SvgOut out;
     out.text.reserve(4096 + record.events.size() * 120);
-    openSvg(out, layout, " id=\"qvaro-diagram\" class=\"qvaro-diagram\"");
+    openDiagramSvg(out, layout, " id=\"qvaro-diagram\" class=\"qvaro-diagram\"");
     out.raw("<title>Space-time diagram of the run</title>\n");
     drawDefinitions(out);
     out.raw("<rect class=\"background\" x=\"0\" y=\"0\"")
@@ -59,10 +44,10 @@ std::string renderPageDiagram(const RunRecord& record, const DiagramLayout& layo
     // The marks over the lanes, in a layer that the page clips; their labels get a
     // layer of their own from the page.
     out.raw("<div id=\"qv-marks\" class=\"reveal\">");
-    openSvg(out, layout, " aria-hidden=\"true\"");
+    openDiagramSvg(out, layout, " aria-hidden=\"true\"");
     drawEventMarks(out, record, layout, MarkElements::MergedByLook);
     out.raw("</svg></div>\n<div id=\"qv-labels\" class=\"reveal\">");
-    openSvg(out, layout, " aria-hidden=\"true\"");
+    openDiagramSvg(out, layout, " aria-hidden=\"true\"");
     out.raw("</svg></div>");
     return std::move(out.text);
 }
