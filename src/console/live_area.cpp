@@ -8,6 +8,21 @@ namespace qvaro {
 
 void LiveArea::start() { redraw(std::string_view()); }
 
+void LiveArea::writeRowLines(std::span<const std::string_view> rows) {
+    if (!rows.empty() && rows.back().empty()) rows = rows.first(rows.size() - 1);
+    std::size_t total = 0;
+    for (const auto row : rows) total += row.size() + 1;
+    std::string text;
+    text.reserve(total);
+    for (const auto row : rows) {
+        text.append(row);
+        text.push_back('\n');
+    }
+    terminal_.write(text);
+    drawnRows_ = static_cast<int>(rows.size());
+    physicalRows_ = drawnRows_;
+}
+
 void LiveArea::splitIntoPieces(std::string_view text) {
     pieces_.clear();
     std::size_t start = 0;
@@ -34,15 +49,18 @@ int LiveArea::rowsOf(std::string_view piece, int columns) const {
 }
 
 void LiveArea::redraw(std::string_view text) {
+    if (drawing_ == AreaDrawing::FinalOnly) return;
     splitIntoPieces(text);
     draw(terminal_.reachableRows(), 0, pieces_);
 }
 
 void LiveArea::redraw(std::span<const std::string_view> rows) {
+    if (drawing_ == AreaDrawing::FinalOnly) return;
     draw(terminal_.reachableRows(), 0, rows);
 }
 
 void LiveArea::redraw(DrawingRows& rows) {
+    if (drawing_ == AreaDrawing::FinalOnly) return;
     const int reachable = terminal_.reachableRows();
     const std::size_t count = rows.count();
     // One row stays for the cursor, so a console shows at most reachable - 1
@@ -91,12 +109,16 @@ void LiveArea::draw(int reachable, std::size_t piecesAbove,
 }
 
 void LiveArea::finish(std::string_view lastText) {
-    if (!truncated_) return;
+    if (!truncated_ && drawing_ != AreaDrawing::FinalOnly) return;
     splitIntoPieces(lastText);
     finish(pieces_);
 }
 
 void LiveArea::finish(std::span<const std::string_view> lastRows) {
+    if (drawing_ == AreaDrawing::FinalOnly) {
+        writeRowLines(lastRows);
+        return;
+    }
     if (!truncated_) return;
     const int reachable = terminal_.reachableRows();
     if (reachable <= 0) return;
@@ -110,7 +132,7 @@ void LiveArea::finish(std::span<const std::string_view> lastRows) {
 }
 
 void LiveArea::finish(DrawingRows& lastRows) {
-    if (!truncated_) return;
+    if (!truncated_ && drawing_ != AreaDrawing::FinalOnly) return;
     finish(lastRows.last(lastRows.count()));
 }
 

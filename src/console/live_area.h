@@ -25,9 +25,21 @@ public:
     virtual std::span<const std::string_view> last(std::size_t wanted) = 0;
 };
 
+// How a live area shows its text.
+enum class AreaDrawing {
+    // Every change is drawn: in place on a console, elsewhere the rows of each
+    // drawing run together.
+    EveryChange,
+    // Nothing is drawn while the text changes; finish writes the last text
+    // once, a row a line. For a file or a pipe that gets the changes as lines of
+    // their own.
+    FinalOnly,
+};
+
 class LiveArea {
 public:
-    explicit LiveArea(Terminal& terminal) : terminal_(terminal) {}
+    explicit LiveArea(Terminal& terminal, AreaDrawing drawing = AreaDrawing::EveryChange)
+        : terminal_(terminal), drawing_(drawing) {}
     LiveArea(const LiveArea&) = delete;
     LiveArea& operator=(const LiveArea&) = delete;
 
@@ -49,6 +61,9 @@ public:
     // its whole text once more, letting the terminal scroll it, so the screen and
     // its history hold it completely. Does nothing otherwise. The caller hands the
     // last drawing's text in again, so a cut drawing need not keep a copy of it.
+    // An area that draws only its final text writes it here, in one write, each
+    // row followed by a line feed (the empty row after a final line feed is no
+    // row of its own).
     void finish(std::string_view lastText);
     void finish(std::span<const std::string_view> lastRows);
     void finish(DrawingRows& lastRows);
@@ -69,7 +84,11 @@ private:
     void draw(int reachable, std::size_t piecesAbove, std::span<const std::string_view> tail);
     int rowsOf(std::string_view piece, int columns) const;
 
+    // The final text, a row a line.
+    void writeRowLines(std::span<const std::string_view> rows);
+
     Terminal& terminal_;
+    const AreaDrawing drawing_;
     int drawnRows_ = 0;
     int physicalRows_ = 0;
     bool truncated_ = false;

@@ -14,8 +14,14 @@ public:
     // Writes the bytes with one write; failures are ignored.
     virtual void write(std::string_view bytes) = 0;
 
-    // Columns of the visible window, asked afresh on every call; 0 when
-    // standard output is no console or cannot be asked.
+    // Whether standard output is a console (a terminal; on Windows a console
+    // screen buffer). It cannot change while the process runs, so the back ends
+    // ask once, and the sizes below are never asked of a file or a pipe.
+    virtual bool isConsole() { return windowColumns() > 0 || reachableRows() > 0; }
+
+    // Columns of the visible window, asked afresh on every call on a console,
+    // so a resize shows at the next call; 0 when standard output is no console
+    // or cannot be asked.
     virtual int windowColumns() = 0;
 
     // Columns at which written text wraps onto the next row: the window of a

@@ -62,11 +62,11 @@ void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
                    const SimulationDeps& deps, const RunPlan& plan) {
     deps.terminal.write("The visualization will start now...\n");
 
-    LiveArea& area = state.area.emplace(deps.terminal);
+    LiveArea& area = state.area.emplace(deps.terminal, deps.drawing);
     area.start();
     const RunTime& time =
         state.time.emplace(RunTime{deps.clock, deps.clock.nowNanos(), plan.speed});
-    const Reporter reporter{state.board, area, deps.clock, deps.recorder, &time};
+    const Reporter reporter{state.board, area, deps.clock, deps.recorder, &time, deps.log};
 
     const int users = std::clamp(plan.users, 1, MaxUserCount);
     for (int i = 0; i < users; ++i) {

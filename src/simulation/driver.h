@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/board.h"
+#include "console/event_log.h"
 #include "console/live_area.h"
 #include "console/terminal.h"
 #include "record/run_record.h"
@@ -52,6 +53,8 @@ struct SimulationDeps {
     Sleeper& sleeper;
     Random& random;
     Recorder* recorder = nullptr;  // none: the run keeps no record
+    EventLog* log = nullptr;       // none: the lines go to the board alone
+    AreaDrawing drawing = AreaDrawing::EveryChange;
 };
 
 // What shapes a run beyond its scenario.

@@ -2,25 +2,32 @@
 
 #include <utility>
 
-#include "console/label.h"
+#include "simulation/sender.h"
+#include "simulation/sequencer.h"
 
 namespace qvaro {
 
-void report(const Reporter& reporter, int section, std::string_view line, std::string_view text,
+std::string logTitle(int section) {
+    if (section == MainSection) return "Main";
+    if (section == SequencerSection) return "Sequencer";
+    return "User " + std::to_string(section - SequencerSection);
+}
+
+void report(const Reporter& reporter, int section, const LabelPrinter& label, std::string_view text,
             RunEvent event) {
-    if (reporter.recorder == nullptr) {
-        printMessage(reporter.board, line, section, reporter.area);
-        return;
-    }
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    std::string line = label.render(text);
+    line.push_back('\n');
     printMessage(reporter.board, line, section, reporter.area, [&] {
+        if (reporter.log != nullptr) reporter.log->line(logTitle(section), label, text);
+        if (reporter.recorder == nullptr) return;
         event.text.assign(text);
         reporter.recorder->record(std::move(event));
     });
 }
 
 void show(const Reporter& reporter, const BoardLine& line) {
-    report(reporter, line.section, line.label->render(line.text) + '\n', line.text, line.event);
+    report(reporter, line.section, *line.label, line.text, line.event);
 }
 
 }  // namespace qvaro

@@ -94,6 +94,25 @@ TEST(LiveArea, WithoutAConsoleEveryDrawingRunsItsRowsTogether) {
     EXPECT_EQ(pipe.drawings.back().pieces.size(), 5001u);
 }
 
+TEST(LiveArea, DrawingOnlyTheFinalTextWritesItOnceARowALine) {
+    RecordingTerminal pipe;
+    LiveArea area(pipe, AreaDrawing::FinalOnly);
+    area.start();
+    for (int rows = 1; rows <= 100; ++rows) area.redraw(rowsText(rows));
+    EXPECT_EQ(pipe.bytes, "");
+    area.finish("\n# Main\n\nA\nB\n");
+    EXPECT_EQ(pipe.bytes, "\n# Main\n\nA\nB\n");
+    EXPECT_TRUE(pipe.drawings.empty());
+
+    // A text without a final line feed still ends its last row; on a console too.
+    RecordingTerminal console(80, 24);
+    LiveArea onConsole(console, AreaDrawing::FinalOnly);
+    onConsole.start();
+    onConsole.redraw("A\nB");
+    onConsole.finish("A\nB");
+    EXPECT_EQ(console.bytes, "A\nB\n");
+}
+
 // Rows that one piece occupies in a window 10 columns wide: the erase of the
 // next drawing must count them all.
 struct WrapCase {
