@@ -7,6 +7,8 @@
 namespace qvaro {
 
 int ConsoleWidth(Terminal& out) {
+    // A file or a pipe has no width to ask for.
+    if (!out.isConsole()) return FallbackConsoleWidth;
     const int width = out.windowColumns();
     return width < 1 ? FallbackConsoleWidth : width;
 }

@@ -13,7 +13,8 @@ namespace qvaro {
 inline constexpr int FallbackConsoleWidth = 80;
 
 // The console window's width in columns at the moment of the call, at least 1;
-// FallbackConsoleWidth when it cannot be asked.
+// FallbackConsoleWidth when standard output is no console (then nothing is
+// asked) or the width cannot be asked.
 int ConsoleWidth(Terminal& out = standardOutput());
 
 class CentredText {

@@ -24,6 +24,8 @@ public:
         }
     }
 
+    bool isConsole() override { return terminal_; }
+
     int windowColumns() override { return windowSize().ws_col; }
 
     // The window: a terminal's rows above it are out of the cursor's reach.
@@ -31,18 +33,21 @@ public:
 
     void drawRows(int eraseRows, std::span<const std::string_view> pieces) override {
         // One drawing goes out in one write, so the screen never shows half of it.
-        composeDrawing(frame_, eraseRows, pieces, ::isatty(STDOUT_FILENO) == 1);
+        composeDrawing(frame_, eraseRows, pieces, terminal_);
         write(frame_);
     }
 
 private:
-    // The window of standard output, asked afresh; all zero when it is no terminal.
-    static winsize windowSize() {
+    // The window of standard output, asked afresh on a terminal; all zero,
+    // without asking, when it is none.
+    winsize windowSize() const {
         winsize size{};
-        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return winsize{};
+        if (!terminal_ || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return winsize{};
         return size;
     }
 
+    // Asked once, before the first byte: what standard output is never changes.
+    const bool terminal_ = ::isatty(STDOUT_FILENO) == 1;
     std::string frame_;  // reused between drawings; drawings are serialised by the board lock
 };
 

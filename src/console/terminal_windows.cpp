@@ -17,13 +17,14 @@ class WindowsTerminal final : public Terminal {
 public:
     void write(std::string_view bytes) override {
         const HANDLE out = output();
-        DWORD mode = 0;
-        if (GetConsoleMode(out, &mode) != 0) {
+        if (console_) {
             writeToConsole(out, bytes);
         } else {
             writeBytes(out, bytes);
         }
     }
+
+    bool isConsole() override { return console_; }
 
     int windowColumns() override {
         CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -102,8 +103,15 @@ private:
         }
     }
 
-    static bool screenBufferInfo(CONSOLE_SCREEN_BUFFER_INFO& info) {
-        return GetConsoleScreenBufferInfo(output(), &info) != 0;
+    // Asked afresh on a console, so a resize shows at the next call; never
+    // asked of a file or a pipe.
+    bool screenBufferInfo(CONSOLE_SCREEN_BUFFER_INFO& info) const {
+        return console_ && GetConsoleScreenBufferInfo(output(), &info) != 0;
+    }
+
+    static bool consoleOutput() {
+        DWORD mode = 0;
+        return GetConsoleMode(output(), &mode) != 0;
     }
 
     // The console functions behind the portable drawing.
@@ -113,7 +121,7 @@ private:
 
         bool state(ConsoleState& out) override {
             CONSOLE_SCREEN_BUFFER_INFO info{};
-            if (!screenBufferInfo(info)) return false;
+            if (!terminal_.screenBufferInfo(info)) return false;
             out.bufferColumns = info.dwSize.X;
             out.bufferRows = info.dwSize.Y;
             out.cursor = ConsoleCell{info.dwCursorPosition.X, info.dwCursorPosition.Y};
@@ -126,7 +134,7 @@ private:
         }
         void blankRow(int row) override {
             CONSOLE_SCREEN_BUFFER_INFO info{};
-            if (!screenBufferInfo(info)) return;
+            if (!terminal_.screenBufferInfo(info)) return;
             DWORD written = 0;
             FillConsoleOutputCharacterW(output(), L' ', static_cast<DWORD>(info.dwSize.X),
                                         COORD{0, static_cast<SHORT>(row)}, &written);
@@ -135,6 +143,9 @@ private:
     private:
         WindowsTerminal& terminal_;
     };
+
+    // Asked once, before the first byte: what standard output is never changes.
+    const bool console_ = consoleOutput();
 };
 
 }  // namespace

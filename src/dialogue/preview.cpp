@@ -17,8 +17,45 @@ std::int64_t roundedSeconds(std::int64_t nanos) {
     return seconds;
 }
 
+namespace {
+
+// Writes the centred pieces of the timeline. On a console each piece is centred
+// for the window as it is then and written at once, so a resize shows at the
+// next piece; a file or a pipe gets the same bytes in large writes.
+class TimelineWriter {
+public:
+    explicit TimelineWriter(Terminal& out) : out_(out), centred_(out), console_(out.isConsole()) {}
+    TimelineWriter(const TimelineWriter&) = delete;
+    TimelineWriter& operator=(const TimelineWriter&) = delete;
+    ~TimelineWriter() {
+        if (!pending_.empty()) writeConsole(pending_, out_);
+    }
+
+    void printFormat(std::string_view format, std::initializer_list<FormatArg> values) {
+        if (console_) {
+            centred_.printFormat(format, values);
+            return;
+        }
+        pending_ += centred_.centre(formatText(format, values));
+        if (pending_.size() >= WriteSize) {
+            writeConsole(pending_, out_);
+            pending_.clear();
+        }
+    }
+
+private:
+    static constexpr std::size_t WriteSize = 64 * 1024;
+
+    Terminal& out_;
+    const CentredText centred_;
+    const bool console_;
+    std::string pending_;
+};
+
+}  // namespace
+
 void printPreview(const std::vector<MessagesQueue>& messages, Terminal& out) {
-    const CentredText centred(out);
+    TimelineWriter centred(out);
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const IncomingMessage& entry = messages[i].incomingMessage;
         centred.printFormat(EntryLineFormat, {entry.messageType, entry.message});

@@ -10,11 +10,13 @@
 namespace qvaro {
 namespace {
 
-// A console whose window width the test sets and changes at will.
+// A console whose window width the test sets and changes at will; or, with
+// `console` false, a file or a pipe.
 class ResizableTerminal final : public Terminal {
 public:
     explicit ResizableTerminal(int initialColumns) : columns(initialColumns) {}
     int columns;
+    bool console = true;
     int widthQueries = 0;
     std::string written;
     int writes = 0;
@@ -27,6 +29,7 @@ public:
         ++widthQueries;
         return columns;
     }
+    bool isConsole() override { return console; }
     int reachableRows() override { return 0; }
     void drawRows(int, std::span<const std::string_view>) override {}
 };
@@ -126,6 +129,16 @@ TEST_F(CentreTest, ResizedWindowTakesEffectAtTheNextPrint) {
     centred.print("abcdefghijk");
     EXPECT_EQ(out.written, spaces(34) + "abcdefghijk\n" + spaces(15) + "abcdefghijk\n");
     EXPECT_EQ(out.widthQueries, 2);
+}
+
+TEST_F(CentreTest, WithoutAConsoleTheWidthIsEightyAndNeverAsked) {
+    ResizableTerminal out(41);
+    out.console = false;
+    const CentredText centred(out);
+    for (int i = 0; i < 1000; ++i) centred.print("abcdefghijk");
+    EXPECT_EQ(out.widthQueries, 0);
+    EXPECT_EQ(out.written.substr(0, 46), spaces(34) + "abcdefghijk\n");
+    EXPECT_EQ(ConsoleWidth(out), 80);
 }
 
 TEST_F(CentreTest, PrintFormatFormatsThenCentres) {

@@ -17,12 +17,17 @@
 
 namespace qvaro {
 
-// A console of a fixed width that keeps everything written to it.
+// A console of a fixed width that keeps everything written to it; of width 0,
+// a file or a pipe.
 class FakeTerminal final : public Terminal {
 public:
     explicit FakeTerminal(int columns = 80) : columns_(columns) {}
     std::string written;
-    void write(std::string_view bytes) override { written.append(bytes); }
+    int writes = 0;
+    void write(std::string_view bytes) override {
+        written.append(bytes);
+        ++writes;
+    }
     int windowColumns() override { return columns_; }
     int reachableRows() override { return 0; }
     void drawRows(int, std::span<const std::string_view>) override {}

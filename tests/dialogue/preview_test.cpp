@@ -65,6 +65,19 @@ TEST(Preview, LinesWiderThanTheConsoleGetNoMargin) {
     EXPECT_EQ(previewOf(two, 13), "\nType text, a\n \n |\n | 3 seconds\n \u2228\n\nType text, b\n");
 }
 
+TEST(Preview, AFileOrPipeGetsTheSameBytesInFewLargeWrites) {
+    std::vector<MessagesQueue> messages;
+    for (int i = 0; i < 20'000; ++i) messages.push_back(entry("text", "word", i * Second));
+    FakeTerminal console(80);
+    printPreview(messages, console);
+    EXPECT_EQ(console.writes, 2 * 20'000 - 1) << "a console gets every centred piece at once";
+
+    FakeTerminal pipe(0);
+    printPreview(messages, pipe);
+    EXPECT_EQ(pipe.written, console.written);
+    EXPECT_LE(pipe.writes, static_cast<int>(console.written.size() / 32'768) + 1);
+}
+
 struct RoundingCase {
     std::int64_t nanos;
     std::int64_t seconds;
