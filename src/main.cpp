@@ -11,6 +11,8 @@
 
 #include "cli/options.h"
 #include "cli/output_file.h"
+#include "cli/output_plan.h"
+#include "cli/run_log.h"
 #include "cli/run_outputs.h"
 #include "cli/scenario_file.h"
 #include "cli/scenario_setup.h"
@@ -52,26 +54,22 @@ std::variant<Scenario, std::string> loadScenario(const std::string& path, int us
     return std::get<Scenario>(std::move(parsed));
 }
 
-// The output files must be writable places before anything runs.
-std::optional<UsageError> checkOutputs(const Options& options) {
-    const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
-        {"--save-scenario", &options.saveScenario},
-        {"--diagram", &options.diagram},
-        {"--trace", &options.trace},
-        {"--html", &options.html}};
-    for (const auto& [name, path] : outputs) {
-        if (!*path) continue;
-        if (const auto problem = checkOutputPath(**path))
-            return UsageError{std::string("option ") + name + " cannot write \"" + **path +
+// The output files must be writable places before anything runs, and none may
+// be the scenario file, another output or standard input.
+std::variant<OutputPlan, UsageError> checkOutputs(const Options& options) {
+    const std::vector<NamedOutput> outputs = namedOutputs(options);
+    for (const NamedOutput& output : outputs) {
+        if (const auto problem = checkOutputPath(output.path))
+            return UsageError{"option " + output.option + " cannot write \"" + output.path +
                               "\": " + *problem};
     }
-    return std::nullopt;
+    return planOutputs(outputs, options.scenarioFile, systemFiles());
 }
 
 // Saves the scenario as it stands before the preview; false when that failed.
 bool saveScenario(const std::string& path, const std::vector<MessagesQueue>& messages,
                   const std::vector<std::vector<CopyPlan>>& copies,
-                  const std::vector<SetupLine>& setup, Terminal& out) {
+                  const std::vector<SetupLine>& setup, OutputWriter& files, Terminal& out) {
     Scenario scenario{messages, copies, {}};
     scenario.copies.resize(messages.size());
     std::vector<std::string> notes;
@@ -81,7 +79,7 @@ bool saveScenario(const std::string& path, const std::vector<MessagesQueue>& mes
         for (std::size_t i = 0; i < notes.size(); ++i) line += (i ? "; " : "") + notes[i];
         InfoLabel.printLine(line, out);
     }
-    if (const auto failure = writeFileWhole(path, formatScenario(saved, setup))) {
+    if (const auto failure = files.write(path, formatScenario(saved, setup))) {
         ErrorLabel.printLine("Could not write " + path + ": " + *failure, out);
         return false;
     }
@@ -107,10 +105,12 @@ int main(int argc, char** argv) {
         writeConsole(versionText(), standardOutput());
         return 0;
     }
-    if (const auto error = checkOutputs(options)) {
+    auto checked = checkOutputs(options);
+    if (const auto* error = std::get_if<UsageError>(&checked)) {
         printError(usageErrorLine(*error));
         return 2;
     }
+    OutputWriter files(std::get<OutputPlan>(std::move(checked)));
     std::optional<Scenario> prepared;
     std::vector<std::string> setupNotes;
     if (options.scenarioFile) {
@@ -183,13 +183,16 @@ int main(int argc, char** argv) {
             const std::vector<std::vector<CopyPlan>> none;
             filesWritten &=
                 saveScenario(*options.saveScenario, messages, prepared ? prepared->copies : none,
-                             setupInForce(options, seed), out);
+                             setupInForce(options, seed), files, out);
         };
     }
 
     const std::optional<std::vector<MessagesQueue>> messages =
         runDialogue(out, standardInput(), wallClock(), setup);
-    if (!messages) return filesWritten ? 0 : 1;
+    if (!messages) {
+        files.writeKept(out);
+        return filesWritten ? 0 : 1;
+    }
 
     RunPlan plan;
     plan.users = options.users;
@@ -200,21 +203,31 @@ int main(int argc, char** argv) {
     plan.recover = options.recover;
     if (options.resendAfter) plan.resendAfter = *options.resendAfter;
     static MemoryRecorder& recorder = *new MemoryRecorder;
+    // Through a file or a pipe, a run with options writes each event once as a
+    // line and its final board once, rather than the whole board per event.
+    const bool linesOut = logsEventsToOutput(!args.empty(), out);
+    static RunLog& log = *new RunLog(linesOut ? &out : nullptr, options.log.has_value());
 
     runSimulation(*messages, state,
                   SimulationDeps{out, wallClock(), realSleeper(), programRandom(),
-                                 wantsRecord(options) ? &recorder : nullptr},
+                                 wantsRecord(options) ? &recorder : nullptr,
+                                 linesOut || options.log ? &log : nullptr,
+                                 linesOut ? AreaDrawing::FinalOnly : AreaDrawing::EveryChange},
                   plan);
 
     RunRecord record;
     record.info = runInfoFor(options, *messages, storySeed);
+    std::string logLines;
     {
         // The sequencer may still be logging its last lines.
         const std::lock_guard lock(state.board.m);
         record.events = std::move(recorder.events);
+        logLines = log.kept();
     }
     sortByRunTime(record.events);
-    filesWritten &= finishRun(options, record, out);
+    const bool boardEndsLine = linesOut || out.reachableRows() > 0;
+    filesWritten &= finishRun(options, record, RunEnd{boardEndsLine, logLines}, files, out);
+    files.writeKept(out);
 
     // The sequencer and the users still wait for messages: end the process at
     // once instead of unwinding under them. All output was written unbuffered.

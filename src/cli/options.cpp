@@ -106,7 +106,7 @@ struct OptionSpec {
     Expected (*apply)(Options&, std::string_view);
 };
 
-constexpr std::array<OptionSpec, 17> Specs{{
+constexpr std::array<OptionSpec, 18> Specs{{
     {'h', "help", "",
      [](Options& o, std::string_view) -> Expected { return o.help = true, std::nullopt; }},
     {'V', "version", "",
@@ -131,6 +131,7 @@ constexpr std::array<OptionSpec, 17> Specs{{
     {0, "recover", "",
      [](Options& o, std::string_view) -> Expected { return o.recover = true, std::nullopt; }},
     {0, "resend-after", "SECONDS", readResendAfter},
+    {0, "log", "FILE", [](Options& o, std::string_view v) { return readFileName(o.log, v); }},
     {0, "", "", nullptr},
 }};
 
@@ -311,6 +312,8 @@ Run:
   -x, --speed FACTOR        play pauses and delays FACTOR times faster, from
                             0.01 to 1000 (default 1)
   -u, --users N             number of users, 1 to 9 (default 3)
+      --log FILE            write each event of the run to FILE as a line,
+                            TITLE | LABEL | TEXT
 
 Losses:
       --loss P              lose each copy with probability P, 0 <= P < 1

@@ -33,6 +33,7 @@ struct Options {
     std::optional<int> diagramWidth;          // pixels the diagram aims at
     std::optional<std::string> trace;         // ShiViz log after the run
     std::optional<std::string> html;          // replay page after the run
+    std::optional<std::string> log;           // the run's events as lines
     bool summary = false;                     // hold-back table after the run
     std::optional<double> loss;               // probability that a copy is lost
     bool recover = false;                     // users ask for missing numbers again

@@ -34,9 +34,10 @@ RunInfo runInfoFor(const Options& options, const std::vector<MessagesQueue>& mes
 
 namespace {
 
-bool writeOutput(const std::optional<std::string>& path, const std::string& bytes, Terminal& out) {
+bool writeOutput(const std::optional<std::string>& path, std::string bytes, OutputWriter& files,
+                 Terminal& out) {
     if (!path) return true;
-    if (const auto failure = writeFileWhole(*path, bytes)) {
+    if (const auto failure = files.write(*path, std::move(bytes))) {
         ErrorLabel.printLine("Could not write " + *path + ": " + *failure, out);
         return false;
     }
@@ -45,12 +46,12 @@ bool writeOutput(const std::optional<std::string>& path, const std::string& byte
 
 }  // namespace
 
-bool finishRun(const Options& options, const RunRecord& record, Terminal& out) {
-    // On a console the cursor already stands below the board; elsewhere the
-    // drawings ran together without line ends, so what follows starts a line.
+bool finishRun(const Options& options, const RunRecord& record, const RunEnd& run,
+               OutputWriter& files, Terminal& out) {
+    // What follows the board starts a line of its own.
     const bool anyLines = (options.seedRandom && record.info.seed) || options.summary ||
-                          options.diagram || options.trace || options.html;
-    if (anyLines && out.reachableRows() <= 0) writeConsole("\n", out);
+                          options.diagram || options.trace || options.html || options.log;
+    if (anyLines && !run.boardEndsLine) writeConsole("\n", out);
     if (options.seedRandom && record.info.seed) {
         InfoLabel.printLine("--seed " + std::to_string(*record.info.seed) + " repeats this run",
                             out);
@@ -60,10 +61,11 @@ bool finishRun(const Options& options, const RunRecord& record, Terminal& out) {
     if (options.diagram) {
         DiagramOptions look;
         if (options.diagramWidth) look.targetWidth = *options.diagramWidth;
-        written &= writeOutput(options.diagram, renderDiagramSvg(record, look), out);
+        written &= writeOutput(options.diagram, renderDiagramSvg(record, look), files, out);
     }
-    if (options.trace) written &= writeOutput(options.trace, renderShivizTrace(record), out);
-    if (options.html) written &= writeOutput(options.html, renderReplayPage(record), out);
+    if (options.trace) written &= writeOutput(options.trace, renderShivizTrace(record), files, out);
+    if (options.html) written &= writeOutput(options.html, renderReplayPage(record), files, out);
+    if (options.log) written &= writeOutput(options.log, std::string(run.logLines), files, out);
     return written;
 }
 

@@ -19,6 +19,7 @@ void LiveArea::writeRowLines(std::span<const std::string_view> rows) {
         text.push_back('\n');
     }
     terminal_.write(text);
+    finalWritten_ = true;
     drawnRows_ = static_cast<int>(rows.size());
     physicalRows_ = drawnRows_;
 }

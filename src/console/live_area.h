@@ -77,6 +77,9 @@ public:
     // Whether the last drawing left out top rows.
     bool truncated() const { return truncated_; }
 
+    // Whether an area that draws only its final text has written it.
+    bool finalWritten() const { return finalWritten_; }
+
 private:
     void splitIntoPieces(std::string_view text);
     // Draws `tail`, the bottom pieces of a text that has `piecesAbove` more
@@ -92,6 +95,7 @@ private:
     int drawnRows_ = 0;
     int physicalRows_ = 0;
     bool truncated_ = false;
+    bool finalWritten_ = false;
     std::vector<std::string_view> pieces_;  // reused between drawings
 };
 

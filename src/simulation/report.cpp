@@ -19,7 +19,9 @@ void report(const Reporter& reporter, int section, const LabelPrinter& label, st
     std::string line = label.render(text);
     line.push_back('\n');
     printMessage(reporter.board, line, section, reporter.area, [&] {
-        if (reporter.log != nullptr) reporter.log->line(logTitle(section), label, text);
+        // Once the final board is written, it stays the last thing written.
+        if (reporter.log != nullptr && !reporter.area.finalWritten())
+            reporter.log->line(logTitle(section), label, text);
         if (reporter.recorder == nullptr) return;
         event.text.assign(text);
         reporter.recorder->record(std::move(event));

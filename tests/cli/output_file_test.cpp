@@ -72,6 +72,37 @@ TEST_F(OutputFile, ALinkKeepsPointingAtTheFileItNames) {
     EXPECT_EQ(contents(real), "new");
 }
 
+TEST_F(OutputFile, AReplacedFileKeepsItsPermissionBits) {
+    const std::string path = at("private.log");
+    std::ofstream(path) << "old";
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(writeFileWhole(path, "new"), std::nullopt);
+    EXPECT_EQ(contents(path), "new");
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read);
+    EXPECT_EQ(writeFileWhole(path, "newer"), std::nullopt);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read);
+}
+
+TEST_F(OutputFile, ALinkThatPointsAtNothingIsWrittenThrough) {
+    fs::create_directories(at("pages"));
+    // Relative to the link's own folder, as the system reads it.
+    fs::create_symlink("pages/run.html", at("run.html"));
+    fs::create_symlink("run.html", at("again.html"));  // a link to the link
+    EXPECT_EQ(checkOutputPath(at("again.html")), std::nullopt);
+    EXPECT_EQ(writeFileWhole(at("again.html"), "page"), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(at("run.html")));
+    EXPECT_TRUE(fs::is_symlink(at("again.html")));
+    EXPECT_EQ(contents(at("pages/run.html")), "page");
+
+    // Into a folder that does not exist: said before the run.
+    fs::create_symlink("gone/run.html", at("nowhere.html"));
+    EXPECT_EQ(checkOutputPath(at("nowhere.html")), "folder \"" + at("gone") + "\" does not exist");
+}
+
 TEST_F(OutputFile, WhatCanBeKnownBeforeTheRunIsCheckedFirst) {
     fs::create_directories(at("sub"));
     std::ofstream(at("plain")) << "x";
@@ -97,8 +128,11 @@ TEST_F(OutputFile, AScenarioIsReadWholeOrRefusedWithAReason) {
     };
     EXPECT_EQ(reasonOf(readFileWhole(folder_.string(), 1024)), "is a folder, not a file");
     EXPECT_EQ(reasonOf(readFileWhole(at("none.txt"), 1024)), "No such file or directory");
-    std::ofstream(at("big.txt")) << std::string(3 << 20, 'x');
-    EXPECT_EQ(reasonOf(readFileWhole(at("big.txt"), 2 << 20)), "larger than 2 MiB");
+    // Refused by its size, before a byte is read.
+    { std::ofstream(at("big.txt")) << "0 text hi\n"; }
+    fs::resize_file(at("big.txt"), (std::uintmax_t{1} << 40) + 5);
+    EXPECT_EQ(reasonOf(readFileWhole(at("big.txt"), 2 << 20)),
+              "1099511627781 bytes, larger than 2 MiB");
     EXPECT_EQ(reasonOf(readFileWhole("/dev/zero", 1 << 20)), "larger than 1 MiB")
         << "an endless file is refused, not read for ever";
 }
