@@ -45,22 +45,34 @@ const LabelPrinter& labelNamed(const std::string& word) {
     return ErrorLabel;
 }
 
+struct LoggedRun {
+    RunState& state = keepForever(makeRunState());
+    RecordingTerminal& pipe = makeForever<RecordingTerminal>();
+    RunLog& log = makeForever<RunLog>(&pipe, true);
+    MemoryRecorder& recorder = makeForever<MemoryRecorder>();
+    RunPlan plan;
+
+    explicit LoggedRun(double speed) {
+        plan.users = 9;
+        plan.seed = 3;
+        plan.speed = speed;
+        plan.loss = 0.5;
+        plan.recover = true;
+        runSimulation(scenario(40), state,
+                      SimulationDeps{pipe, wallClock(), realSleeper(), programRandom(), &recorder,
+                                     &log, AreaDrawing::FinalOnly},
+                      plan);
+    }
+};
+
 TEST(LoggedRun, EachBoardLineOnceAsItHappensThenTheFinalBoardOnce) {
     const ColourGuard colour(false);
-    RunState& state = keepForever(makeRunState());
-    auto& pipe = makeForever<RecordingTerminal>();
-    auto& log = makeForever<RunLog>(&pipe, true);
-    auto& recorder = makeForever<MemoryRecorder>();
-    RunPlan plan;
-    plan.users = 9;
-    plan.seed = 3;
-    plan.speed = 1000;
-    plan.loss = 0.5;
-    plan.recover = true;
-    runSimulation(scenario(40), state,
-                  SimulationDeps{pipe, wallClock(), realSleeper(), programRandom(), &recorder, &log,
-                                 AreaDrawing::FinalOnly},
-                  plan);
+    LoggedRun run(1000);
+    RunState& state = run.state;
+    RecordingTerminal& pipe = run.pipe;
+    RunLog& log = run.log;
+    const RunPlan& plan = run.plan;
+    MemoryRecorder& recorder = run.recorder;
 
     const std::lock_guard lock(state.board.m);
     const std::string board = state.board.getAllSectionOutputString();
@@ -98,6 +110,19 @@ TEST(LoggedRun, EachBoardLineOnceAsItHappensThenTheFinalBoardOnce) {
     const std::vector<RunEvent>& events = recorder.events;
     ASSERT_EQ(texts.size(), events.size());
     for (std::size_t i = 0; i < events.size(); ++i) EXPECT_EQ(texts[i], events[i].text) << i;
+}
+
+TEST(LoggedRun, ASeededRunLogsTheSameLinesAtEverySpeed) {
+    const ColourGuard colour(false);
+    static const std::regex stamp("Timestamp [0-9]+");
+    std::vector<std::string> logs;
+    for (const double speed : {1000.0, 1000.0, 250.0}) {
+        LoggedRun run(speed);
+        const std::lock_guard lock(run.state.board.m);
+        logs.push_back(std::regex_replace(run.log.kept(), stamp, "Timestamp T"));
+    }
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(logs[0], logs[2]);
 }
 
 }  // namespace
