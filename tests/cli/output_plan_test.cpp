@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal.h"
+#include "console/recording_terminal.h"
 
 namespace qvaro {
 namespace {
@@ -174,24 +174,15 @@ TEST(OutputPlan, ATerminalMayBeWrittenIntoOnceButNotNamedTwice) {
         planOutputs({{"--trace", "/dev/null"}, {"--html", "/dev/null"}}, std::nullopt, made)));
 }
 
-class KeepingTerminal final : public Terminal {
-public:
-    std::string written;
-    void write(std::string_view bytes) override { written.append(bytes); }
-    int windowColumns() override { return 0; }
-    int reachableRows() override { return 0; }
-    void drawRows(int, std::span<const std::string_view>) override {}
-};
-
 TEST(OutputWriter, KeepsWhatGoesToStandardOutputForTheEndInItsOrder) {
     OutputWriter writer(OutputPlan{{"/dev/stdout", "/proc/self/fd/1"}});
     EXPECT_EQ(writer.write("/dev/stdout", "trace\n"), std::nullopt);
     EXPECT_EQ(writer.write("/proc/self/fd/1", "page\n"), std::nullopt);
-    KeepingTerminal out;
+    RecordingTerminal out;  // a pipe
     out.write("board\n");
     writer.writeKept(out);
     writer.writeKept(out);
-    EXPECT_EQ(out.written, "board\ntrace\npage\n");
+    EXPECT_EQ(out.bytes, "board\ntrace\npage\n");
 }
 
 }  // namespace

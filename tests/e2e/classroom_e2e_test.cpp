@@ -2,9 +2,6 @@
 // and first lines, prepared scenarios run reproducibly on a pseudo-terminal, and
 // a typed scenario saved and loaded again.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,10 +12,9 @@
 #include <regex>
 #include <sstream>
 
+#include "process.h"
 #include "pty_session.h"
 #include "scenario.h"
-
-extern char** environ;
 
 namespace qvaro::e2e {
 namespace {
@@ -43,26 +39,10 @@ Outcome runProgram(const std::vector<std::string>& args, const std::string& inpu
     fs::create_directories(dir);
     const std::string outPath = (dir / "out").string();
     const std::string errPath = (dir / "err").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
     std::vector<std::string> argv = {QVARO_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (auto& a : argv) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    pid_t child = -1;
     Outcome outcome;
-    if (posix_spawn(&child, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    outcome.status = runWithFiles(argv, environmentWith({}), input, outPath, errPath);
     outcome.out = slurp(outPath);
     outcome.err = slurp(errPath);
     return outcome;

@@ -4,10 +4,7 @@
 // a run with options through a file writes each event once as a line, then its
 // final board once.
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,7 +16,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "process.h"
 
 namespace qvaro::e2e {
 namespace {
@@ -58,37 +55,15 @@ struct Outcome {
     std::string err;
 };
 
-// Runs the program with standard input from `input` and standard output into
-// the file `output` (appended to, as ">>" would); standard error is kept.
+// Runs the program without colour, standard input from `input` and standard
+// output appended to the file `output`; standard error is kept.
 Outcome run(const std::vector<std::string>& args, const std::string& input,
             const std::string& output, const std::string& errPath) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
     std::vector<std::string> argv = {QVARO_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (auto& a : argv) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    std::vector<std::string> environment = {"NO_COLOR=1"};
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::string_view(*e).rfind("NO_COLOR=", 0) != 0) environment.emplace_back(*e);
-    }
-    std::vector<char*> envp;
-    for (auto& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t child = -1;
     Outcome outcome;
-    if (posix_spawn(&child, pointers[0], &actions, nullptr, pointers.data(), envp.data()) == 0) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    outcome.status =
+        runWithFiles(argv, environmentWith({"NO_COLOR=1"}), input, output, errPath, true);
     outcome.err = slurp(errPath);
     return outcome;
 }

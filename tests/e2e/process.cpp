@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +112,33 @@ CommandResult runCommand(const std::vector<std::string>& argv,
         return result;
     }
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    return result;
+}
+
+int runWithFiles(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                 const std::string& input, const std::string& output, const std::string& error,
+                 bool appendOutput) {
+    std::vector<std::string> args = argv;
+    std::vector<std::string> env = environment;
+    std::vector<char*> argp = pointers(args);
+    std::vector<char*> envp = pointers(env);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(),
+                                     O_WRONLY | O_CREAT | (appendOutput ? O_APPEND : O_TRUNC),
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, error.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t child = -1;
+    int result = -1;
+    if (posix_spawn(&child, argp[0], &actions, nullptr, argp.data(), envp.data()) == 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status)) result = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
     return result;
 }
 

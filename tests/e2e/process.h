@@ -24,6 +24,14 @@ CommandResult runCommand(const std::vector<std::string>& argv,
                          const std::vector<std::string>& environment, int timeoutSeconds = 60,
                          bool captureOutput = true);
 
+// Runs argv[0] with standard input from the file `input`, standard output into
+// the file `output` (truncated first, or appended to as ">>" would) and standard
+// error into the file `error`, and waits for it. The exit status, or -1 when it
+// did not exit normally.
+int runWithFiles(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                 const std::string& input, const std::string& output, const std::string& error,
+                 bool appendOutput = false);
+
 // Whether a program of that name can be found in PATH.
 bool programInPath(const std::string& name);
 
