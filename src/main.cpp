@@ -202,6 +202,7 @@ int main(int argc, char** argv) {
     plan.loss = options.loss.value_or(0);
     plan.recover = options.recover;
     if (options.resendAfter) plan.resendAfter = *options.resendAfter;
+    plan.order = options.orderOfRun();
     static MemoryRecorder& recorder = *new MemoryRecorder;
     // Through a file or a pipe, a run with options writes each event once as a
     // line and its final board once, rather than the whole board per event.

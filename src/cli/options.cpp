@@ -93,6 +93,33 @@ Expected readDiagramWidth(Options& o, std::string_view v) {
     return std::nullopt;
 }
 
+Expected readOrder(Options& o, std::string_view v) {
+    const std::optional<OrderName> order = orderNamed(v);
+    if (!order) return "an order: none, fifo, causal, sequencer or agreed";
+    o.order = *order;
+    return std::nullopt;
+}
+
+// Every order without a value, or a list of distinct orders separated by commas.
+Expected readCompare(Options& o, std::string_view v) {
+    o.compare.clear();
+    if (v.empty()) {
+        o.compare.assign(AllOrders.begin(), AllOrders.end());
+        return std::nullopt;
+    }
+    const Expected expected = "a list of distinct orders such as none,fifo,sequencer";
+    while (true) {
+        const std::size_t comma = v.find(',');
+        const std::optional<OrderName> order = orderNamed(v.substr(0, comma));
+        if (!order) return expected;
+        for (const OrderName seen : o.compare)
+            if (seen == *order) return expected;
+        o.compare.push_back(*order);
+        if (comma == std::string_view::npos) return std::nullopt;
+        v.remove_prefix(comma + 1);
+    }
+}
+
 Expected readFileName(std::optional<std::string>& target, std::string_view v) {
     if (v.empty()) return "a file name";
     target = std::string(v);
@@ -106,7 +133,7 @@ struct OptionSpec {
     Expected (*apply)(Options&, std::string_view);
 };
 
-constexpr std::array<OptionSpec, 18> Specs{{
+constexpr std::array<OptionSpec, 20> Specs{{
     {'h', "help", "",
      [](Options& o, std::string_view) -> Expected { return o.help = true, std::nullopt; }},
     {'V', "version", "",
@@ -132,6 +159,9 @@ constexpr std::array<OptionSpec, 18> Specs{{
      [](Options& o, std::string_view) -> Expected { return o.recover = true, std::nullopt; }},
     {0, "resend-after", "SECONDS", readResendAfter},
     {0, "log", "FILE", [](Options& o, std::string_view v) { return readFileName(o.log, v); }},
+    {0, "order", "NAME", readOrder},
+    // A value only after '=': "--compare FILE" leaves FILE alone.
+    {0, "compare", "[=LIST]", readCompare},
     {0, "", "", nullptr},
 }};
 
@@ -206,6 +236,14 @@ std::optional<std::string> setLongOption(Options& options, std::string_view name
 std::optional<UsageError> checkOptionsTogether(const Options& options) {
     if (options.resendAfter && !options.recover)
         return UsageError{"option --resend-after needs --recover"};
+    if (!options.compare.empty() && options.order)
+        return UsageError{"option --compare runs every order it names: leave out --order"};
+    const bool otherOrder =
+        !options.compare.empty() || options.orderOfRun() != OrderName::Sequencer;
+    if (otherOrder && (options.loss || options.recover)) {
+        return UsageError{std::string("option ") + (options.loss ? "--loss" : "--recover") +
+                          " works only with --order sequencer: the other orders lose nothing"};
+    }
     return std::nullopt;
 }
 
@@ -233,7 +271,11 @@ std::variant<Options, UsageError> parseOptions(std::span<const std::string_view>
             if (spec == nullptr)
                 return UsageError{"unknown option " + quoted("--" + std::string(name))};
             std::string_view value;
-            if (spec->valueName.empty()) {
+            if (spec->valueName.starts_with("[")) {
+                if (eq != std::string_view::npos) value = body.substr(eq + 1);
+                if (eq != std::string_view::npos && value.empty())
+                    return badValue(*spec, value, "a list of orders after '='");
+            } else if (spec->valueName.empty()) {
                 if (eq != std::string_view::npos)
                     return UsageError{"option " + displayName(*spec) + " takes no value"};
             } else if (eq != std::string_view::npos) {
@@ -323,6 +365,16 @@ Losses:
       --resend-after SECONDS  how long a user waits for a missing number before
                             asking, in scenario seconds, 0.1 to 86400
                             (default 14)
+
+Orders of delivery:
+      --order NAME          how messages reach the displays: sequencer (the
+                            default), none, fifo (each sender's order),
+                            causal (vector timestamps) or agreed (proposals
+                            and final priorities, no sequencer); losses only
+                            with sequencer
+      --compare[=LIST]      compute the scenario under every order (or those
+                            of LIST, such as none,fifo,sequencer) without
+                            waiting and print one table in place of the board
 
 After the run:
       --summary             print a per-user table of held-back copies

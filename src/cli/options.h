@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "simulation/orders/order_name.h"
+
 namespace qvaro {
 
 inline constexpr int MinUsers = 1;
@@ -39,10 +41,13 @@ struct Options {
     bool recover = false;                     // users ask for missing numbers again
     std::optional<std::int64_t> resendAfter;  // nanoseconds of scenario time
     std::vector<std::string> given;           // long names of the options given, in order
+    std::optional<OrderName> order;           // --order, when given
+    std::vector<OrderName> compare;           // --compare: the orders to compare; empty none
 
     // The seed of the story, when one was given or drawn.
     bool seeded() const { return seed.has_value(); }
     double playbackSpeed() const { return speed.value_or(1.0); }
+    OrderName orderOfRun() const { return order.value_or(OrderName::Sequencer); }
 };
 
 struct UsageError {
@@ -56,8 +61,8 @@ std::variant<Options, UsageError> parseOptions(std::span<const std::string_view>
 
 // The options a scenario file may set in its setup lines, by long name, in the
 // order a saved file writes them: a new one needs only its name added here.
-inline constexpr std::string_view SetupOptionNames[] = {"seed", "users", "loss", "recover",
-                                                        "resend-after"};
+inline constexpr std::string_view SetupOptionNames[] = {"seed",    "users",        "loss",
+                                                        "recover", "resend-after", "order"};
 bool isSetupOption(std::string_view name);
 // Whether the long option takes a value (false for a flag such as recover).
 bool optionTakesValue(std::string_view name);

@@ -50,6 +50,18 @@ const char* eventKindName(EventKind kind) {
             return "duplicate ignored";
         case EventKind::Stuck:
             return "stuck";
+        case EventKind::SequencerUnused:
+            return "sequencer not used";
+        case EventKind::DisplayedOwn:
+            return "own message displayed";
+        case EventKind::ProposalSent:
+            return "proposal sent";
+        case EventKind::ProposalReceived:
+            return "proposal received";
+        case EventKind::FinalSent:
+            return "final priority sent";
+        case EventKind::FinalReceived:
+            return "final priority received";
     }
     return "event";
 }

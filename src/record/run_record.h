@@ -34,7 +34,21 @@ enum class EventKind : std::uint8_t {
     LastSeqReceived,        // User: learnt the last number, seq (a receive)
     DuplicateIgnored,       // User: a copy it had displayed or was holding (a receive)
     Stuck,                  // User: nothing more can come; waiting for seq
+    // Orders without a sequencer, where seq is the message's line. A copy sent
+    // straight from its sender is a CopySent of the sender's task.
+    SequencerUnused,   // Sequencer: the order does without it (at the start)
+    DisplayedOwn,      // User: displayed its own message as it sent it (a local event)
+    ProposalSent,      // User: proposed a priority for the message to its sender (a send)
+    ProposalReceived,  // Sender: took the proposal of `user` (a receive)
+    FinalSent,         // Sender: told `user` the agreed priority (a send)
+    FinalReceived,     // User: learnt the agreed priority (a receive, or local for its own)
 };
+
+// Whether the event is a user displaying a message.
+constexpr bool isDisplayEvent(EventKind kind) {
+    return kind == EventKind::Displayed || kind == EventKind::DisplayedFromBuffer ||
+           kind == EventKind::DisplayedOwn;
+}
 
 struct RunEvent {
     TaskIndex task = MainTask;

@@ -61,8 +61,7 @@ Agreement judgeAgreement(const std::vector<std::vector<std::uint64_t>>& displaye
 std::vector<std::vector<std::uint64_t>> displayedByUser(const RunRecord& record) {
     std::vector<std::vector<std::uint64_t>> displayed(static_cast<std::size_t>(userCount(record)));
     for (const RunEvent& event : record.events) {
-        if (event.kind != EventKind::Displayed && event.kind != EventKind::DisplayedFromBuffer)
-            continue;
+        if (!isDisplayEvent(event.kind)) continue;
         const int user = userOfTask(event.task);
         if (user < 1 || user > static_cast<int>(displayed.size())) continue;
         displayed[static_cast<std::size_t>(user - 1)].push_back(event.seq);

@@ -13,7 +13,9 @@ enum class DrawPurpose : std::uint64_t {
     ResendDelay = 3,
     RequestDelay = 4,
     AnnouncementDelay = 5,
-    UplinkDelay = 6
+    UplinkDelay = 6,
+    ProposalDelay = 7,
+    FinalDelay = 8
 };
 
 // 64 random bits, a pure function of the seed and what they are for.

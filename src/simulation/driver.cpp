@@ -60,7 +60,12 @@ void runTasks(const std::vector<MessagesQueue>& messages, RunState& state,
 
 void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
                    const SimulationDeps& deps, const RunPlan& plan) {
-    deps.terminal.write("The visualization will start now...\n");
+    if (plan.order == OrderName::Sequencer) {
+        deps.terminal.write("The visualization will start now...\n");
+    } else {
+        deps.terminal.write("The visualization will start now, in order " +
+                            std::string(orderNameText(plan.order)) + "...\n");
+    }
 
     LiveArea& area = state.area.emplace(deps.terminal, deps.drawing);
     area.start();
@@ -75,11 +80,12 @@ void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
     }
 
     // Whatever shapes the run makes it a story; without a seed it draws one.
-    if (plan.seed || plan.speed != 1 || !plan.copies.empty() || plan.loss > 0 || plan.recover) {
+    if (plan.seed || plan.speed != 1 || !plan.copies.empty() || plan.loss > 0 || plan.recover ||
+        plan.order != OrderName::Sequencer) {
         const std::uint64_t seed =
             plan.seed.value_or(SplitMixRandom(static_cast<std::uint64_t>(time.startWall)).next());
-        Story story(messages,
-                    StoryPlan{seed, users, plan.copies, plan.loss, plan.recover, plan.resendAfter});
+        Story story(messages, StoryPlan{seed, users, plan.copies, plan.loss, plan.recover,
+                                        plan.resendAfter, plan.order});
         tellLive(story, reporter, time, deps.sleeper);
     } else {
         runTasks(messages, state, deps, reporter, users);

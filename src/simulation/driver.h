@@ -19,6 +19,7 @@
 #include "simulation/copy_plan.h"
 #include "simulation/counter.h"
 #include "simulation/messages.h"
+#include "simulation/orders/order_name.h"
 #include "simulation/random.h"
 #include "simulation/run_time.h"
 #include "simulation/sender.h"
@@ -72,6 +73,7 @@ struct RunPlan {
     double loss = 0;
     bool recover = false;
     std::int64_t resendAfter = 14 * NanosPerSecond;  // run-time nanoseconds
+    OrderName order = OrderName::Sequencer;          // how messages reach the displays
 };
 
 // Runs the scenario once on the state and returns when every user has displayed

@@ -26,15 +26,20 @@ struct BoardLine {
 // Something a task puts on its way.
 struct Outgoing {
     enum class Kind : std::uint8_t {
-        Copy,          // the sequencer's copy for `user`
+        Copy,          // a copy for `user`, from the sequencer or straight from its sender
         Announcement,  // the sequencer tells `user` the last number, message.seq
         Request,       // `user` asks the sequencer for message.seq, sending message.attempt
         Timer,         // `user` starts waiting for message.seq
         Uplink,        // `user` sends its message to the sequencer
+        // Agreement without a sequencer: message.line is the message, message.seq a
+        // priority's number.
+        Proposal,  // `user` proposes a priority to the message's sender
+        Final,     // the message's sender tells `user` the agreed priority, proposed by `by`
     };
     Kind kind = Kind::Copy;
     int user = 0;
     MulticastMessage message;
+    int by = 0;
 };
 
 struct Effects {

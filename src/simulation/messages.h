@@ -27,6 +27,9 @@ struct MessagesQueue {
     int sender = 0;
     // A user's message: the random part of its uplink delay in whole seconds, -1 drawn.
     int uplinkExtra = -1;
+    // A reply: the line (from 1) of the message it answers, sent its pause after its
+    // sender displays that message; 0 for a message sent at its place in the scenario.
+    std::uint64_t replyTo = 0;
     bool operator==(const MessagesQueue&) const = default;
 };
 

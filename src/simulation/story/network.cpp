@@ -64,6 +64,18 @@ std::int64_t requestArrival(const StoryPlan& plan, std::uint64_t line, int user,
                              drawnSeconds(plan, DrawPurpose::RequestDelay, line, user, attempt));
 }
 
+std::int64_t proposalArrival(const StoryPlan& plan, std::uint64_t line, int user,
+                             std::int64_t leaves) {
+    return later(
+        leaves, fixedDelay("text") + drawnSeconds(plan, DrawPurpose::ProposalDelay, line, user, 0));
+}
+
+std::int64_t finalArrival(const StoryPlan& plan, std::uint64_t line, int user,
+                          std::int64_t leaves) {
+    return later(leaves,
+                 fixedDelay("text") + drawnSeconds(plan, DrawPurpose::FinalDelay, line, user, 0));
+}
+
 std::int64_t announcementArrival(const StoryPlan& plan, std::uint64_t seq, int user,
                                  std::int64_t leaves) {
     return later(leaves, fixedDelay("text") +

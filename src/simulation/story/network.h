@@ -11,6 +11,7 @@
 #include "simulation/clock.h"
 #include "simulation/copy_plan.h"
 #include "simulation/messages.h"
+#include "simulation/orders/order_name.h"
 
 namespace qvaro {
 
@@ -22,6 +23,7 @@ struct StoryPlan {
     double loss = 0;       // probability that any one sending of a copy is lost
     bool recover = false;  // users ask for missing numbers again
     std::int64_t resendAfter = 14 * NanosPerSecond;  // run-time nanoseconds
+    OrderName order = OrderName::Sequencer;          // how messages reach the displays
 };
 
 // When a sending arrives, and whether it is lost on the way.
@@ -44,6 +46,13 @@ std::int64_t uplinkArrival(const StoryPlan& plan, std::uint64_t line, int sender
 // A request for the message on `line`, sending number `attempt`, from user.
 std::int64_t requestArrival(const StoryPlan& plan, std::uint64_t line, int user, int attempt,
                             std::int64_t leaves);
+
+// User's proposal of a priority for the message on `line`, to its sender.
+std::int64_t proposalArrival(const StoryPlan& plan, std::uint64_t line, int user,
+                             std::int64_t leaves);
+
+// The final priority of the message on `line`, from its sender to user.
+std::int64_t finalArrival(const StoryPlan& plan, std::uint64_t line, int user, std::int64_t leaves);
 
 // The announcement of the last number `seq` to user: never lost.
 std::int64_t announcementArrival(const StoryPlan& plan, std::uint64_t seq, int user,

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "simulation/run_time.h"
-#include "simulation/sender.h"
 
 namespace qvaro {
 
@@ -17,11 +16,24 @@ bool Story::Step::operator>(const Step& other) const {
 Story::Story(const std::vector<MessagesQueue>& messages, StoryPlan plan)
     : messages_(messages), plan_(std::move(plan)) {
     plan_.users = std::clamp(plan_.users, 1, MaxUserCount);
+    order_ = makeOrder(
+        plan_.order,
+        OrderSetup{plan_.users, static_cast<std::uint64_t>(messages.size()), plan_.recover});
+    // A reply's pause runs from the display it answers, so it leaves the others'
+    // instants alone.
     std::vector<std::int64_t> pauses;
     pauses.reserve(messages.size());
-    for (const MessagesQueue& entry : messages) pauses.push_back(entry.waitDuration);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const MessagesQueue& entry = messages[i];
+        const bool reply = entry.replyTo >= 1 && entry.replyTo <= i && entry.sender >= 1;
+        pauses.push_back(reply ? 0 : entry.waitDuration);
+        if (reply) {
+            replies_.emplace(std::make_pair(entry.replyTo, entry.sender), i + 1);
+        } else {
+            timed_.push_back(i);
+        }
+    }
     sendsAt_ = handoverInstants(pauses);
-    users_.resize(static_cast<std::size_t>(plan_.users));
     displaysLeft_ =
         static_cast<std::uint64_t>(messages.size()) * static_cast<std::uint64_t>(plan_.users);
     over_ = messages.empty();
@@ -41,15 +53,15 @@ Story::Step Story::sendStep(std::size_t index) const {
 }
 
 bool Story::sendIsNext() const {
-    if (nextSend_ >= messages_.size()) return false;
+    if (nextSend_ >= timed_.size()) return false;
     if (queue_.empty()) return true;
-    // A send goes before any step queued at its instant of a later kind; the
-    // queued steps never include sends, so the order field does not matter.
-    return !(sendStep(nextSend_) > queue_.top());
+    // A send goes before any step queued at its instant of a later kind, and
+    // sends of different lines never tie, so the order field does not matter.
+    return !(sendStep(timed_[nextSend_]) > queue_.top());
 }
 
 std::int64_t Story::nextInstant() const {
-    if (sendIsNext()) return sendsAt_[nextSend_];
+    if (sendIsNext()) return sendsAt_[timed_[nextSend_]];
     if (!queue_.empty()) return queue_.top().at;
     return lastAt_;
 }
@@ -57,8 +69,12 @@ std::int64_t Story::nextInstant() const {
 std::vector<BoardLine> Story::step(std::int64_t stamp) {
     std::vector<BoardLine> lines;
     if (over_) return lines;
+    if (!begun_) {
+        begun_ = true;
+        follow(order_->begin(OrderInput{stamp, nextInstant()}), nextInstant(), lines);
+    }
     if (sendIsNext()) {
-        const Step step = sendStep(nextSend_++);
+        const Step step = sendStep(timed_[nextSend_++]);
         take(step, stamp, lines);
     } else if (!queue_.empty()) {
         const Step step = queue_.top();
@@ -66,7 +82,8 @@ std::vector<BoardLine> Story::step(std::int64_t stamp) {
         take(step, stamp, lines);
     } else {
         // Nothing more can happen: the users still waiting say what for.
-        stuck(stamp, lines);
+        for (BoardLine& line : order_->end(OrderInput{stamp, lastAt_}).lines)
+            lines.push_back(std::move(line));
         over_ = true;
         return lines;
     }
@@ -76,68 +93,32 @@ std::vector<BoardLine> Story::step(std::int64_t stamp) {
 
 void Story::take(const Step& step, std::int64_t stamp, std::vector<BoardLine>& lines) {
     lastAt_ = step.at;
-    switch (step.kind) {
-        case Kind::Send: {
-            const MessagesQueue& entry = messages_[step.key - 1];
-            const SendInput input{step.key, stamp, step.at};
-            if (entry.sender == 0) {
-                lines.push_back(mainHandsOver(entry.incomingMessage, input));
-                number(entry.incomingMessage, step.key, 0, step.at, stamp, lines);
-            } else {
-                lines.push_back(userSends(entry.sender, entry.incomingMessage, input));
-                Step uplink;
-                uplink.at =
-                    uplinkArrival(plan_, step.key, entry.sender, entry.incomingMessage.messageType,
-                                  entry.uplinkExtra, step.at);
-                uplink.kind = Kind::Uplink;
-                uplink.key = step.key;
-                uplink.user = entry.sender;
-                push(std::move(uplink));
-            }
-            return;
-        }
-        case Kind::Uplink: {
-            const MessagesQueue& entry = messages_[step.key - 1];
-            number(entry.incomingMessage, step.key, entry.sender, step.at, stamp, lines);
-            return;
-        }
-        case Kind::Request: {
-            SequencerInput input;
-            input.users = plan_.users;
-            input.stamp = stamp;
-            input.at = step.at;
-            follow(sequencerAnswers(sequencer_, step.user, step.key, step.attempt, input), step.at,
-                   lines);
-            return;
-        }
-        case Kind::Copy:
-        case Kind::Announcement:
-        case Kind::Timer: {
-            UserState& user = users_[static_cast<std::size_t>(step.user) - 1];
-            Effects effects = userReceives(user, step.message,
-                                           UserInput{step.user, stamp, step.at, plan_.recover});
-            displaysLeft_ -= std::min<std::uint64_t>(displaysLeft_,
-                                                     static_cast<std::uint64_t>(effects.displayed));
-            follow(std::move(effects), step.at, lines);
-            return;
-        }
+    const OrderInput input{stamp, step.at};
+    if (step.kind == Kind::Send) {
+        follow(order_->send(messages_[step.key - 1], step.key, input), step.at, lines);
+    } else {
+        follow(order_->arrive(step.parcel, input), step.at, lines);
     }
 }
 
-void Story::number(const IncomingMessage& message, std::uint64_t line, int sender, std::int64_t at,
-                   std::int64_t stamp, std::vector<BoardLine>& lines) {
-    SequencerInput input;
-    input.users = plan_.users;
-    input.stamp = stamp;
-    input.at = at;
-    input.line = line;
-    input.sender = sender;
-    input.announceAt = plan_.recover ? static_cast<std::uint64_t>(messages_.size()) : 0;
-    follow(sequencerTakes(sequencer_, message, input), at, lines);
-}
-
 void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lines) {
-    for (BoardLine& line : effects.lines) lines.push_back(std::move(line));
+    displaysLeft_ -=
+        std::min<std::uint64_t>(displaysLeft_, static_cast<std::uint64_t>(effects.displayed));
+    for (BoardLine& line : effects.lines) {
+        if (!replies_.empty() && isDisplayEvent(line.event.kind)) {
+            const auto [first, last] =
+                replies_.equal_range({line.event.line, userOfTask(line.event.task)});
+            for (auto reply = first; reply != last; ++reply) {
+                Step send;
+                send.at =
+                    later(at, std::max<std::int64_t>(0, messages_[reply->second - 1].waitDuration));
+                send.kind = Kind::Send;
+                send.key = reply->second;
+                push(std::move(send));
+            }
+        }
+        lines.push_back(std::move(line));
+    }
     for (Outgoing& out : effects.sends) {
         Step step;
         step.key = out.message.seq;
@@ -148,47 +129,46 @@ void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lin
                 const Fate fate = copyFate(plan_, out.message, out.user, at);
                 step.at = fate.arrives;
                 step.kind = Kind::Copy;
-                step.message = std::move(out.message);
-                step.message.arrivesAt = fate.arrives;
-                if (fate.lost) step.message.kind = CopyKind::Lost;
+                if (fate.lost) out.message.kind = CopyKind::Lost;
                 break;
             }
             case Outgoing::Kind::Announcement:
                 step.at = announcementArrival(plan_, out.message.seq, out.user, at);
                 step.kind = Kind::Announcement;
-                step.message = std::move(out.message);
-                step.message.kind = CopyKind::LastSeq;
                 break;
-            case Outgoing::Kind::Request: {
-                const std::uint64_t seq = out.message.seq;
-                const std::uint64_t line =
-                    seq >= 1 && seq <= sequencer_.kept.size() ? sequencer_.kept[seq - 1].line : seq;
-                step.at = requestArrival(plan_, line, out.user, out.message.attempt, at);
+            case Outgoing::Kind::Request:
+                step.at =
+                    requestArrival(plan_, out.message.line, out.user, out.message.attempt, at);
                 step.kind = Kind::Request;
                 break;
-            }
             case Outgoing::Kind::Timer:
                 step.at = later(at, plan_.resendAfter);
                 step.kind = Kind::Timer;
                 step.attempt = 0;
-                step.message = MulticastMessage{out.message.seq, "", ""};
-                step.message.kind = CopyKind::ResendTimeout;
                 break;
-            case Outgoing::Kind::Uplink:
-                continue;  // a sender's message is queued by its send step
+            case Outgoing::Kind::Uplink: {
+                const std::uint64_t line = out.message.line;
+                const int extra =
+                    line >= 1 && line <= messages_.size() ? messages_[line - 1].uplinkExtra : -1;
+                step.at = uplinkArrival(plan_, line, out.user, out.message.messageType, extra, at);
+                step.kind = Kind::Uplink;
+                step.key = line;
+                break;
+            }
+            case Outgoing::Kind::Proposal:
+                step.at = proposalArrival(plan_, out.message.line, out.user, at);
+                step.kind = Kind::Proposal;
+                step.key = out.message.line;
+                break;
+            case Outgoing::Kind::Final:
+                step.at = finalArrival(plan_, out.message.line, out.user, at);
+                step.kind = Kind::Final;
+                step.key = out.message.line;
+                break;
         }
-        step.message.arrivesAt = step.at;
+        out.message.arrivesAt = step.at;
+        step.parcel = std::move(out);
         push(std::move(step));
-    }
-}
-
-void Story::stuck(std::int64_t stamp, std::vector<BoardLine>& lines) {
-    MulticastMessage question{static_cast<std::uint64_t>(messages_.size()), "", ""};
-    question.kind = CopyKind::StuckCheck;
-    for (int user = 1; user <= plan_.users; ++user) {
-        Effects effects = userReceives(users_[static_cast<std::size_t>(user) - 1], question,
-                                       UserInput{user, stamp, lastAt_, false});
-        for (BoardLine& line : effects.lines) lines.push_back(std::move(line));
     }
 }
 

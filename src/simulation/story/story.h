@@ -1,8 +1,10 @@
 #pragma once
 // A run told as one story in run time. Every timed step (a message sent, a
-// message reaching the sequencer, a copy, announcement or request arriving, a
-// resend timeout running out) waits in one queue ordered by instant, and each
-// task's part in a step is a plain function of its state. The story ends with
+// message reaching the sequencer, a copy, announcement, request, proposal or
+// final priority arriving, a resend timeout running out) waits in one queue
+// ordered by instant, and each task's part in a step is a plain function of its
+// state, asked of the run's order of delivery. A reply is sent its pause after
+// its user displays the message it answers. The story ends with
 // the step in which the last message is displayed; when nothing more can
 // happen before that, the users still waiting say so at the instant of the last
 // step. Nothing here waits or draws: the live run paces the steps and shows
@@ -10,14 +12,16 @@
 // same story.
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <queue>
+#include <utility>
 #include <vector>
 
 #include "simulation/effects.h"
 #include "simulation/messages.h"
-#include "simulation/sequencer.h"
+#include "simulation/orders/order.h"
 #include "simulation/story/network.h"
-#include "simulation/user.h"
 
 namespace qvaro {
 
@@ -35,7 +39,16 @@ public:
     std::int64_t lastInstant() const { return lastAt_; }
 
 private:
-    enum class Kind : std::uint8_t { Send, Uplink, Request, Copy, Announcement, Timer };
+    enum class Kind : std::uint8_t {
+        Send,
+        Uplink,
+        Request,
+        Copy,
+        Announcement,
+        Timer,
+        Proposal,
+        Final
+    };
     struct Step {
         std::int64_t at = 0;
         Kind kind = Kind::Copy;  // at one instant, steps go in this order
@@ -43,7 +56,7 @@ private:
         int user = 0;
         int attempt = 0;
         std::uint64_t order = 0;  // the order of queueing breaks the last ties
-        MulticastMessage message;
+        Outgoing parcel;
         bool operator>(const Step& other) const;
     };
 
@@ -52,21 +65,21 @@ private:
     bool sendIsNext() const;
     Step sendStep(std::size_t index) const;
     void take(const Step& step, std::int64_t stamp, std::vector<BoardLine>& lines);
-    // The sequencer numbers a message that reached it.
-    void number(const IncomingMessage& message, std::uint64_t line, int sender, std::int64_t at,
-                std::int64_t stamp, std::vector<BoardLine>& lines);
-    // Queues what a task sent at `at`, and keeps its lines.
+    // Queues what a task sent at `at`, and keeps its lines; queues the replies
+    // its displays call for.
     void follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lines);
-    void stuck(std::int64_t stamp, std::vector<BoardLine>& lines);
 
     const std::vector<MessagesQueue>& messages_;
     StoryPlan plan_;
+    std::unique_ptr<Order> order_;
     std::vector<std::int64_t> sendsAt_;  // the scenario's send instants, by line - 1
-    std::size_t nextSend_ = 0;
+    std::vector<std::size_t> timed_;     // the lines (- 1) sent at their instant, in order
+    std::size_t nextSend_ = 0;           // into timed_
+    // The replies by what they answer: (line answered, user) to the reply's line.
+    std::multimap<std::pair<std::uint64_t, int>, std::uint64_t> replies_;
     std::priority_queue<Step, std::vector<Step>, std::greater<>> queue_;
     std::uint64_t queued_ = 0;
-    SequencerState sequencer_;
-    std::vector<UserState> users_;
+    bool begun_ = false;
     std::uint64_t displaysLeft_ = 0;
     std::int64_t lastAt_ = 0;
     bool over_ = false;
