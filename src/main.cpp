@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/order_compare.h"
 #include "cli/output_file.h"
 #include "cli/output_plan.h"
 #include "cli/run_log.h"
 #include "cli/run_outputs.h"
 #include "cli/scenario_file.h"
 #include "cli/scenario_setup.h"
+#include "console/centre.h"
 #include "console/colour_setup.h"
 #include "console/east_asian.h"
 #include "console/label.h"
@@ -168,7 +170,7 @@ int main(int argc, char** argv) {
     if (options.seedRandom || (!args.empty() && !seed)) {
         SplitMixRandom draw(static_cast<std::uint64_t>(wallClock().nowNanos()));
         storySeed = draw.next();
-        if (options.seedRandom || losesCopies) seed = storySeed;
+        if (options.seedRandom || losesCopies || !options.compare.empty()) seed = storySeed;
     }
 
     Terminal& out = standardOutput();
@@ -191,6 +193,20 @@ int main(int argc, char** argv) {
         runDialogue(out, standardInput(), wallClock(), setup);
     if (!messages) {
         files.writeKept(out);
+        return filesWritten ? 0 : 1;
+    }
+
+    if (!options.compare.empty()) {
+        // The table takes the live board's place; a drawn seed is told so that
+        // the comparison can be repeated.
+        ComparePlan compare{*storySeed, options.users, {}, options.compare};
+        if (prepared) compare.copies = prepared->copies;
+        const auto runs =
+            compareOrders(*messages, compare, runInfoFor(options, *messages, storySeed));
+        out.write(comparisonText(runs, ConsoleWidth(out)));
+        if (!options.seed)
+            InfoLabel.printLine("--seed " + std::to_string(*storySeed) + " repeats this comparison",
+                                out);
         return filesWritten ? 0 : 1;
     }
 

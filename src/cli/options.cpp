@@ -238,6 +238,18 @@ std::optional<UsageError> checkOptionsTogether(const Options& options) {
         return UsageError{"option --resend-after needs --recover"};
     if (!options.compare.empty() && options.order)
         return UsageError{"option --compare runs every order it names: leave out --order"};
+    if (!options.compare.empty()) {
+        const std::pair<const char*, bool> outputs[] = {{"--diagram", options.diagram.has_value()},
+                                                        {"--trace", options.trace.has_value()},
+                                                        {"--html", options.html.has_value()},
+                                                        {"--summary", options.summary}};
+        for (const auto& [name, given] : outputs) {
+            if (given)
+                return UsageError{std::string("option --compare prints its table in place of the "
+                                              "run's outputs: leave out ") +
+                                  name};
+        }
+    }
     const bool otherOrder =
         !options.compare.empty() || options.orderOfRun() != OrderName::Sequencer;
     if (otherOrder && (options.loss || options.recover)) {

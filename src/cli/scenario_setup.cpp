@@ -26,6 +26,9 @@ std::string settingText(const Options& options, std::string_view name) {
     if (name == "resend-after") {
         return options.resendAfter ? key + " " + formatDecimalSeconds(*options.resendAfter) : "";
     }
+    if (name == "order") {
+        return options.order ? key + " " + std::string(orderNameText(*options.order)) : "";
+    }
     return "";
 }
 
@@ -115,7 +118,8 @@ std::vector<SetupLine> setupInForce(const Options& options, std::optional<std::u
         std::string text;
         if (name == "seed") {
             if (seed) text = "seed " + std::to_string(*seed);
-        } else if (name != "users" || options.users != defaults.users) {
+        } else if ((name != "users" || options.users != defaults.users) &&
+                   (name != "order" || options.orderOfRun() != OrderName::Sequencer)) {
             text = settingText(options, name);
         }
         if (text.empty()) continue;

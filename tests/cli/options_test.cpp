@@ -154,10 +154,46 @@ TEST(Options, UsageErrorsNameTheOptionAndWhatWasExpected) {
          "unexpected argument \"lesson.txt\": the scenario file is given with --scenario FILE"},
         {{"--", "-y"},
          "unexpected argument \"-y\": the scenario file is given with --scenario FILE"},
+        {{"--order", "total"},
+         "option --order expects an order: none, fifo, causal, sequencer or agreed, not "
+         "\"total\""},
+        {{"--order", "agreed", "--loss", "0.1"},
+         "option --loss works only with --order sequencer: the other orders lose nothing"},
+        {{"--order", "none", "--recover"},
+         "option --recover works only with --order sequencer: the other orders lose nothing"},
+        {{"--compare", "--recover"},
+         "option --recover works only with --order sequencer: the other orders lose nothing"},
+        {{"--compare", "--order", "fifo"},
+         "option --compare runs every order it names: leave out --order"},
+        {{"--compare=none,none"},
+         "option --compare expects a list of distinct orders such as none,fifo,sequencer, not "
+         "\"none,none\""},
+        {{"--compare=none,"},
+         "option --compare expects a list of distinct orders such as none,fifo,sequencer, not "
+         "\"none,\""},
+        {{"--compare="}, "option --compare expects a list of orders after '=', not \"\""},
+        {{"--compare", "--diagram", "d.svg"},
+         "option --compare prints its table in place of the run's outputs: leave out --diagram"},
         {{"--users", "\x1b[31m"},
          "option --users expects a whole number of users from 1 to 9, not \"\\x1b[31m\""},
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.args), c.message) << c.args[0];
+}
+
+TEST(Options, OrdersByNameAndComparisonsAsAListAfterTheEqualsSign) {
+    const auto parse = [](std::vector<std::string_view> args) {
+        return std::get<Options>(parseOptions(args));
+    };
+    EXPECT_EQ(parse({}).orderOfRun(), OrderName::Sequencer);
+    EXPECT_EQ(parse({"--order", "Causal"}).order, OrderName::Causal);
+    EXPECT_EQ(parse({"--order=agreed"}).order, OrderName::Agreed);
+    EXPECT_EQ(parse({"--compare"}).compare,
+              std::vector<OrderName>(AllOrders.begin(), AllOrders.end()));
+    EXPECT_EQ(parse({"--compare=sequencer,none"}).compare,
+              (std::vector<OrderName>{OrderName::Sequencer, OrderName::None}));
+    // Without '=' the next argument is not a list.
+    EXPECT_TRUE(std::holds_alternative<UsageError>(
+        parseOptions(std::vector<std::string_view>{"--compare", "none"})));
 }
 
 TEST(Options, TheErrorLineHintsAtHelpAndTheTextsNameEveryOption) {
@@ -173,6 +209,7 @@ TEST(Options, TheErrorLineHintsAtHelpAndTheTextsNameEveryOption) {
                              "--trace",    "--summary",
                              "--html",     "--loss",
                              "--recover",  "--resend-after",
+                             "--order",    "--compare",
                              "-h,",        "-V,",
                              "-f,",        "-o,",
                              "-y,",        "-s,",

@@ -238,8 +238,8 @@ std::string overlongScenario() {
 }
 
 const std::string SetupNames =
-    "expected a setup line (seed, users, loss, recover or resend-after) or a message line that "
-    "begins with its pause";
+    "expected a setup line (seed, users, loss, recover, resend-after or order) or a message line "
+    "that begins with its pause";
 
 const BadCase BadCases[] = {
     // Setup lines.

@@ -1,0 +1,38 @@
+#include "cli/order_compare.h"
+
+#include "console/centre.h"
+#include "simulation/story/story.h"
+
+namespace qvaro {
+
+std::vector<ComparedRun> compareOrders(const std::vector<MessagesQueue>& messages,
+                                       const ComparePlan& plan, const RunInfo& info) {
+    std::vector<ComparedRun> runs;
+    runs.reserve(plan.orders.size());
+    for (const OrderName order : plan.orders) {
+        StoryPlan story;
+        story.seed = plan.seed;
+        story.users = plan.users;
+        story.copies = plan.copies;
+        story.order = order;
+        ComparedRun run{std::string(orderNameText(order)), RunRecord{info, {}}};
+        run.record.events = computeStory(messages, story);
+        runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
+std::string comparisonText(const std::vector<ComparedRun>& runs, int consoleWidth) {
+    std::vector<ComparedRow> rows;
+    rows.reserve(runs.size());
+    std::size_t messages = 0;
+    for (const ComparedRun& run : runs) {
+        rows.push_back(compareRow(run));
+        messages = run.record.info.messages.size();
+    }
+    std::string table = comparisonTable(rows, messages);
+    if (!table.empty() && table.back() == '\n') table.pop_back();
+    return centreForWidth(table, consoleWidth);
+}
+
+}  // namespace qvaro
