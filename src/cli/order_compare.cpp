@@ -32,7 +32,18 @@ std::string comparisonText(const std::vector<ComparedRun>& runs, int consoleWidt
     }
     std::string table = comparisonTable(rows, messages);
     if (!table.empty() && table.back() == '\n') table.pop_back();
-    return centreForWidth(table, consoleWidth);
+    // A blank line stays empty rather than a margin of blanks.
+    std::string centred = centreForWidth(table, consoleWidth);
+    std::string out;
+    out.reserve(centred.size());
+    for (std::size_t start = 0; start < centred.size();) {
+        const std::size_t end = centred.find('\n', start);
+        const std::string_view line(centred.data() + start, end - start);
+        if (line.find_first_not_of(' ') != std::string_view::npos) out.append(line);
+        out.push_back('\n');
+        start = end + 1;
+    }
+    return out;
 }
 
 }  // namespace qvaro

@@ -1,0 +1,58 @@
+// --compare without the dialogue: a scenario of N messages from Main and three
+// users who send, a quarter of them replies, computed under all five orders
+// and laid out as the table. The process's peak resident memory is reported as
+// a counter (kilobytes, for the whole benchmark process so far).
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/order_compare.h"
+#include "simulation/run_time.h"
+
+namespace {
+
+using namespace qvaro;
+
+std::vector<MessagesQueue> chatWithReplies(std::size_t count) {
+    const char* const types[] = {"text", "image", "video"};
+    std::vector<MessagesQueue> messages;
+    messages.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        MessagesQueue message{IncomingMessage{"m" + std::to_string(k), types[k % 3]},
+                              k == 0 ? 0 : NanosPerSecond / 2, 0};
+        message.sender = static_cast<int>(k % 4);  // Main, then users 1 to 3
+        // Every fourth user's message answers the message before it.
+        if (message.sender != 0 && k % 8 == 1) message.replyTo = k;
+        messages.push_back(std::move(message));
+    }
+    return messages;
+}
+
+void BM_CompareAllOrders(benchmark::State& state) {
+    const auto messages = chatWithReplies(static_cast<std::size_t>(state.range(0)));
+    RunInfo info;
+    info.users = 3;
+    for (const MessagesQueue& m : messages)
+        info.messages.push_back(
+            {m.incomingMessage.messageType, m.incomingMessage.message, m.waitDuration});
+    const ComparePlan plan{7, 3, {}, {AllOrders.begin(), AllOrders.end()}};
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string table = comparisonText(compareOrders(messages, plan, info), 80);
+        bytes = table.size();
+        benchmark::DoNotOptimize(table.data());
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["table_bytes"] = static_cast<double>(bytes);
+    state.counters["peak_rss_kb"] = static_cast<double>(usage.ru_maxrss);
+}
+
+}  // namespace
+
+BENCHMARK(BM_CompareAllOrders)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
