@@ -72,7 +72,7 @@ std::variant<OutputPlan, UsageError> checkOutputs(const Options& options) {
 bool saveScenario(const std::string& path, const std::vector<MessagesQueue>& messages,
                   const std::vector<std::vector<CopyPlan>>& copies,
                   const std::vector<SetupLine>& setup, OutputWriter& files, Terminal& out) {
-    Scenario scenario{messages, copies, {}};
+    Scenario scenario{messages, copies, {}, {}};
     scenario.copies.resize(messages.size());
     std::vector<std::string> notes;
     const Scenario saved = sanitiseForFile(scenario, notes);
@@ -134,6 +134,18 @@ int main(int argc, char** argv) {
             return 2;
         }
         options = std::get<Lesson>(lesson).options;
+        // Losses stay with the sequencer: the other orders lose nothing.
+        const FilePlace loss = prepared->firstLoss;
+        if (loss.line != 0 &&
+            (options.orderOfRun() != OrderName::Sequencer || !options.compare.empty())) {
+            printError(*options.scenarioFile + ":" + std::to_string(loss.line) + ":" +
+                       std::to_string(loss.column) + ": expected no lost copy (x) " +
+                       (options.compare.empty()
+                            ? "with order " + std::string(orderNameText(options.orderOfRun()))
+                            : std::string("in a comparison of orders")) +
+                       ": losses stay with the sequencer\n");
+            return 2;
+        }
         setupNotes = std::get<Lesson>(std::move(lesson)).notes;
         // A message from a user who is not in the run cannot be sent.
         if (const auto error = checkSenders(*prepared, options.users)) {

@@ -21,7 +21,7 @@ namespace qvaro {
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t MaxFields = 5;  // PAUSE SENDER TYPE CONTENT @...
+constexpr std::size_t MaxFields = 7;  // [re N] PAUSE SENDER TYPE CONTENT @...
 constexpr std::size_t MaxDecimals = 9;
 
 // A fault at a byte offset of the line.
@@ -352,6 +352,11 @@ std::optional<Fault> readMessage(std::string_view line, std::size_t lineNumber,
                 found = std::move(*planFault);
             } else {
                 plans = std::move(std::get<std::vector<CopyPlan>>(planRead));
+                const bool loses = std::any_of(plans.begin(), plans.end(), [](const CopyPlan& p) {
+                    return p.kind == CopyPlan::Kind::Lost;
+                });
+                if (loses && scenario.firstLoss.line == 0)
+                    scenario.firstLoss = FilePlace{lineNumber, planField.begin + 1};
             }
         }
         keepFirst(found, checkFieldSize(planField));
@@ -369,6 +374,56 @@ std::optional<Fault> readMessage(std::string_view line, std::size_t lineNumber,
                                         ? FilePlace{lineNumber, scanned.fields[1].begin + 1}
                                         : FilePlace{});
     scenario.copies.push_back(std::move(plans));
+    return std::nullopt;
+}
+
+// A reply: "re N" and then a message line from a user, sent its pause after
+// that user displays message N (an earlier one).
+std::optional<Fault> readReply(std::string_view line, std::size_t lineNumber,
+                               const ScannedLine& scanned, int users, std::int64_t& elapsed,
+                               Scenario& scenario) {
+    const std::size_t earlier = scenario.messages.size();
+    if (earlier == 0) {
+        return Fault{scanned.fields[0].begin,
+                     "expected a message before the first reply: re N answers message N"};
+    }
+    const std::string range = "1 to " + std::to_string(earlier);
+    if (scanned.fieldCount < 2)
+        return Fault{scanned.fields[0].end,
+                     "expected the number of the message answered (" + range + ") after re"};
+    const Field& numberField = scanned.fields[1];
+    const std::string_view number = line.substr(numberField.begin, numberField.size());
+    std::uint64_t answered = 0;
+    bool digits = !number.empty() && number.size() <= 19;
+    for (const char c : number) {
+        digits = digits && isDigit(c);
+        if (digits) answered = answered * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (!digits || answered < 1 || answered > earlier) {
+        return Fault{numberField.begin,
+                     "expected the number of an earlier message (" + range + ") after re"};
+    }
+    if (scanned.fieldCount < 4)
+        return Fault{numberField.end, "expected a pause, a sender and a type after re N"};
+    ScannedLine rest;
+    for (std::size_t k = 2; k < scanned.fields.size(); ++k) rest.fields[k - 2] = scanned.fields[k];
+    rest.fieldCount = scanned.fieldCount - 2;
+    // A reply's pause runs from a display, so it leaves the others' timestamps alone.
+    const std::int64_t before = elapsed;
+    if (auto fault = readMessage(line, lineNumber, rest, false, users, elapsed, scenario))
+        return fault;
+    elapsed = before;
+    MessagesQueue& reply = scenario.messages.back();
+    if (reply.sender == 0) {
+        scenario.messages.pop_back();
+        scenario.copies.pop_back();
+        scenario.senderPlaces.pop_back();
+        return Fault{rest.fields[1].begin,
+                     "expected a user who replies (u1 to u9) after the pause: Main displays "
+                     "nothing"};
+    }
+    reply.timestamp = before;
+    reply.replyTo = answered;
     return std::nullopt;
 }
 
@@ -470,7 +525,9 @@ std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int u
         if (!scanned.comment && scanned.fieldCount > 0) {
             const std::string_view first =
                 line.substr(scanned.fields[0].begin, scanned.fields[0].size());
-            if (scenario.messages.empty() && meantAsSetup(first)) {
+            if (asciiLower(first) == "re") {
+                readFault = readReply(line, lineNumber, scanned, users, elapsed, scenario);
+            } else if (scenario.messages.empty() && meantAsSetup(first)) {
                 readFault = readSetup(line, scanned, lineNumber, setup);
             } else if (isSetupOption(first)) {
                 readFault = Fault{scanned.fields[0].begin,

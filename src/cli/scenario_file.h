@@ -28,6 +28,8 @@ struct Scenario {
     std::vector<std::vector<CopyPlan>> copies;
     // Read from a file: where each message's sender is named (0, 0 for Main's lines).
     std::vector<FilePlace> senderPlaces;
+    // Read from a file: where the first @ field that loses a copy stands (0, 0 for none).
+    FilePlace firstLoss;
     // Two scenarios are the same when their messages and plans are.
     bool operator==(const Scenario& other) const {
         return messages == other.messages && copies == other.copies;

@@ -172,7 +172,8 @@ Scenario fitScenario(const Scenario& scenario, Changes& changes) {
         out.timestamp = message.timestamp;
         out.sender = message.sender >= 0 && message.sender <= MaxUserCount ? message.sender : 0;
         out.uplinkExtra = out.sender > 0 ? std::clamp(message.uplinkExtra, -1, 4) : -1;
-        elapsed += out.waitDuration;
+        out.replyTo = out.sender > 0 && message.replyTo <= k ? message.replyTo : 0;
+        if (out.replyTo == 0) elapsed += out.waitDuration;
         static const std::vector<CopyPlan> none;
         const std::vector<CopyPlan>& plans = k < scenario.copies.size() ? scenario.copies[k] : none;
         fitted.copies.push_back(fitPlans(plans, out.incomingMessage.message.empty(), changes));
@@ -231,8 +232,15 @@ std::string formatScenario(const Scenario& scenario, const std::vector<SetupLine
             "# A SENDER before TYPE: u1 to u9 send over an uplink (+D fixes its extra delay);\n"
             "# lines without one are Main's.\n");
     }
+    if (std::any_of(fitted.messages.begin(), fitted.messages.end(),
+                    [](const MessagesQueue& message) { return message.replyTo > 0; })) {
+        out.append(
+            "# re N first: a reply, sent PAUSE seconds after its sender displays message N.\n");
+    }
     for (std::size_t k = 0; k < fitted.messages.size(); ++k) {
         const MessagesQueue& message = fitted.messages[k];
+        if (message.replyTo > 0)
+            out.append("re ").append(std::to_string(message.replyTo)).append(" ");
         out += formatDecimalSeconds(message.waitDuration);
         if (message.sender > 0) {
             // Appended rather than joined: "x" + std::string gives the MinGW release

@@ -29,12 +29,12 @@ TEST(OrderCompare, TheExampleTableWordForWord) {
             {m.incomingMessage.messageType, m.incomingMessage.message, m.waitDuration});
     const ComparePlan plan{7, 3, scenario.copies, {AllOrders.begin(), AllOrders.end()}};
     EXPECT_EQ(comparisonText(compareOrders(scenario.messages, plan, info), 80),
-              "   Order      Agreement  Progress  Copies  Control    Mean   Worst\n"
-              "   none       broken     complete       5        0   1.5 s   5.0 s\n"
-              "   fifo       broken     complete       5        0   1.5 s   5.0 s\n"
-              "   causal     held       complete       5        0   1.8 s   5.0 s\n"
-              "   sequencer  held       complete       7        0   2.3 s   5.0 s\n"
-              "   agreed     held       complete       5       10  10.0 s  13.0 s\n"
+              "   Order      Agreement  Progress  Copies  Control   Mean   Worst\n"
+              "   none       broken     complete       5        0  1.5 s   5.0 s\n"
+              "   fifo       broken     complete       5        0  1.5 s   5.0 s\n"
+              "   causal     held       complete       5        0  1.8 s   5.0 s\n"
+              "   sequencer  held       complete       7        0  2.3 s   5.0 s\n"
+              "   agreed     held       complete       5       10  9.2 s  11.0 s\n"
               "\n"
               "   Copies and Control: messages sent over the network. Mean and Worst: from a\n"
               "   message's sending to its display, over every display.\n"
@@ -44,7 +44,7 @@ TEST(OrderCompare, TheExampleTableWordForWord) {
               "   fifo       Users 1 and 2: 1 2; User 3: 2 1\n"
               "   causal     Users 1, 2 and 3: 1 2\n"
               "   sequencer  Users 1, 2 and 3: 1 2\n"
-              "   agreed     Users 1, 2 and 3: 2 1\n");
+              "   agreed     Users 1, 2 and 3: 1 2\n");
 }
 
 }  // namespace

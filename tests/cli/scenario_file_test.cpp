@@ -242,6 +242,17 @@ const std::string SetupNames =
     "that begins with its pause";
 
 const BadCase BadCases[] = {
+    // Replies.
+    {"ReplyFirst", "re 1 0 u1 text a\n", 1, 1,
+     "expected a message before the first reply: re N answers message N"},
+    {"ReplyToALaterMessage", "0 text a\nre 2 1 u1 text b\n", 2, 4,
+     "expected the number of an earlier message (1 to 1) after re"},
+    {"ReplyToNothing", "0 text a\nre 0 1 u1 text b\n", 2, 4,
+     "expected the number of an earlier message (1 to 1) after re"},
+    {"ReplyFromMain", "0 text a\nre 1 1 text b\n", 2, 8,
+     "expected a user who replies (u1 to u9) after the pause: Main displays nothing"},
+    {"ReplyWithoutItsMessage", "0 text a\nre 1\n", 2, 5,
+     "expected a pause, a sender and a type after re N"},
     // Setup lines.
     {"UnknownSetting", "speed 5\n0 text a\n", 1, 1, SetupNames},
     {"SettingInCapitals", "Seed 7\n0 text a\n", 1, 1, SetupNames},
@@ -419,6 +430,29 @@ TEST(FormatScenario, WritesSendersBeforeTheTypeAndLeavesMainOut) {
               "0 text Q\n"
               "1 u2+4 text A @1\n"
               "0 u3 image\n");
+}
+
+TEST(ScenarioReplies, AnswerAnEarlierMessageAndRoundTrip) {
+    const std::string text =
+        "0 text Question\nRE 1 0.5 u2+0 text Yes @0\n2 text Later\nre 2 1 U1 image Pic\n";
+    const Scenario scenario = parsed(text, 3);
+    ASSERT_EQ(scenario.messages.size(), 4u);
+    const std::uint64_t replyTo[] = {0, 1, 0, 2};
+    const int senders[] = {0, 2, 0, 1};
+    // A reply's pause runs from a display: the next message's timestamp ignores it.
+    const std::int64_t stamps[] = {0, 0, 2 * Second, 2 * Second};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(scenario.messages[k].replyTo, replyTo[k]) << k;
+        EXPECT_EQ(scenario.messages[k].sender, senders[k]) << k;
+        EXPECT_EQ(scenario.messages[k].timestamp, stamps[k]) << k;
+    }
+    EXPECT_EQ(scenario.messages[1].waitDuration, Second / 2);
+    const std::string saved = formatScenario(scenario, std::nullopt);
+    EXPECT_NE(saved.find("\nre 1 0.5 u2+0 text Yes @0\n2 text Later\nre 2 1 u1 image Pic\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_EQ(parsed(saved, 3), scenario);
+    EXPECT_EQ(parsed(saved, 3).messages[3].replyTo, 2u);
 }
 
 TEST(CheckSenders, NamesTheFirstSenderAboveTheUsersInForce) {
