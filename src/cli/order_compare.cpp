@@ -16,6 +16,7 @@ std::vector<ComparedRun> compareOrders(const std::vector<MessagesQueue>& message
         story.copies = plan.copies;
         story.order = order;
         ComparedRun run{std::string(orderNameText(order)), RunRecord{info, {}}};
+        run.record.info.order = run.order;
         run.record.events = computeStory(messages, story);
         runs.push_back(std::move(run));
     }

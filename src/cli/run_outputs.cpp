@@ -23,12 +23,14 @@ RunInfo runInfoFor(const Options& options, const std::vector<MessagesQueue>& mes
     info.messages.reserve(messages.size());
     for (const MessagesQueue& entry : messages) {
         info.messages.push_back(ScenarioRow{entry.incomingMessage.messageType,
-                                            entry.incomingMessage.message, entry.waitDuration});
+                                            entry.incomingMessage.message, entry.waitDuration,
+                                            entry.sender, entry.replyTo});
     }
     info.seed = seed;
     info.speed = options.speed;
     info.recover = options.recover;
     info.loss = options.loss;
+    info.order = std::string(orderNameText(options.orderOfRun()));
     return info;
 }
 

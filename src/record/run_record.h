@@ -75,6 +75,10 @@ struct ScenarioRow {
     std::string type;
     std::string word;
     std::int64_t pause = 0;  // nanoseconds before this message; 0 for the first
+    int sender = 0;          // 0 Main, u for User u
+    // A reply: the line (from 1) of the message it answers, sent `pause` after its
+    // sender displayed that one; 0 for a message sent at its place in the scenario.
+    std::uint64_t replyTo = 0;
 };
 
 // What was run: the scenario and the options that shape the story.
@@ -85,6 +89,9 @@ struct RunInfo {
     std::optional<double> speed;        // only when given
     bool recover = false;               // resends were on
     std::optional<double> loss;         // only when given
+    // The order of delivery: "sequencer" (the program's own), "none", "fifo",
+    // "causal" or "agreed".
+    std::string order = "sequencer";
 };
 
 struct RunRecord {
