@@ -9,7 +9,7 @@ namespace qvaro {
 
 namespace {
 
-enum class Channel : std::uint8_t { HandOver, Copy, Request, Announcement, None };
+enum class Channel : std::uint8_t { HandOver, Copy, Request, Announcement, Proposal, Final, None };
 
 struct LinkKey {
     Channel channel = Channel::None;
@@ -34,6 +34,10 @@ Channel sendChannel(EventKind kind) {
             return Channel::Request;
         case EventKind::LastSeqSent:
             return Channel::Announcement;
+        case EventKind::ProposalSent:
+            return Channel::Proposal;
+        case EventKind::FinalSent:
+            return Channel::Final;
         default:
             return Channel::None;
     }
@@ -53,12 +57,27 @@ Channel takeChannel(EventKind kind) {
             return Channel::Request;
         case EventKind::LastSeqReceived:
             return Channel::Announcement;
+        case EventKind::ProposalReceived:
+            return Channel::Proposal;
+        case EventKind::FinalReceived:
+            return Channel::Final;
         default:
             return Channel::None;
     }
 }
 
-LinkKey keyOf(Channel channel, const RunEvent& event) {
+// The user at a link's user end: a copy, announcement or final goes to a
+// user, a request or proposal comes from one. The event names that user in
+// its task when the user logged it, and in its `user` field otherwise (a
+// message's sender may be a user too, so the task alone does not tell).
+int userEnd(Channel channel, bool send, const RunEvent& event) {
+    const bool towardsUser =
+        channel == Channel::Copy || channel == Channel::Announcement || channel == Channel::Final;
+    const bool loggedByThatUser = towardsUser != send;
+    return loggedByThatUser ? eventUser(event) : event.user;
+}
+
+LinkKey keyOf(Channel channel, bool send, const RunEvent& event) {
     switch (channel) {
         case Channel::HandOver:
             // A message is known by its line where the run tells it: a user's
@@ -66,9 +85,11 @@ LinkKey keyOf(Channel channel, const RunEvent& event) {
             return {channel, 0, event.line != 0 ? event.line : event.seq, 0};
         case Channel::Copy:
         case Channel::Request:
-            return {channel, eventUser(event), event.seq, event.attempt};
+        case Channel::Proposal:
+        case Channel::Final:
+            return {channel, userEnd(channel, send, event), event.seq, event.attempt};
         case Channel::Announcement:
-            return {channel, eventUser(event), 0, 0};
+            return {channel, userEnd(channel, send, event), 0, 0};
         case Channel::None:
             break;
     }
@@ -94,7 +115,7 @@ std::vector<std::ptrdiff_t> matchingSends(const RunRecord& record) {
     for (std::size_t i = 0; i < events.size(); ++i) {
         const Channel channel = sendChannel(events[i].kind);
         if (channel != Channel::None) {
-            sends[keyOf(channel, events[i])].push_back(static_cast<std::ptrdiff_t>(i));
+            sends[keyOf(channel, true, events[i])].push_back(static_cast<std::ptrdiff_t>(i));
         }
     }
 
@@ -105,7 +126,7 @@ std::vector<std::ptrdiff_t> matchingSends(const RunRecord& record) {
     for (std::size_t i = 0; i < events.size(); ++i) {
         const Channel channel = takeChannel(events[i].kind);
         if (channel == Channel::None) continue;
-        const LinkKey key = keyOf(channel, events[i]);
+        const LinkKey key = keyOf(channel, false, events[i]);
         const auto found = sends.find(key);
         if (found == sends.end()) continue;
         std::size_t& n = taken[{key, events[i].kind == EventKind::CopyLost}];

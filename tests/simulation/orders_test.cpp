@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/colour_guard.h"
+#include "record/event_links.h"
 #include "record/verdict.h"
 #include "simulation/random.h"
 #include "simulation/run_time.h"
@@ -214,6 +215,71 @@ TEST(DeliveryOrders, OnlyTheWeakOrdersShowAnAnswerBeforeItsQuestion) {
         const std::vector<std::uint64_t> answerFirst{2, 1};
         const std::vector<std::uint64_t> questionFirst{1, 2};
         EXPECT_EQ(shown[2], held ? questionFirst : answerFirst) << orderNameText(order);
+    }
+}
+
+// What a receive of each kind takes: the send it must be linked to, so that
+// the trace's clocks merge and the pictures draw an arrow.
+EventKind sendTaken(EventKind receive) {
+    switch (receive) {
+        case EventKind::Sequenced:
+            return EventKind::HandOver;
+        case EventKind::ProposalReceived:
+            return EventKind::ProposalSent;
+        case EventKind::FinalReceived:
+            return EventKind::FinalSent;
+        default:
+            return EventKind::CopySent;
+    }
+}
+
+TEST(DeliveryOrders, EveryReceiveIsLinkedToItsSendUnderEveryOrder) {
+    const ColourGuard colour(false);
+    for (std::uint64_t seed = 1; seed <= 100; ++seed) {
+        const Drawn d = drawScenario(seed);
+        for (const OrderName order : AllOrders) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", order " +
+                         std::string(orderNameText(order)));
+            const RunRecord record = recordOf(d, order, seed);
+            const auto sends = matchingSends(record);
+            std::vector<int> takenTimes(record.events.size(), 0);
+            for (std::size_t i = 0; i < record.events.size(); ++i) {
+                const RunEvent& e = record.events[i];
+                if (!isReceiveEvent(e.kind)) continue;
+                const int sender = d.messages[e.line - 1].sender;
+                // The agreement's coordinator holds its own message and learns
+                // its own final without a trip.
+                const bool own =
+                    order == OrderName::Agreed && sender != 0 && e.task == userTask(sender) &&
+                    (e.kind == EventKind::HeldBack || e.kind == EventKind::FinalReceived);
+                if (own) continue;
+                ASSERT_NE(sends[i], NoEvent) << "event " << i << ": " << e.text;
+                const RunEvent& s = record.events[static_cast<std::size_t>(sends[i])];
+                EXPECT_EQ(s.kind, sendTaken(e.kind)) << e.text << " <- " << s.text;
+                EXPECT_EQ(s.line, e.line) << e.text << " <- " << s.text;
+                EXPECT_LE(s.instant, e.instant) << e.text << " <- " << s.text;
+                ++takenTimes[static_cast<std::size_t>(sends[i])];
+                switch (e.kind) {
+                    case EventKind::ProposalReceived:
+                        EXPECT_EQ(s.task, userTask(e.user)) << e.text << " <- " << s.text;
+                        EXPECT_EQ(e.task, sender == 0 ? MainTask : userTask(sender));
+                        break;
+                    case EventKind::Sequenced:
+                        EXPECT_EQ(s.task, sender == 0 ? MainTask : userTask(sender));
+                        break;
+                    default:  // a copy or a final, towards the user who logged it
+                        EXPECT_EQ(s.user, userOfTask(e.task)) << e.text << " <- " << s.text;
+                        EXPECT_EQ(s.task, order == OrderName::Sequencer
+                                              ? SequencerTask
+                                              : (sender == 0 ? MainTask : userTask(sender)))
+                            << e.text << " <- " << s.text;
+                        break;
+                }
+            }
+            for (std::size_t i = 0; i < record.events.size(); ++i) {
+                EXPECT_LE(takenTimes[i], 1) << "one send taken twice: " << record.events[i].text;
+            }
+        }
     }
 }
 
