@@ -63,12 +63,16 @@ void printPreview(const std::vector<MessagesQueue>& messages, Terminal& out) {
 
         // Plain digits below a million seconds; from there on the natural form of
         // a floating-point number, the exponent form (1e+06, 1.5e+06).
-        const std::int64_t seconds = roundedSeconds(messages[i + 1].waitDuration);
+        const MessagesQueue& next = messages[i + 1];
+        const std::int64_t seconds = roundedSeconds(next.waitDuration);
         constexpr std::int64_t Million = 1'000'000;
-        if (seconds > -Million && seconds < Million) {
-            centred.printFormat(ConnectorFormat, {seconds});
+        const FormatArg shown = seconds > -Million && seconds < Million
+                                    ? FormatArg(seconds)
+                                    : FormatArg(static_cast<double>(seconds));
+        if (next.replyTo != 0) {
+            centred.printFormat(ReplyConnectorFormat, {shown, next.sender, next.replyTo});
         } else {
-            centred.printFormat(ConnectorFormat, {static_cast<double>(seconds)});
+            centred.printFormat(ConnectorFormat, {shown});
         }
     }
 }

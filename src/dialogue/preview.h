@@ -14,6 +14,10 @@ namespace qvaro {
 
 inline constexpr std::string_view EntryLineFormat = "\nType %s, %s";
 inline constexpr std::string_view ConnectorFormat = "\n|\n| %v seconds\n∨";
+// A reply leaves its pause after its sender displays the message it answers,
+// not after the line above it.
+inline constexpr std::string_view ReplyConnectorFormat =
+    "\n|\n| %v seconds after User %d displays message %d\n∨";
 inline constexpr std::string_view ConfirmPrompt =
     "\nYour messages will be sent to sequencer in the order as shown above. Continue? "
     "[Y]es, [N]o: ";

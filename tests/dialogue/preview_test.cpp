@@ -56,6 +56,18 @@ TEST(Preview, OneEntryHasNoConnectorAndTheFirstPauseIsNeverShown) {
     EXPECT_EQ(previewOf({}), "");
 }
 
+TEST(Preview, AReplySaysWhatItsPauseFollows) {
+    // A reply goes its pause after its sender displays the message it answers;
+    // the line above it says nothing of when it leaves.
+    MessagesQueue answer = entry("text", "Yes", 1 * Second);
+    answer.sender = 1;
+    answer.replyTo = 1;
+    EXPECT_EQ(previewOf({entry("text", "Question", 0), answer}, 43),
+              spaces(12) + "\n" + spaces(12) + "Type text, Question\n\n|\n" +
+                  "| 1 seconds after User 1 displays message 1\n\u2228\n" + spaces(14) + "\n" +
+                  spaces(14) + "Type text, Yes\n");
+}
+
 TEST(Preview, LinesWiderThanTheConsoleGetNoMargin) {
     const std::string wide(100, 'w');
     EXPECT_EQ(previewOf({entry("text", wide.c_str(), 0)}), "\nType text, " + wide + "\n");
