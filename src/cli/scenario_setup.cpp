@@ -45,6 +45,13 @@ std::string setupNote(const Options& options, const Options& commandLine,
     for (const std::string_view name : SetupOptionNames) {
         const SetupLine* fromFile = lineFor(setup, name);
         const bool fromCommandLine = onCommandLine(commandLine, name);
+        if (name == "order" && fromFile && !options.compare.empty()) {
+            // A comparison runs every order it names, the lesson's own among them.
+            note += std::string(first ? "" : ", ") + "order " + fromFile->value + " (" + path +
+                    ", set aside by --compare)";
+            first = false;
+            continue;
+        }
         const std::string text = settingText(options, name);
         if ((!fromFile && !fromCommandLine) || text.empty()) continue;
         note += (first ? "" : ", ") + text;
@@ -93,6 +100,7 @@ std::variant<Lesson, std::string, UsageError> applyLessonSetup(const Options& co
     lesson.options = commandLine;
     for (const SetupLine& line : setup) {
         if (onCommandLine(commandLine, line.name)) continue;
+        if (line.name == "order" && !commandLine.compare.empty()) continue;
         if (const auto expected = setLongOption(lesson.options, line.name, line.value)) {
             return path + ":" + std::to_string(line.line) + ":" + std::to_string(line.valueColumn) +
                    ": expected " + *expected + "\n";

@@ -68,6 +68,18 @@ TEST(LessonSetup, TheFileSetsWhatTheCommandLineLeavesOpen) {
     EXPECT_TRUE(none.notes.empty());
 }
 
+TEST(LessonSetup, ALessonsOrderGivesWayToAComparison) {
+    const std::string_view file = "order causal\nusers 4\n0 text a\n";
+    EXPECT_EQ(lessonOf(commandLine({}), file).options.orderOfRun(), OrderName::Causal);
+    const Lesson compared = lessonOf(commandLine({"--compare=none,agreed"}), file);
+    EXPECT_FALSE(compared.options.order);
+    EXPECT_EQ(compared.options.users, 4);
+    ASSERT_EQ(compared.notes.size(), 1u);
+    EXPECT_EQ(compared.notes[0],
+              "Setup in force: users 4 (lesson.txt), order causal (lesson.txt, set aside by "
+              "--compare)");
+}
+
 TEST(LessonSetup, DelaysForUsersTheRunDoesNotHaveAreDroppedWithOneNote) {
     Scenario scenario;
     const auto setup =
