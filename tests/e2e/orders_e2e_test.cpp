@@ -1,0 +1,164 @@
+// The orders of delivery on the real program, through files as a class would
+// pipe it: the comparison table of the question and its answer, a drawn seed
+// that repeats the comparison, a lesson with its order and a reply saved and
+// run again, and the combinations that are usage or file errors.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "process.h"
+
+namespace qvaro::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path scratch(const std::string& name) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("qvaro-orders-e2e-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    return dir / name;
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome run(std::vector<std::string> args) {
+    args.insert(args.begin(), QVARO_BINARY);
+    const fs::path out = scratch("out");
+    const fs::path err = scratch("err");
+    Outcome outcome;
+    outcome.status = runWithFiles(args, environmentWith({"NO_COLOR=1"}), "/dev/null", out.string(),
+                                  err.string());
+    outcome.out = slurp(out);
+    outcome.err = slurp(err);
+    return outcome;
+}
+
+const std::string Example = QVARO_SOURCE_DIR "/examples/question-answer.txt";
+
+// The event lines a piped run with options writes, "TITLE | LABEL | TEXT".
+std::vector<std::string> eventLines(const std::string& out) {
+    static const std::regex line("^(Main|Sequencer|User [1-9]) \\| [A-Z]+ \\| .*$");
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string text; std::getline(in, text);) {
+        if (std::regex_match(text, line)) lines.push_back(text);
+    }
+    return lines;
+}
+
+TEST(PipedRun, TheComparisonOfTheQuestionAndItsAnswer) {
+    const Outcome got = run({"--scenario", Example, "--seed", "7", "--yes", "--compare"});
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, "");
+    const std::string table =
+        "   Order      Agreement  Progress  Copies  Control   Mean   Worst\n"
+        "   none       broken     complete       5        0  1.5 s   5.0 s\n"
+        "   fifo       broken     complete       5        0  1.5 s   5.0 s\n"
+        "   causal     held       complete       5        0  1.8 s   5.0 s\n"
+        "   sequencer  held       complete       7        0  2.3 s   5.0 s\n"
+        "   agreed     held       complete       5       10  9.2 s  11.0 s\n";
+    EXPECT_NE(got.out.find(table), std::string::npos) << got.out;
+    // The table takes the live board's place.
+    EXPECT_TRUE(eventLines(got.out).empty());
+    EXPECT_EQ(got.out.find("repeats this comparison"), std::string::npos) << "the seed was given";
+}
+
+TEST(PipedRun, ADrawnSeedIsPrintedAndRepeatsTheComparison) {
+    const Outcome drawn = run({"--scenario", Example, "--yes", "--compare=none,agreed"});
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    std::smatch seed;
+    ASSERT_TRUE(
+        std::regex_search(drawn.out, seed, std::regex("--seed ([0-9]+) repeats this comparison")))
+        << drawn.out;
+    const Outcome again =
+        run({"--scenario", Example, "--yes", "--compare=none,agreed", "--seed", seed[1].str()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    const auto tableOf = [](const std::string& out) {
+        const std::size_t start = out.find("   Order ");
+        const std::size_t end = out.find("--seed");
+        return out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    };
+    EXPECT_NE(drawn.out.find("   Order "), std::string::npos);
+    // Only the seed's own line differs.
+    const std::string first = tableOf(drawn.out);
+    EXPECT_EQ(tableOf(again.out), first.substr(0, first.rfind('\n', first.size() - 2) + 1));
+}
+
+TEST(PipedRun, ALessonsOrderAndReplyAreSavedAndRunAgainTheSame) {
+    const fs::path saved = scratch("saved.txt");
+    fs::remove(saved);
+    const Outcome first = run({"--scenario", Example, "--seed", "3", "--order", "causal", "--speed",
+                               "50", "--yes", "--save-scenario", saved.string()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string file = slurp(saved);
+    EXPECT_NE(file.find("\norder causal\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\nre 1 1 u1+0 text Yes"), std::string::npos) << file;
+
+    const Outcome again = run({"--scenario", saved.string(), "--speed", "20", "--yes"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("The visualization will start now, in order causal"),
+              std::string::npos);
+    // The same story, apart from the wall-clock timestamps.
+    const auto untimed = [](std::vector<std::string> lines) {
+        for (std::string& line : lines)
+            line = std::regex_replace(line, std::regex("Timestamp [0-9]+"), "Timestamp T");
+        return lines;
+    };
+    const auto lines = untimed(eventLines(first.out));
+    EXPECT_EQ(untimed(eventLines(again.out)), lines);
+    // User 3 holds the answer back until the question it answers.
+    const auto held = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("User 3 | INFO | RECEIVED MESSAGE AND ADDED TO BUFFER") &&
+               line.ends_with("Yes");
+    });
+    ASSERT_NE(held, lines.end());
+    EXPECT_TRUE(std::any_of(held, lines.end(), [](const std::string& line) {
+        return line.starts_with("User 3 | SUCCESS | RECEIVED MESSAGE AND DISPLAY") &&
+               line.ends_with("Question?");
+    }));
+}
+
+TEST(PipedRun, LossesStayWithTheSequencer) {
+    const fs::path lossy = scratch("lossy.txt");
+    std::ofstream(lossy) << "0 text a @0,x,0\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--order", "chaos"}, "qvaro: option --order expects"},
+        {{"--order", "none", "--loss", "0.1"},
+         "qvaro: option --loss works only with --order sequencer"},
+        {{"--compare", "--order", "fifo"}, "qvaro: option --compare runs every order it names"},
+        {{"--scenario", lossy.string(), "--order", "fifo"},
+         lossy.string() + ":1:10: expected no lost copy (x) with order fifo"},
+        {{"--scenario", lossy.string(), "--compare"},
+         lossy.string() + ":1:10: expected no lost copy (x) in a comparison of orders"},
+    };
+    for (const Case& c : cases) {
+        const Outcome got = run(c.args);
+        EXPECT_EQ(got.status, 2) << c.err;
+        EXPECT_EQ(got.out, "") << c.err;
+        EXPECT_EQ(got.err.rfind(c.err, 0), 0u) << got.err;
+        EXPECT_EQ(std::count(got.err.begin(), got.err.end(), '\n'), 1) << got.err;
+    }
+}
+
+}  // namespace
+}  // namespace qvaro::e2e
