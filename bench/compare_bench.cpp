@@ -10,29 +10,15 @@
 #include <vector>
 
 #include "cli/order_compare.h"
+#include "group_chat.h"
 #include "simulation/run_time.h"
 
 namespace {
 
 using namespace qvaro;
 
-std::vector<MessagesQueue> chatWithReplies(std::size_t count) {
-    const char* const types[] = {"text", "image", "video"};
-    std::vector<MessagesQueue> messages;
-    messages.reserve(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        MessagesQueue message{IncomingMessage{"m" + std::to_string(k), types[k % 3]},
-                              k == 0 ? 0 : NanosPerSecond / 2, 0};
-        message.sender = static_cast<int>(k % 4);  // Main, then users 1 to 3
-        // Every fourth user's message answers the message before it.
-        if (message.sender != 0 && k % 8 == 1) message.replyTo = k;
-        messages.push_back(std::move(message));
-    }
-    return messages;
-}
-
 void BM_CompareAllOrders(benchmark::State& state) {
-    const auto messages = chatWithReplies(static_cast<std::size_t>(state.range(0)));
+    const auto messages = bench::groupChat(static_cast<std::size_t>(state.range(0)), true);
     RunInfo info;
     info.users = 3;
     for (const MessagesQueue& m : messages)

@@ -7,27 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "group_chat.h"
 #include "simulation/story/story.h"
 
 namespace {
 
 using namespace qvaro;
 
-std::vector<MessagesQueue> groupChat(std::size_t count) {
-    const char* const types[] = {"text", "image", "video"};
-    std::vector<MessagesQueue> messages;
-    messages.reserve(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        MessagesQueue message{IncomingMessage{"m" + std::to_string(k), types[k % 3]},
-                              k == 0 ? 0 : NanosPerSecond / 2, 0};
-        message.sender = static_cast<int>(k % 4);  // Main, then users 1 to 3
-        messages.push_back(std::move(message));
-    }
-    return messages;
-}
-
 void BM_ComputeStory(benchmark::State& state) {
-    const auto messages = groupChat(static_cast<std::size_t>(state.range(0)));
+    const auto messages = bench::groupChat(static_cast<std::size_t>(state.range(0)), false);
     StoryPlan plan;
     plan.seed = 7;
     if (state.range(1) != 0) {

@@ -24,17 +24,6 @@ std::string padLeft(const std::string& text, std::size_t width) {
     return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
-// "User 2", "Users 1 and 3", "Users 1, 2 and 3".
-std::string usersText(const std::vector<int>& users) {
-    if (users.size() == 1) return "User " + std::to_string(users.front());
-    std::string text = "Users ";
-    for (std::size_t i = 0; i < users.size(); ++i) {
-        if (i > 0) text += i + 1 == users.size() ? " and " : ", ";
-        text += std::to_string(users[i]);
-    }
-    return text;
-}
-
 // "Users 1 and 2: 1 2 3; User 3: 2 1 3": users who displayed alike, together.
 std::string displayOrders(const std::vector<std::vector<std::uint64_t>>& displayed) {
     std::vector<std::pair<std::vector<std::uint64_t>, std::vector<int>>> groups;
@@ -47,7 +36,7 @@ std::string displayOrders(const std::vector<std::vector<std::uint64_t>>& display
     std::string text;
     for (const auto& [lines, users] : groups) {
         if (!text.empty()) text += "; ";
-        text += usersText(users) + ":";
+        text += userList(users) + ":";
         if (lines.empty()) text += " none";
         for (const std::uint64_t line : lines) text += " " + std::to_string(line);
     }

@@ -18,17 +18,6 @@ int userCount(const RunRecord& record) {
     return users;
 }
 
-// "User 2", "Users 1 and 3", "Users 1, 3 and 4".
-std::string userList(const std::vector<int>& users) {
-    if (users.size() == 1) return "User " + std::to_string(users.front());
-    std::string text = "Users ";
-    for (std::size_t i = 0; i < users.size(); ++i) {
-        if (i > 0) text += i + 1 == users.size() ? " and " : ", ";
-        text += std::to_string(users[i]);
-    }
-    return text;
-}
-
 std::string messagesWord(std::size_t count) { return count == 1 ? "message" : "messages"; }
 
 // The first place where two sequences differ, with who displayed what there.
@@ -57,6 +46,17 @@ Agreement judgeAgreement(const std::vector<std::vector<std::uint64_t>>& displaye
 }
 
 }  // namespace
+
+// "User 2", "Users 1 and 3", "Users 1, 3 and 4".
+std::string userList(const std::vector<int>& users) {
+    if (users.size() == 1) return "User " + std::to_string(users.front());
+    std::string text = "Users ";
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        if (i > 0) text += i + 1 == users.size() ? " and " : ", ";
+        text += std::to_string(users[i]);
+    }
+    return text;
+}
 
 std::vector<std::vector<std::uint64_t>> displayedByUser(const RunRecord& record) {
     std::vector<std::vector<std::uint64_t>> displayed(static_cast<std::size_t>(userCount(record)));

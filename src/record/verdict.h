@@ -57,6 +57,9 @@ std::vector<std::vector<std::uint64_t>> displayedByUser(const RunRecord& record)
 
 Verdict judgeRun(const RunRecord& record);
 
+// "User 2", "Users 1 and 3", "Users 1, 3 and 4".
+std::string userList(const std::vector<int>& users);
+
 // "Agreement held: ..." or "Agreement broken: at place 2 User 1 displayed message 2,
 // User 2 message 3."
 std::string agreementSentence(const Verdict& verdict);
