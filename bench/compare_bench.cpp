@@ -1,5 +1,5 @@
 // --compare without the dialogue: a scenario of N messages from Main and three
-// users who send, a quarter of them replies, computed under all five orders
+// users who send, one in eight of them a reply, computed under all five orders
 // and laid out as the table. The process's peak resident memory is reported as
 // a counter (kilobytes, for the whole benchmark process so far).
 
