@@ -9,8 +9,8 @@
 namespace qvaro {
 namespace {
 
-// Stuck is the last kind of event.
-constexpr int EventKindCount = static_cast<int>(EventKind::Stuck) + 1;
+// The final priority received is the last kind of event.
+constexpr int EventKindCount = static_cast<int>(EventKind::FinalReceived) + 1;
 
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
@@ -95,7 +95,9 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
     const RunInfo& info = record.info;
     std::string out;
     out.reserve(1024 + 64 * info.messages.size() + 100 * record.events.size());
-    out += "{\"users\":" + std::to_string(info.users);
+    out += "{\"order\":";
+    appendJsonString(out, info.order);
+    out += ",\"users\":" + std::to_string(info.users);
     out += ",\"seed\":";
     if (info.seed) {
         out += '"' + std::to_string(*info.seed) + '"';
@@ -126,6 +128,9 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
         appendJsonString(out, row.word);
         out += ",\"pause\":";
         appendNumber(out, row.pause);
+        // Who sent it and what it answers, only where it is not Main's plain message.
+        if (row.sender != 0) out += ",\"sender\":" + std::to_string(row.sender);
+        if (row.replyTo != 0) out += ",\"replyTo\":" + std::to_string(row.replyTo);
         out += '}';
     }
 

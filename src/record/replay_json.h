@@ -18,11 +18,13 @@ std::string pageText(std::string_view bytes);
 // U+2029 are \u escapes, so no "</script>" or "<!--" can appear in it.
 void appendJsonString(std::string& out, std::string_view bytes);
 
-// {"users":..,"seed":..,"speed":..,"recover":..,"loss":..,"messages":[..],
+// {"order":..,"users":..,"seed":..,"speed":..,"recover":..,"loss":..,"messages":[..],
 //  "kinds":[..],"events":[..],"verdict":{..},"layout":{..}}: the seed as a string (it may exceed
 // what a JavaScript number holds exactly), instants and pauses in nanoseconds.
 // An event is [task, kind (its place in "kinds"), user, seq, attempt, instant,
 // text], followed by type and word only where they differ from the message seq's.
+// A message is {"type","word","pause"}, with "sender" (a user) and "replyTo" (the
+// line it answers) where they are not 0.
 // "verdict" holds the run's verdicts as the summary says them: "agreementHeld" and
 // "agreement" (its sentence), "complete" and "progress".
 std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layout);

@@ -26,7 +26,10 @@ std::string pageTitle(const RunRecord& record) {
     const std::size_t messages = record.info.messages.size();
     return "Q-VARO replay: " + std::to_string(messages) +
            (messages == 1 ? " message, " : " messages, ") + std::to_string(record.info.users) +
-           (record.info.users == 1 ? " user" : " users");
+           (record.info.users == 1 ? " user" : " users") +
+           (record.info.order.empty() || record.info.order == "sequencer"
+                ? ""
+                : ", order " + record.info.order);
 }
 
 }  // namespace

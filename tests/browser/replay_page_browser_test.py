@@ -852,6 +852,70 @@ def measure(browser, folder):
         print("  %-10s median %.1f ms, worst %.1f ms over %d loads" % (name, values[len(values) // 2], values[-1], len(values)))
 
 
+SENTENCES = "Array.from(document.querySelectorAll('#qv-panel .card[data-user] .buffer li'), (li) => li.textContent)"
+
+
+def every_sentence(browser, url):
+    """The sentence and the users' buffers at every step, stepping with the Right key."""
+    browser.open(url)
+    steps = browser.evaluate("window.qvaroReplay.stepCount")
+    said = []
+    for _ in range(steps + 1):
+        said.append((browser.evaluate(PANEL)["sentence"], browser.evaluate(SENTENCES)))
+        browser.key("ArrowRight")
+    return said
+
+
+def orders(browser, folder):
+    """Each order's events told in sentences; what holds a message back named by its word."""
+    L, R = "\u201c", "\u201d"
+    q = lambda word: L + word + R
+    expected = {
+        "order-none": ["The sequencer is not used (order none): with no order, every copy goes straight from its"
+                       " sender to each user, who displays it as it arrives.",
+                       "User 1 displays its own message %s as it sends it." % q("Yes"),
+                       "User 3 displays %s from User 1 as it arrives: with no order, nothing holds it back. It answers"
+                       " %s, which User 3 has not displayed yet." % (q("Yes"), q("Question?"))],
+        "order-fifo": ["Main sends %s (text) straight to User 3; no sequencer stands between them, so copies can"
+                       " overtake each other." % q("Question?")],
+        "order-fifo-held": ["User 1 holds %s back: it has not yet displayed Main\u2019s earlier message %s."
+                            % (q("B"), q("A")),
+                            "User 1 displays %s from its buffer: every earlier message of Main has been displayed."
+                            % q("B")],
+        "order-causal": ["User 3 holds %s back: it has not yet displayed %s, which %s answers."
+                         % (q("Yes"), q("Question?"), q("Yes"))],
+        "order-agreed": ["User 2 receives %s from Main and proposes the priority 1.2: it holds the message back until"
+                         " the final priority comes." % q("Question?"),
+                         "Main gets User 3\u2019s proposal 1.3 for %s (3 of 3); the largest proposal will be the final"
+                         " priority." % q("Question?"),
+                         "User 1 has every proposal for its %s: 2.3 is final." % q("Yes")],
+    }
+    for name, sentences in expected.items():
+        url = url_of(os.path.join(folder, name + ".html"))
+        said = every_sentence(browser, url)
+        for sentence in sentences:
+            check(any(s.startswith(sentence) for s, _ in said), "%s: never said %r" % (name, sentence))
+        check(not browser.problems(url), "%s: %s" % (name, browser.problems(url)))
+        check(browser.evaluate("document.querySelector('h1').textContent").endswith(
+            "order " + name.split("-")[1]), name + ": the heading does not name the order")
+    # Under agreement the buffer shows each held message's priority, and when it is final.
+    said = dict(every_sentence(browser, url_of(os.path.join(folder, "order-agreed.html"))))
+    check(said.get("User 1 learns that the final priority of %s is 1.3." % q("Question?")) == [
+        "1 Question? 1.3 final", "1 Question? 1.2", "1 Question? 1.3"],
+          "agreed: the buffer at the final priority is %r" % said.get(
+              "User 1 learns that the final priority of %s is 1.3." % q("Question?")))
+    # A hostile answer: shown as typed, in the sentence and the buffer, never run.
+    url = url_of(os.path.join(folder, "order-causal-hostile.html"))
+    said = every_sentence(browser, url)
+    word = "</script><script>window.qvaroPwned=1</script>"
+    check(any(s.startswith("User 3 holds %s back" % q(word)) and buffer == ["2 " + word] for s, buffer in said),
+          "causal hostile: the held-back answer is not shown as typed")
+    check(browser.evaluate("window.qvaroPwned === undefined"), "causal hostile: an injected script ran")
+    check(browser.evaluate("document.scripts.length") == 2, "causal hostile: a word became a script element")
+    check(not browser.problems(url), "causal hostile: %s" % browser.problems(url))
+    print("ok  orders: sentences of none, fifo, causal and agreed; priorities in the buffer; a hostile answer stays text")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--writer", required=True, help="the write_replay_pages program")
@@ -890,6 +954,7 @@ def main():
             lost_copies(browser, args.folder, "lost-recovered")
             lost_copies(browser, args.folder, "lost-scripted")
             lost_copies(browser, args.folder, "lost-stuck")
+            orders(browser, args.folder)
         return 0
     except Failure as failure:
         print("FAIL: %s" % failure)

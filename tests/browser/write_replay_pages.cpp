@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "record/order_story.h"
 #include "record/replay_json.h"
 #include "record/replay_page.h"
 #include "record/story_record.h"
@@ -355,6 +356,13 @@ int main(int argc, char** argv) {
                     writePage(folder, "users-5", manyUsersRun(5), everyStep(manyUsersRun(5))) &&
                     writePage(folder, "users-9", manyUsersRun(9), everyStep(manyUsersRun(9))) &&
                     writePage(folder, "lost-scripted", lostCopyRun(true), {}) &&
-                    writePage(folder, "lost-stuck", lostCopyRun(false), {});
+                    writePage(folder, "lost-stuck", lostCopyRun(false), {}) &&
+                    writePage(folder, "order-none", test::questionAnswerStory("none"), {}) &&
+                    writePage(folder, "order-fifo", test::questionAnswerStory("fifo"), {}) &&
+                    writePage(folder, "order-causal", test::questionAnswerStory("causal"), {}) &&
+                    writePage(folder, "order-agreed", test::questionAnswerStory("agreed"), {}) &&
+                    writePage(folder, "order-fifo-held", test::fifoHoldBackStory(), {}) &&
+                    writePage(folder, "order-causal-hostile",
+                              test::questionAnswerStory("causal", hostile[0].first), {});
     return ok ? 0 : 1;
 }

@@ -6,6 +6,10 @@
   const data = JSON.parse(document.getElementById('qv-data').textContent);
   const messages = Array.isArray(data.messages) ? data.messages : [];
   const kinds = Array.isArray(data.kinds) ? data.kinds : [];
+  // The order of delivery: the sequencer's numbers, or one of the orders without
+  // it, where an event's seq is its message's line.
+  const order = typeof data.order === 'string' && data.order ? data.order : 'sequencer';
+  const bySequencer = order === 'sequencer';
 
   // An event comes as [task, kind, user, seq, attempt, t, text, line], with its type
   // and word added only where they are not those of its message: the one on its
@@ -27,7 +31,14 @@
       line: line || seq,
       type: own ? String(a[8]) : message ? message.type : '',
       word: own ? String(a[9]) : message ? message.word : '',
+      priority: order === 'agreed' ? priorityIn(a[6]) : '',
     };
+  }
+  // The priority an agreement's line names before its timestamp ("PROPOSED 1.2").
+  function priorityIn(text) {
+    const head = typeof text === 'string' ? text.split(', Timestamp')[0] : '';
+    const found = /(\d+)\.(\d+)/.exec(head);
+    return found ? found[1] + '.' + found[2] : '';
   }
   const events = Array.isArray(data.events) ? data.events.map(eventOf) : [];
   const layout = data.layout || {};
@@ -67,11 +78,35 @@
     return null;
   }
 
-  // The first hand-over of each message: its row in the table shows from then on.
+  // Who sent the message on a line (0 Main, u User u), and the line it answers.
+  const senderOf = (line) => Math.max(0, Number((messages[line - 1] || {}).sender) || 0);
+  const replyToOf = (line) => Math.max(0, Number((messages[line - 1] || {}).replyTo) || 0);
+  const senderTask = (line) => (senderOf(line) === 0 ? MainTask : senderOf(line) + 1);
+
+  // The first sending of each message: its row in the table shows from then on.
+  // Under the sequencer that is the hand-over; otherwise the sender's first event
+  // about it (a copy sent, or its own display where no other user is).
   const handOverAt = new Int32Array(messages.length + 1).fill(N);
   for (let i = N - 1; i >= 0; i--) {
     const e = events[i];
-    if (e.kind === 'hand-over' && e.line >= 1 && e.line <= messages.length) handOverAt[e.line] = i;
+    if (e.line < 1 || e.line > messages.length) continue;
+    if (bySequencer ? e.kind === 'hand-over' : e.task === senderTask(e.line)) handOverAt[e.line] = i;
+  }
+  // Each task's messages in the order it sent them, and what the sender had
+  // displayed when it sent each: what a message depends on under causal order.
+  const sentInOrder = Array.from({ length: taskCount }, () => []);
+  const dependsOn = new Map();  // line -> lines displayed or sent by its sender before it
+  if (!bySequencer) {
+    const shownBy = Array.from({ length: taskCount }, () => []);
+    for (let i = 0; i < N; i++) {
+      const e = events[i];
+      if (e.task < 0 || e.task >= taskCount) continue;
+      if (e.line >= 1 && e.line <= messages.length && handOverAt[e.line] === i) {
+        dependsOn.set(e.line, shownBy[e.task].concat(sentInOrder[e.task]));
+        sentInOrder[e.task].push(e.line);
+      }
+      if ((e.kind === 'received and displayed' || e.kind === 'displayed from buffer') && e.task >= 2) shownBy[e.task].push(e.line);
+    }
   }
 
   // For a resend request: since when its user has waited for that copy, as the
@@ -131,7 +166,8 @@
   // ---- State at a step, kept by applying and reverting one event at a time ----
 
   function freshUser() {
-    return { displayed: [], buffer: new Map(), lastKnown: 0, stuck: 0, lost: 0 };
+    // priority: under agreement, the priority of each message it holds, and whether it is final.
+    return { displayed: [], buffer: new Map(), lastKnown: 0, stuck: 0, lost: 0, priority: new Map() };
   }
   const state = {
     step: 0,
@@ -139,6 +175,7 @@
     users: Array.from({ length: userCount + 1 }, freshUser), // index 0 unused
     lastNumber: 0,
     latestOfTask: new Int32Array(taskCount).fill(-1),
+    sentBy: new Int32Array(taskCount),  // how many messages each task has sent
   };
   const undo = new Array(N);
 
@@ -149,15 +186,15 @@
 
   // What each kind of event does to the state; every change can be taken back.
   const EFFECTS = {
-    'hand-over': {
-      apply(e, r, s, i) { if (handOverAt[e.line] === i) showRow(e.line, true); },
-      revert(e, r, s, i) { if (handOverAt[e.line] === i) showRow(e.line, false); },
-    },
     'sequenced': {
       apply(e, r) { r.lastNumber = state.lastNumber; state.lastNumber = e.seq; },
       revert(e, r) { state.lastNumber = r.lastNumber; },
     },
     'received and displayed': {
+      apply(e, r, s) { if (s) s.displayed.push(e.seq); },
+      revert(e, r, s) { if (s) s.displayed.pop(); },
+    },
+    'own message displayed': {
       apply(e, r, s) { if (s) s.displayed.push(e.seq); },
       revert(e, r, s) { if (s) s.displayed.pop(); },
     },
@@ -167,11 +204,17 @@
         r.had = s.buffer.has(e.seq);
         r.word = s.buffer.get(e.seq);
         s.buffer.set(e.seq, e.word);
+        if (e.priority) setPriority(s, e.seq, { p: e.priority, final: false }, r);
       },
       revert(e, r, s) {
         if (!s) return;
         if (r.had) s.buffer.set(e.seq, r.word); else s.buffer.delete(e.seq);
+        if (e.priority) restorePriority(s, e.seq, r);
       },
+    },
+    'final priority received': {
+      apply(e, r, s) { if (s && e.priority) setPriority(s, e.seq, { p: e.priority, final: true }, r); },
+      revert(e, r, s) { if (s && e.priority) restorePriority(s, e.seq, r); },
     },
     'displayed from buffer': {
       apply(e, r, s) {
@@ -201,12 +244,27 @@
     },
   };
 
+  function setPriority(s, line, value, r) {
+    r.priority = s.priority.get(line);
+    s.priority.set(line, value);
+  }
+  function restorePriority(s, line, r) {
+    if (r.priority) s.priority.set(line, r.priority); else s.priority.delete(line);
+  }
+
+  // Whether event i is the first sending of its message.
+  const firstSending = (e, i) => e.line >= 1 && e.line <= messages.length && handOverAt[e.line] === i;
+
   function applyEvent(i) {
     const e = events[i];
     const r = { latest: -1 };
     if (e.task >= 0 && e.task < taskCount) {
       r.latest = state.latestOfTask[e.task];
       state.latestOfTask[e.task] = i;
+      if (firstSending(e, i)) {
+        state.sentBy[e.task]++;
+        showRow(e.line, true);
+      }
     }
     const effect = EFFECTS[e.kind];
     if (effect) effect.apply(e, r, userState(e), i);
@@ -218,7 +276,13 @@
     const r = undo[i];
     const effect = EFFECTS[e.kind];
     if (effect) effect.revert(e, r, userState(e), i);
-    if (e.task >= 0 && e.task < taskCount) state.latestOfTask[e.task] = r.latest;
+    if (e.task >= 0 && e.task < taskCount) {
+      state.latestOfTask[e.task] = r.latest;
+      if (firstSending(e, i)) {
+        state.sentBy[e.task]--;
+        showRow(e.line, false);
+      }
+    }
   }
 
   function moveTo(step) {
@@ -247,11 +311,154 @@
   }
   // What a user with copies in its buffer waits for: a number, or the next copy to leave.
   function bufferNote(s) {
+    if (!bySequencer) return heldNote(s);
     const waits = waitingFor(s);
     return waits ? 'waiting for ' + waits : nextWanted(s) + ' leaves next';
   }
 
+  // ---- The orders without a sequencer: what holds a message back ----
+
+  const wordOf = (line) => quoted((messages[line - 1] || {}).word || '');
+  const senderName = (line) => (senderOf(line) === 0 ? 'Main' : 'User ' + senderOf(line));
+  const possessive = (name) => name + '\u2019s';
+  const shown = (s, line) => s.displayed.includes(line);
+
+  // The message the user s still has to display before `line` may be displayed,
+  // and why: { line, why: 'answers' | 'earlier' | 'before' }; null when none.
+  function missingFor(s, line) {
+    const earlier = sentInOrder[senderTask(line)] || [];
+    if (order === 'fifo') {
+      for (const other of earlier) {
+        if (other === line) break;
+        if (!shown(s, other)) return { line: other, why: 'earlier' };
+      }
+      return null;
+    }
+    if (order !== 'causal') return null;
+    const missing = (dependsOn.get(line) || []).filter((other) => !shown(s, other));
+    if (missing.length === 0) return null;
+    const answered = replyToOf(line);
+    if (missing.includes(answered)) return { line: answered, why: 'answers' };
+    const own = missing.filter((other) => earlier.includes(other));
+    if (own.length > 0) return { line: own[0], why: 'earlier' };
+    return { line: missing[0], why: 'before' };
+  }
+  // "it has not yet displayed “Question?”, which “Yes” answers"
+  function notYet(line, missing) {
+    const text = 'it has not yet displayed ';
+    if (missing.why === 'answers') return text + wordOf(missing.line) + ', which ' + wordOf(line) + ' answers';
+    if (missing.why === 'earlier') return text + possessive(senderName(line)) + ' earlier message ' + wordOf(missing.line);
+    return text + wordOf(missing.line) + ', which ' + senderName(line) + ' had displayed before sending ' + wordOf(line);
+  }
+
+  // Priorities of the agreement, "number.user", compared as pairs.
+  function priorityBefore(a, b) {
+    const [an, au] = a.split('.').map(Number);
+    const [bn, bu] = b.split('.').map(Number);
+    return an !== bn ? an < bn : au < bu;
+  }
+  // The message a user holds with the smallest priority: it leaves first, once final.
+  function headOf(s) {
+    let head = 0;
+    for (const line of s.buffer.keys()) {
+      const p = s.priority.get(line);
+      const h = s.priority.get(head);
+      if (p && (!h || priorityBefore(p.p, h.p))) head = line;
+    }
+    return head;
+  }
+  function heldNote(s) {
+    if (order === 'agreed') {
+      const head = headOf(s);
+      const p = s.priority.get(head);
+      if (!p) return '';
+      return p.final ? wordOf(head) + ' leaves next' : 'waiting for the final priority of ' + wordOf(head);
+    }
+    const first = Array.from(s.buffer.keys()).sort((a, b) => a - b)[0];
+    const missing = first ? missingFor(s, first) : null;
+    return missing ? 'waiting for ' + wordOf(missing.line) : '';
+  }
+  // What the sentence adds where a message is displayed before the one it answers.
+  function answerNote(s, e) {
+    const answered = replyToOf(e.line);
+    if (!answered || shown(s, answered) || answered === e.line) return '';
+    return ' It answers ' + wordOf(answered) + ', which User ' + userOfTask(e.task) + ' has not displayed yet.';
+  }
+  // How many proposals for the message on `line` its sender gets: one from each other user.
+  const proposalsFor = (line) => userCount - (senderOf(line) > 0 ? 1 : 0);
+  const proposalsUpTo = (line, i) => {
+    let count = 0;
+    for (let k = 0; k <= i; k++) if (events[k].kind === 'proposal received' && events[k].line === line) count++;
+    return count;
+  };
+  const NotUsed = {
+    none: 'with no order, every copy goes straight from its sender to each user, who displays it as it arrives.',
+    fifo: 'every copy goes straight from its sender to each user, who keeps each sender\u2019s own order.',
+    causal: 'every copy goes straight from its sender to each user, who displays it after everything it depends on.',
+    agreed: 'the users agree on every message\u2019s place by proposing priorities; its sender announces the final one.',
+  };
+  const heldUntil = {
+    fifo: (e) => 'every earlier message of ' + senderName(e.line) + ' has been displayed',
+    causal: (e) => replyToOf(e.line) ? 'it has displayed ' + wordOf(replyToOf(e.line)) + ', which ' + wordOf(e.line) + ' answers, and all it depends on'
+      : 'it has displayed everything ' + wordOf(e.line) + ' depends on',
+  };
+
+  // Sentences of the orders without a sequencer, where they differ.
+  const SAY_DIRECT = {
+    'copy sent': (e) => taskName(e.task) + ' sends ' + quoted(e.word) + ' (' + e.type + ') straight to User ' + e.user +
+      (order === 'agreed' ? '; User ' + e.user + ' will propose a priority for it.' : '; no sequencer stands between them, so copies can overtake each other.'),
+    'received and displayed': (e, s) => {
+      const who = 'User ' + userOfTask(e.task);
+      const from = ' from ' + senderName(e.line);
+      let text;
+      if (order === 'none') text = who + ' displays ' + quoted(e.word) + from + ' as it arrives: with no order, nothing holds it back.';
+      else if (order === 'fifo') {
+        text = who + ' displays ' + quoted(e.word) + from + ' at once: ' +
+          (sentInOrder[senderTask(e.line)].indexOf(e.line) > 0 ? 'it has displayed every earlier message of ' + senderName(e.line) + '.' : 'it is the first message of ' + senderName(e.line) + '.');
+      } else if (order === 'causal') {
+        text = who + ' displays ' + quoted(e.word) + from + ' at once: ' +
+          ((dependsOn.get(e.line) || []).length > 0 ? 'it has displayed everything ' + quoted(e.word) + ' depends on.' : quoted(e.word) + ' depends on nothing before it.');
+      } else text = who + ' displays ' + quoted(e.word) + from + '.';
+      return text + answerNote(s, e);
+    },
+    'received and held back': (e, s) => {
+      const who = 'User ' + userOfTask(e.task);
+      if (order === 'agreed') {
+        if (senderOf(e.line) === userOfTask(e.task)) {
+          return who + ' holds its own ' + quoted(e.word) + ' back with its proposal ' + e.priority +
+            ': it displays it once the final priority is known and nothing with a smaller priority is still held.';
+        }
+        return who + ' receives ' + quoted(e.word) + ' from ' + senderName(e.line) + ' and proposes the priority ' + e.priority +
+          ': it holds the message back until the final priority comes.';
+      }
+      const missing = missingFor(s, e.line);
+      return who + ' holds ' + quoted(e.word) + ' back' + (missing ? ': ' + notYet(e.line, missing) + '.' : '.');
+    },
+    'displayed from buffer': (e, s) => {
+      const who = 'User ' + userOfTask(e.task);
+      let text;
+      if (order === 'agreed') {
+        const p = s.priority.get(e.line);
+        text = who + ' displays ' + quoted(e.word) + ' from its buffer: its priority' + (p ? ' ' + p.p : '') + ' is final and the smallest it holds.';
+      } else {
+        text = who + ' displays ' + quoted(e.word) + ' from its buffer: ' + (heldUntil[order] ? heldUntil[order](e) : 'nothing holds it back now') + '.';
+      }
+      const note = s.buffer.size > 0 ? heldNote(s) : '';
+      if (note) text += ' Still held: ' + Array.from(s.buffer.keys()).sort((a, b) => a - b).map(wordOf).join(', ') + '; ' + note + '.';
+      return text + answerNote(s, e);
+    },
+  };
+
   const SAY = {
+    'sequencer not used': () => 'The sequencer is not used (order ' + order + '): ' + (NotUsed[order] || 'the users order messages themselves.'),
+    'own message displayed': (e) => 'User ' + userOfTask(e.task) + ' displays its own message ' + quoted(e.word) + ' as it sends it.',
+    'proposal sent': (e) => taskName(e.task) + ' sends its proposal ' + e.priority + ' for ' + wordOf(e.line) + ' to ' + (e.user === 0 ? 'Main' : 'User ' + e.user) + '.',
+    'proposal received': (e, s, i) => taskName(e.task) + ' gets ' + possessive('User ' + e.user) + ' proposal ' + e.priority + ' for ' + wordOf(e.line) +
+      ' (' + proposalsUpTo(e.line, i) + ' of ' + proposalsFor(e.line) + '); the largest proposal will be the final priority.',
+    'final priority sent': (e) => taskName(e.task) + ' tells User ' + e.user + ' the final priority of ' + wordOf(e.line) + ': ' + e.priority + ', the largest proposal.',
+    'final priority received': (e) => senderOf(e.line) === userOfTask(e.task)
+      ? 'User ' + userOfTask(e.task) + ' has every proposal for its ' + wordOf(e.line) + ': ' + e.priority + ' is final.'
+      : 'User ' + userOfTask(e.task) + ' learns that the final priority of ' + wordOf(e.line) + ' is ' + e.priority + '.',
     'hand-over': (e) => e.task === MainTask
       ? 'Main hands message ' + e.seq + ' (' + e.type + ' ' + quoted(e.word) + ') to the sequencer.'
       : taskName(e.task) + ' sends ' + quoted(e.word) + ' (' + e.type + ', line ' + e.line + ' of the scenario) to the sequencer; it has no number yet, and it will display it only when its number comes.',
@@ -306,7 +513,7 @@
     }
     const i = state.step - 1;
     const e = events[i];
-    const say = SAY[e.kind];
+    const say = (!bySequencer && SAY_DIRECT[e.kind]) || SAY[e.kind];
     let text = say ? say(e, userState(e) || freshUser(), i) : taskName(e.task) + ': ' + e.kind + '.';
     if (state.step === N) text += ' ' + endNote();
     return text;
@@ -361,8 +568,22 @@
     return node;
   }
 
+  // How each order holds messages back, for the help.
+  const HowHeld = {
+    none: 'With no order, each user displays a message as soon as it arrives, so users can disagree.',
+    fifo: 'Each user keeps every sender\u2019s own order: a message that arrives before an earlier one of its sender waits in the buffer.',
+    causal: 'A message waits in the buffer until the user has displayed everything its sender had displayed or sent before it: a reply never shows before its question.',
+    agreed: 'Each user proposes a priority; the sender announces the largest as final. A user displays the message it holds with the smallest priority once that priority is final.',
+  };
+
   function fillSummary() {
+    if (!bySequencer) {
+      byId('qv-order-name').textContent = ' \u00B7 order ' + order;
+      byId('qv-help-order').textContent = 'The diagram shows what has happened up to the red cursor; a copy still on its way is drawn as far as it has come. ' +
+        (HowHeld[order] || '') + ' Messages are numbered by their line in the scenario.';
+    }
     const parts = [];
+    if (!bySequencer) parts.push('order ' + order);
     parts.push(messages.length + (messages.length === 1 ? ' message' : ' messages'));
     parts.push(userCount + (userCount === 1 ? ' user' : ' users'));
     if (data.seed !== null && data.seed !== undefined) parts.push('seed ' + data.seed);
@@ -407,6 +628,9 @@
     if (row) row.classList.toggle('future', !shown);
   }
 
+  // How many of the messages are Main's own.
+  const mainMessages = messages.filter((m, k) => senderOf(k + 1) === 0).length;
+
   // One card per task: the parts that change are kept to be refilled.
   const cards = [];
   function buildPanel() {
@@ -431,9 +655,9 @@
         return value;
       };
       if (task === MainTask) {
-        parts.handed = row('Handed over', 'handed');
+        parts.handed = row(bySequencer ? 'Handed over' : 'Sent', 'handed');
       } else if (task === SequencerTask) {
-        parts.lastNumber = row('Last number', 'last-number');
+        parts.lastNumber = row(bySequencer ? 'Last number' : 'In use', 'last-number');
       } else {
         parts.displayed = row('Displayed', 'displayed');
         parts.buffer = row('Buffer', 'buffer');
@@ -472,11 +696,17 @@
         item.appendChild(element('span', 'seq', String(seq)));
         item.appendChild(document.createTextNode(' '));
         item.appendChild(element('span', 'word', word));
+        const priority = s.priority.get(seq);
+        if (priority) {
+          item.appendChild(document.createTextNode(' '));
+          item.appendChild(element('span', 'priority', priority.p + (priority.final ? ' final' : '')));
+        }
         list.appendChild(item);
       }
       if (seqs.length > MaxListed) list.appendChild(element('li', 'more', '+ ' + (seqs.length - MaxListed) + ' more'));
       nodes.push(list);
-      nodes.push(element('span', 'waiting', bufferNote(s)));
+      const note = bufferNote(s);
+      if (note) nodes.push(element('span', 'waiting', note));
     }
     if (s.stuck) nodes.push(element('span', 'waiting', 'stuck: copy ' + s.stuck + ' can no longer come'));
     target.replaceChildren(...nodes);
@@ -491,10 +721,13 @@
       const latest = state.latestOfTask[task];
       parts.when.textContent = latest >= 0 ? 'at ' + seconds(events[latest].t) : '';
       parts.when.title = latest >= 0 ? events[latest].text : '';
-      if (task === MainTask) {
+      if (task === MainTask && !bySequencer) {
+        const sent = state.sentBy[MainTask];
+        parts.handed.textContent = sent ? sent + ' of ' + mainMessages : 'none yet';
+      } else if (task === MainTask) {
         parts.handed.textContent = handed ? handed + ' of ' + messages.length : 'none yet';
       } else if (task === SequencerTask) {
-        parts.lastNumber.textContent = state.lastNumber ? String(state.lastNumber) : 'none yet';
+        parts.lastNumber.textContent = !bySequencer ? 'no (order ' + order + ')' : state.lastNumber ? String(state.lastNumber) : 'none yet';
       } else {
         const s = state.users[userOfTask(task)];
         parts.displayed.textContent = numberList(s.displayed);

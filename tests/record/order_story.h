@@ -1,0 +1,22 @@
+#pragma once
+// Records of one question and its answer under the orders without a sequencer,
+// event by event as the program records them (examples/question-answer.txt with
+// --seed 3): Main asks, User 1 answers a second after displaying the question,
+// and the question takes 5 s to reach User 3, the answer 1 s.
+
+#include <string>
+#include <string_view>
+
+#include "record/run_record.h"
+
+namespace qvaro::test {
+
+// The story under `order` ("none", "fifo", "causal" or "agreed"), the answer's
+// word as given: it may hold any bytes.
+RunRecord questionAnswerStory(std::string_view order, const std::string& answer = "Yes");
+
+// Main sends "A" then "B" to its one user under fifo order; "B" arrives first and
+// is held back until "A" has been displayed.
+RunRecord fifoHoldBackStory();
+
+}  // namespace qvaro::test
