@@ -36,6 +36,40 @@ std::string pauseText(std::int64_t nanos) {
     return naturalNumber(static_cast<double>(nanos) / 1e9);
 }
 
+std::string senderName(int sender) {
+    return sender == 0 ? "Main" : "User " + std::to_string(sender);
+}
+
+// Whether the table says who sent each message and what a reply waits for: when
+// anyone but Main sends, a message answers another, or the order has no sequencer.
+bool tellsSenders(const RunRecord& record) {
+    return record.info.order != "sequencer" ||
+           std::any_of(record.info.messages.begin(), record.info.messages.end(),
+                       [](const ScenarioRow& row) { return row.sender != 0 || row.replyTo != 0; });
+}
+
+// Where the columns start (the number and the pause end there), and how much of
+// the word shows.
+struct TableColumns {
+    double number = 80, from = 0, type = 100, word = 200, pause = 760;
+    std::size_t wordCharacters = WordCellCharacters;
+};
+
+// A reply's pause runs from its sender's display of the message it answers.
+std::string pauseCell(const ScenarioRow& row) {
+    if (row.replyTo == 0) return pauseText(row.pause);
+    return formatText("%s after %s displays %d",
+                      {pauseText(row.pause), senderName(row.sender), row.replyTo});
+}
+
+std::string rowTooltip(std::size_t number, const ScenarioRow& row, bool senders) {
+    std::string text = formatText("Message %d", {number});
+    if (senders) text += " from " + senderName(row.sender);
+    text += formatText(", %s, %s", {row.type, row.word});
+    if (row.replyTo != 0) text += formatText(", answering message %d", {row.replyTo});
+    return text;
+}
+
 }  // namespace
 
 void drawDefinitions(SvgOut& out) {
@@ -103,6 +137,8 @@ void drawLanesAndAxis(SvgOut& out, const DiagramLayout& layout) {
 
     for (std::size_t t = 0; t < layout.laneY.size(); ++t) {
         const double y = layout.laneY[t];
+        // A lane the order does without is light and dashed, and says so.
+        const bool unused = layout.sequencerUnused && t == static_cast<std::size_t>(SequencerTask);
         out.raw("<g class=\"lane\"")
             .raw(" data-task=\"")
             .integer(static_cast<std::int64_t>(t))
@@ -111,7 +147,19 @@ void drawLanesAndAxis(SvgOut& out, const DiagramLayout& layout) {
             .attr("y1", y)
             .attr("x2", layout.plotRight + 16)
             .attr("y2", y)
-            .raw(" stroke=\"#222222\" stroke-width=\"2\"/><text")
+            .raw(unused ? " stroke=\"#aaaaaa\" stroke-width=\"2\" stroke-dasharray=\"8,6\"/>"
+                        : " stroke=\"#222222\" stroke-width=\"2\"/>");
+        if (unused) {
+            out.raw("<text class=\"note unused\"")
+                .attr("x", layout.plotLeft + 8)
+                .attr("y", y - 8)
+                .attr("font-size", diagram::NoteSize)
+                .raw(
+                    " font-style=\"italic\" fill=\"#555555\" stroke=\"#ffffff\" "
+                    "stroke-width=\"3\" paint-order=\"stroke\">not used: this order does without "
+                    "the Sequencer</text>");
+        }
+        out.raw("<text")
             .attr("x", layout.plotLeft - 18)
             .attr("y", y + nameSize * 0.35)
             .attr("font-size", nameSize)
@@ -148,7 +196,11 @@ void drawLanesAndAxis(SvgOut& out, const DiagramLayout& layout) {
 void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout& layout) {
     const auto& messages = record.info.messages;
     const double top = layout.tableTop;
-    constexpr double NumberX = 80, TypeX = 100, WordX = 200, PauseX = 760;
+    const bool senders = tellsSenders(record);
+    const TableColumns columns =
+        senders ? TableColumns{80, 100, 190, 280, 760, 18} : TableColumns{};
+    const double NumberX = columns.number, TypeX = columns.type, WordX = columns.word,
+                 PauseX = columns.pause;
     out.raw("<g class=\"messages\" font-size=\"17\">\n");
     out.raw("<text x=\"24\"")
         .attr("y", top - 34)
@@ -156,8 +208,9 @@ void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout&
     out.raw("<g font-weight=\"bold\"><text")
         .attr("x", NumberX)
         .attr("y", top)
-        .raw(" text-anchor=\"end\">No.</text><text")
-        .attr("x", TypeX)
+        .raw(" text-anchor=\"end\">No.</text><text");
+    if (senders) out.attr("x", columns.from).attr("y", top).raw(">From</text><text");
+    out.attr("x", TypeX)
         .attr("y", top)
         .raw(">Type</text><text")
         .attr("x", WordX)
@@ -177,7 +230,7 @@ void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout&
         const ScenarioRow& row = messages[k];
         const double y = top + diagram::RowHeight * static_cast<double>(k + 1);
         out.raw("<g class=\"message-row\">");
-        out.title(formatText("Message %d, %s, %s", {k + 1, row.type, row.word}));
+        out.title(rowTooltip(k + 1, row, senders));
         if (k % 2 == 0) {
             out.raw("<rect x=\"24\"")
                 .attr("y", y - 19)
@@ -189,8 +242,15 @@ void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout&
             .attr("y", y)
             .raw(" text-anchor=\"end\">")
             .integer(static_cast<std::int64_t>(k + 1))
-            .raw("</text><text")
-            .attr("x", TypeX)
+            .raw("</text><text");
+        if (senders) {
+            out.attr("x", columns.from)
+                .attr("y", y)
+                .raw(">")
+                .raw(senderName(row.sender))
+                .raw("</text><text");
+        }
+        out.attr("x", TypeX)
             .attr("y", y)
             .raw(">")
             .escaped(row.type)
@@ -198,12 +258,12 @@ void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout&
             .attr("x", WordX)
             .attr("y", y)
             .raw(" xml:space=\"preserve\">")
-            .escaped(shortWord(row.word, WordCellCharacters))
+            .escaped(shortWord(row.word, columns.wordCharacters))
             .raw("</text><text")
             .attr("x", PauseX)
             .attr("y", y)
             .raw(" text-anchor=\"end\">")
-            .raw(pauseText(row.pause))
+            .raw(pauseCell(row))
             .raw("</text></g>\n");
     }
     if (messages.size() > shown) {

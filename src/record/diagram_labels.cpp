@@ -23,7 +23,7 @@ using Look = DiagramLabel::Look;
 
 constexpr double Aside = 7;          // from a mark's middle to a label beside it
 constexpr double CellSize = 48;      // of the grid that finds neighbouring boxes
-constexpr double HandOverSize = 13;  // the numbers handed over, on the Main lane
+constexpr double HandOverSize = 13;  // the numbers sent, on their sender's lane
 
 LabelBox boxOf(const DiagramLabel& label, double width) {
     double left = label.x;
@@ -174,9 +174,7 @@ private:
     double bottom_;
 };
 
-bool isDisplay(EventKind kind) {
-    return kind == EventKind::Displayed || kind == EventKind::DisplayedFromBuffer;
-}
+bool isDisplay(EventKind kind) { return isDisplayEvent(kind); }
 
 bool isArrival(EventKind kind) {
     return kind == EventKind::Displayed || kind == EventKind::HeldBack ||
@@ -256,15 +254,25 @@ void placeLabels(const RunRecord& record, DiagramLayout& layout) {
         placer.place(layout.eventX[i], layout.eventY[i], 14, note, NoteFirst, true);
     }
 
-    // The messages handed over at each instant, above the Main lane.
-    std::map<std::int64_t, std::pair<std::size_t, std::vector<std::uint64_t>>> handOvers;
+    // The messages each sender sends at each instant, above its lane: Main's handed
+    // over to the sequencer, or any sender's sent straight to the users (named once for
+    // all its copies).
+    std::map<std::pair<std::size_t, std::int64_t>,
+             std::pair<std::size_t, std::vector<std::uint64_t>>>
+        sends;
     for (std::size_t i = 0; i < events.size(); ++i) {
-        if (events[i].kind != EventKind::HandOver || taskSlot(events[i].task) != MainTask) continue;
-        auto& group = handOvers[events[i].instant];
+        const RunEvent& event = events[i];
+        const std::size_t lane = taskSlot(event.task);
+        const bool direct = event.kind == EventKind::CopySent && event.task != SequencerTask;
+        // A user's hand-over has no number yet: the sequencer gives it.
+        const bool handedOver = event.kind == EventKind::HandOver && event.task == MainTask;
+        if (!handedOver && !direct) continue;
+        auto& group = sends[{lane, event.instant}];
         if (group.second.empty()) group.first = i;
-        group.second.push_back(events[i].seq);
+        if (std::find(group.second.begin(), group.second.end(), event.seq) == group.second.end())
+            group.second.push_back(event.seq);
     }
-    for (auto& [instant, group] : handOvers) {
+    for (auto& [at, group] : sends) {
         auto& [first, seqs] = group;
         DiagramLabel label;
         label.size = HandOverSize;
@@ -287,7 +295,8 @@ void placeLabels(const RunRecord& record, DiagramLayout& layout) {
         std::vector<std::uint64_t> shown, arrived;
         for (const std::size_t i : members) {
             if (isDisplay(events[i].kind)) shown.push_back(events[i].seq);
-            if (isArrival(events[i].kind)) arrived.push_back(events[i].seq);
+            if (isArrival(events[i].kind) && !isOwnMessage(record, events[i]))
+                arrived.push_back(events[i].seq);
         }
         const double x = layout.eventX[drawer], y = layout.eventY[drawer];
         const double reach = markReach(layout, drawer, !shown.empty());

@@ -26,7 +26,7 @@ struct EntryLook {
     double sampleWidth;
 };
 
-constexpr std::array<EntryLook, 12> Looks{{
+constexpr std::array<EntryLook, 15> Looks{{
     {Kind::TypeText, "text", 48},
     {Kind::TypeImage, "image", 48},
     {Kind::TypeVideo, "video", 48},
@@ -39,6 +39,9 @@ constexpr std::array<EntryLook, 12> Looks{{
     {Kind::Lost, "lost (where it would arrive)", 14},
     {Kind::Request, "resend request", 48},
     {Kind::LastNumber, "last number told", 48},
+    {Kind::OwnDisplay, "own message displayed as sent", 20},
+    {Kind::Proposal, "place proposed", 48},
+    {Kind::Final, "place agreed, told", 48},
 }};
 
 const EntryLook& lookOf(Kind kind) {
@@ -130,6 +133,23 @@ void drawSample(SvgOut& out, const LegendEntry& entry) {
         case Kind::LastNumber:
             sampleLine(out, x, y, "#333333", 1.5, "1,4", "qvaro-head-plain");
             return;
+        case Kind::OwnDisplay:
+            out.raw("<rect")
+                .attr("x", x + 8)
+                .attr("y", y - 13)
+                .raw(" width=\"4\" height=\"26\" fill=\"#000000\"/>");
+            out.raw("<circle")
+                .attr("cx", x + 10)
+                .attr("cy", y)
+                .raw(" r=\"8\" fill=\"none\" stroke=\"#000000\" stroke-width=\"2\"/>");
+            return;
+        case Kind::Proposal:
+        case Kind::Final: {
+            const ControlStroke& stroke = controlStroke(entry.kind == Kind::Proposal);
+            sampleLine(out, x, y, ControlColour, stroke.width, stroke.dashArray,
+                       "qvaro-head-plain");
+            return;
+        }
     }
 }
 
@@ -150,6 +170,10 @@ std::vector<Kind> legendKinds(const RunRecord& record, const DiagramLayout& layo
                 seen.insert({typeKind(event.type), Kind::Arrival, Kind::Display});
                 break;
             case EventKind::HeldBack:
+                if (isOwnMessage(record, event)) {
+                    seen.insert(Kind::HeldBack);
+                    break;
+                }
                 seen.insert({typeKind(event.type), Kind::Arrival, Kind::HeldBack});
                 break;
             case EventKind::DuplicateIgnored:
@@ -163,6 +187,16 @@ std::vector<Kind> legendKinds(const RunRecord& record, const DiagramLayout& layo
                 break;
             case EventKind::LastSeqReceived:
                 seen.insert(Kind::LastNumber);
+                break;
+            case EventKind::DisplayedOwn:
+                seen.insert(Kind::OwnDisplay);
+                break;
+            case EventKind::ProposalReceived:
+                seen.insert(Kind::Proposal);
+                break;
+            case EventKind::FinalReceived:
+                // The sender's own agreement is no arrow.
+                if (!isOwnMessage(record, event)) seen.insert(Kind::Final);
                 break;
             default:
                 break;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,14 @@ std::string messageCaption(const RunEvent& event) {
     if (!event.type.empty()) caption += ", " + event.type;
     if (!event.word.empty()) caption += ", " + event.word;
     return caption;
+}
+
+void drawOwnRing(SvgOut& out, double x, double y, double reach) {
+    out.raw("<circle class=\"own\"")
+        .attr("cx", x)
+        .attr("cy", y)
+        .attr("r", std::min(reach, 8.0))
+        .raw(" fill=\"none\" stroke=\"#000000\" stroke-width=\"2\"/>");
 }
 
 namespace {
@@ -129,7 +138,8 @@ public:
           record_(record),
           layout_(layout),
           merged_(elements == MarkElements::MergedByLook),
-          opacity_(layout.arrowScale < 1 ? 0.4 + 0.6 * layout.arrowScale : 1.0) {}
+          opacity_(layout.arrowScale < 1 ? 0.4 + 0.6 * layout.arrowScale : 1.0),
+          byLine_(record.info.order != "sequencer") {}
 
     void paint() {
         const auto& events = record_.events;
@@ -199,8 +209,8 @@ private:
             .raw(
                 " height=\"12\" fill=\"url(#qvaro-hatch)\" stroke=\"#333333\" "
                 "stroke-width=\"1\">")
-            .title(messageCaption(event) + ": held back by " + laneLabel(event.task) + ", " +
-                   waited)
+            .title(caption(event) + ": held back by " + laneLabel(event.task) +
+                   (isOwnMessage(record_, event) ? ", its own, " : ", ") + waited)
             .raw("</rect>\n");
     }
 
@@ -291,12 +301,13 @@ private:
                 kind = sent.kind == EventKind::CopyResent ? "copy resend" : "copy";
                 what = (sent.kind == EventKind::CopyResent ? "copy resent to " : "copy to ") +
                        laneLabel(taken.task);
+                if (sent.task != SequencerTask) what += ", sent by " + laneLabel(sent.task);
                 break;
             case EventKind::CopyLost: {
                 // On its way to its own user, ending in a cross just before that user's
                 // lane at the instant it would have arrived.
                 openArrow("arrow lost " + std::string(stroke.name),
-                          messageCaption(sent) + ": copy to " + laneLabel(taken.task) + " " +
+                          caption(sent) + ": copy to " + laneLabel(taken.task) + " " +
                               lostFate(take) + when);
                 line(from, to, stroke.colour, stroke.width, stroke.dashArray, "");
                 SvgOut& cross =
@@ -310,7 +321,7 @@ private:
                 return;
             }
             case EventKind::ResendRequestReceived:
-                openArrow("arrow request", messageCaption(sent) + ": " + laneLabel(sent.task) +
+                openArrow("arrow request", caption(sent) + ": " + laneLabel(sent.task) +
                                                " asks the Sequencer to send it again" + when);
                 line(from, to, "#333333", 1.8, "6,4", "qvaro-head-plain");
                 closeArrow();
@@ -322,11 +333,24 @@ private:
                 line(from, to, "#333333", 1.5, "1,4", "qvaro-head-plain");
                 closeArrow();
                 return;
+            case EventKind::ProposalReceived:
+            case EventKind::FinalReceived: {
+                const bool proposal = taken.kind == EventKind::ProposalReceived;
+                openArrow(
+                    proposal ? "arrow proposal" : "arrow final",
+                    caption(sent) + ": " + laneLabel(sent.task) +
+                        (proposal ? " proposes its place to " : " tells the agreed place to ") +
+                        laneLabel(taken.task) + when);
+                const ControlStroke control = controlStroke(proposal);
+                line(from, to, ControlColour, control.width, control.dashArray, "qvaro-head-plain");
+                closeArrow();
+                return;
+            }
             default:
                 return;
         }
         openArrow("arrow " + kind + " " + std::string(stroke.name),
-                  messageCaption(sent) + ": " + what + when);
+                  caption(sent) + ": " + what + when);
         line(from, to, stroke.colour, stroke.width, stroke.dashArray, stroke.markerId);
         closeArrow();
     }
@@ -357,19 +381,22 @@ private:
         if (!isStackedMark(event.kind)) return;
         const Point p = at(i);
         const std::vector<std::size_t> members = membersOf(i);
-        bool arrival = false, display = false, duplicateOnly = true;
+        bool arrival = false, display = false, own = false, duplicateOnly = true;
         std::string tooltip;
         for (const std::size_t k : members) {
             const RunEvent& member = record_.events[k];
-            arrival |= member.kind != EventKind::DisplayedFromBuffer;
-            display |= member.kind == EventKind::Displayed ||
-                       member.kind == EventKind::DisplayedFromBuffer;
+            // A sender's own message arrives nowhere: no copy brought it.
+            arrival |= member.kind != EventKind::DisplayedFromBuffer &&
+                       member.kind != EventKind::DisplayedOwn && !isOwnMessage(record_, member);
+            display |= isDisplayEvent(member.kind);
+            own |= member.kind == EventKind::DisplayedOwn;
             duplicateOnly &= member.kind == EventKind::DuplicateIgnored;
             if (!tooltip.empty()) tooltip += "\n";
-            tooltip += messageCaption(member) + ": " + happening(member);
+            tooltip += caption(member) + ": " + happening(member);
         }
         if (arrival) dot(p, duplicateOnly, tooltip);
         if (display) displayBar(i, p, arrival ? "" : tooltip);
+        if (own) ownRing(i, p);
     }
 
     std::string happening(const RunEvent& event) const {
@@ -378,7 +405,11 @@ private:
             case EventKind::Displayed:
                 return "arrived at " + who + " and displayed, " + atSeconds(event.instant);
             case EventKind::HeldBack:
+                if (isOwnMessage(record_, event))
+                    return "held back by " + who + ", its own, " + atSeconds(event.instant);
                 return "arrived at " + who + " and held back, " + atSeconds(event.instant);
+            case EventKind::DisplayedOwn:
+                return "displayed by " + who + ", its own, as sent, " + atSeconds(event.instant);
             case EventKind::DuplicateIgnored:
                 return "duplicate ignored by " + who + ", " + atSeconds(event.instant);
             default:
@@ -434,6 +465,33 @@ private:
         out_.raw(">").title(tooltip).raw("</rect>\n");
     }
 
+    void ownRing(std::size_t i, Point p) {
+        const double reach = std::min(markReach(layout_, i, true), 8.0);
+        if (!merged_) {
+            drawOwnRing(out_, p.x, p.y, reach);
+            out_.raw("\n");
+            return;
+        }
+        marks_.path(Displays, " class=\"own\" fill=\"none\" stroke=\"#000000\" stroke-width=\"2\"")
+            .raw("M")
+            .num(p.x - reach)
+            .raw(",")
+            .num(p.y)
+            .raw("a")
+            .num(reach)
+            .raw(",")
+            .num(reach)
+            .raw(" 0 1,0 ")
+            .num(2 * reach)
+            .raw(",0a")
+            .num(reach)
+            .raw(",")
+            .num(reach)
+            .raw(" 0 1,0 ")
+            .num(-2 * reach)
+            .raw(",0z");
+    }
+
     // The numbers and notes, each with a white edge that keeps it readable over lines;
     // merged for a page, each with the x of the mark it names (data-x), from which on
     // the page shows it.
@@ -451,11 +509,20 @@ private:
         out_.raw("</g>\n");
     }
 
+    // What a tooltip starts with: under an order without a sequencer a message has
+    // no number but its line.
+    std::string caption(const RunEvent& event) const {
+        std::string text = messageCaption(event);
+        if (byLine_) text.replace(0, 3, "Message");
+        return text;
+    }
+
     SvgOut& out_;
     const RunRecord& record_;
     const DiagramLayout& layout_;
     bool merged_;
     double opacity_;
+    bool byLine_;
     MergedMarks marks_;
     std::vector<bool> asked_;
     std::map<std::size_t, std::vector<std::size_t>> together_;  // a mark's events, when several

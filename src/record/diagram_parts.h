@@ -22,6 +22,10 @@ void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout&
 void drawEventMarks(SvgOut& out, const RunRecord& record, const DiagramLayout& layout,
                     MarkElements elements);
 
+// The ring around a display bar at (x, y) that marks a sender displaying its own
+// message; `reach` is the bar's half height.
+void drawOwnRing(SvgOut& out, double x, double y, double reach);
+
 // "Seq 3, video, cat": what every tooltip starts with.
 std::string messageCaption(const RunEvent& event);
 

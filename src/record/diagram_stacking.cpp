@@ -19,7 +19,17 @@ constexpr double LostBeforeLane = 14;
 
 bool isStackedMark(EventKind kind) {
     return kind == EventKind::Displayed || kind == EventKind::HeldBack ||
-           kind == EventKind::DuplicateIgnored || kind == EventKind::DisplayedFromBuffer;
+           kind == EventKind::DuplicateIgnored || kind == EventKind::DisplayedFromBuffer ||
+           kind == EventKind::DisplayedOwn;
+}
+
+bool isOwnMessage(const RunRecord& record, const RunEvent& event) {
+    if (event.kind == EventKind::DisplayedOwn) return true;
+    const int user = userOfTask(event.task);
+    const auto& messages = record.info.messages;
+    // Under the sequencer every user, the sender too, displays a copy it was sent.
+    return record.info.order != "sequencer" && user != 0 && event.line != 0 &&
+           event.line <= messages.size() && messages[event.line - 1].sender == user;
 }
 
 double markReach(const DiagramLayout& layout, std::size_t i, bool display) {

@@ -9,6 +9,10 @@ namespace qvaro {
 // Whether the event draws a mark of its own on its lane: an arrival dot or a display bar.
 bool isStackedMark(EventKind kind);
 
+// Whether the event is about its sender's own message on the sender's own lane under
+// an order without a sequencer: a display or hold-back of it there, which no copy brought.
+bool isOwnMessage(const RunRecord& record, const RunEvent& event);
+
 // Sets layout.eventY and layout.drawnBy for every event from layout.eventX and
 // layout.laneY: a stack of n <= StackMost marks at one instant on one lane spreads
 // StackGap apart around the lane; more stand as one mark on the lane, drawn by the

@@ -24,6 +24,10 @@ const TypeStroke& strokeForType(std::string_view type) {
     return Strokes.back();
 }
 
+ControlStroke controlStroke(bool proposal) {
+    return proposal ? ControlStroke{1.6, "8,3,2,3"} : ControlStroke{1.4, ""};
+}
+
 const TypeStroke& typeStrokeAt(int index) {
     return Strokes[static_cast<std::size_t>(
         index < 0 || index >= TypeStrokeCount ? TypeStrokeCount - 1 : index)];

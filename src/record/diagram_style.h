@@ -21,4 +21,14 @@ const TypeStroke& strokeForType(std::string_view type);
 inline constexpr int TypeStrokeCount = 4;
 const TypeStroke& typeStrokeAt(int index);
 
+// Messages about messages (requests, announcements, proposals, finals) are thin and
+// grey, told apart by their pattern, with the plain arrowhead.
+inline constexpr std::string_view ControlColour = "#333333";
+struct ControlStroke {
+    double width = 1.5;
+    std::string_view dashArray;
+};
+// A proposal's stroke (dash and dot), or a final's (thin and solid).
+ControlStroke controlStroke(bool proposal);
+
 }  // namespace qvaro

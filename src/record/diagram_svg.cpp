@@ -29,10 +29,12 @@ int taskCount(const RunRecord& record) {
     return tasks;
 }
 
-std::string titleText(const RunInfo& info) {
+std::string titleText(const RunInfo& info, bool nameOrder) {
+    const std::string order =
+        nameOrder || info.order != "sequencer" ? " (" + info.order + ")" : std::string();
     std::string title =
-        formatText("Ordered delivery: %d %s to %d %s",
-                   {info.messages.size(), info.messages.size() == 1 ? "message" : "messages",
+        formatText("Ordered delivery%s: %d %s to %d %s",
+                   {order, info.messages.size(), info.messages.size() == 1 ? "message" : "messages",
                     info.users, info.users == 1 ? "user" : "users"});
     if (info.seed) title += formatText(", seed %d", {*info.seed});
     if (info.speed) title += formatText(", speed %v", {*info.speed});
@@ -64,8 +66,12 @@ DiagramLayout layoutDiagram(const RunRecord& record, const DiagramOptions& optio
     using namespace diagram;
     DiagramLayout layout;
     layout.lanesOnly = options.lanesOnly;
+    layout.sequencerUnused =
+        record.info.order != "sequencer" ||
+        std::any_of(record.events.begin(), record.events.end(),
+                    [](const RunEvent& e) { return e.kind == EventKind::SequencerUnused; });
     const double target = std::clamp(options.targetWidth, MinTargetWidth, MaxSide);
-    const double seconds = runSeconds(record);
+    const double seconds = std::max(runSeconds(record), options.spanSeconds);
     layout.origin = axisOrigin(record);
     layout.pixelsPerSecond = pixelsPerSecondFor(seconds, target);
     const double plot = seconds > 0 ? seconds * layout.pixelsPerSecond : target - Margins;
@@ -91,7 +97,8 @@ DiagramLayout layoutDiagram(const RunRecord& record, const DiagramOptions& optio
     double top = 0;
     if (!options.lanesOnly) {
         const double room = layout.width - 48;
-        layout.headingLines = wrapText(titleText(record.info), TitleSize, room, true);
+        layout.headingLines =
+            wrapText(titleText(record.info, options.nameOrder), TitleSize, room, true);
         layout.captionLines = wrapText(captionText(layout.pixelsPerSecond), CaptionSize, room);
         const double titleBottom =
             HeadingTop + TitleLineGap * static_cast<double>(layout.headingLines.size() - 1);

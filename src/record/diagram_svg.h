@@ -24,6 +24,12 @@ struct DiagramOptions {
     bool lanesOnly = false;
     // Pixels between two lanes; 0 for the diagram's own gap.
     double laneGap = 0;
+    // Seconds the time axis covers at least: pictures of one scenario under several
+    // orders share their longest run's, and so one scale (0: the run's own).
+    double spanSeconds = 0;
+    // Names the order in the title even when it is the sequencer, for a picture
+    // that stands beside the same scenario under other orders.
+    bool nameOrder = false;
 };
 
 // A number or note beside a mark, placed where it overlaps no other label.
@@ -53,7 +59,10 @@ struct LegendEntry {
         Range,
         Lost,
         Request,
-        LastNumber
+        LastNumber,
+        OwnDisplay,  // a sender displaying its own message as it sends it
+        Proposal,    // a user proposing a message's place to its sender
+        Final        // a sender telling a user the place agreed
     };
     Kind kind = Kind::Arrival;
     double x = 0;  // left end of the sample
@@ -89,6 +98,8 @@ struct DiagramLayout {
     double tableTop = 0;                    // y of the table's heading row (none: 0)
     double arrowScale = 1;  // stroke widths and opacity of arrows: less when there are many
     bool lanesOnly = false;
+    // The order does without the sequencer: its lane says so.
+    bool sequencerUnused = false;
 };
 
 DiagramLayout layoutDiagram(const RunRecord& record, const DiagramOptions& options = {});

@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "cli/order_compare.h"
+#include "cli/scenario_file.h"
 #include "record/diagram_geometry.h"
 #include "record/diagram_legend.h"
 #include "record_fixture.h"
@@ -590,6 +592,92 @@ TEST_F(DiagramFiles, TenThousandMessagesAreWellFormed) {
         testing::writeTempFile("big.svg", renderDiagramSvg(testing::inOrderRecord(10'000, 3)));
     expectWellFormed(svg);
     std::filesystem::remove(svg);
+}
+
+// A question from Main that reaches User 3 late, and User 1's answer, sent one second
+// after User 1 displays the question, under every order on one seeded network.
+std::vector<ComparedRun> questionAndAnswer() {
+    auto parsed = parseScenario("0 text Question? @0,0,4\nre 1 1 u1+0 text Yes @0,0,0\n", 3);
+    const Scenario& scenario = std::get<Scenario>(parsed);
+    RunInfo info;
+    info.seed = 3;
+    for (const MessagesQueue& m : scenario.messages) {
+        info.messages.push_back({m.incomingMessage.messageType, m.incomingMessage.message,
+                                 m.waitDuration, m.sender, m.replyTo});
+    }
+    return compareOrders(scenario.messages,
+                         ComparePlan{3, 3, scenario.copies, {AllOrders.begin(), AllOrders.end()}},
+                         info);
+}
+
+struct OrderPicture {
+    const char* order;
+    const char* title;
+    std::size_t handOvers, copies, proposals, finals, ownDisplays;
+};
+
+// Every send with a receive is an arrow from its sender's lane: copies straight from
+// Main and from User 1 where there is no sequencer, the agreement's proposals and
+// finals in their own looks; a sender's display of its own message is ringed, and a
+// Sequencer lane the order does without says so.
+TEST(DiagramSvg, EveryOrderDrawsItsOwnArrowsAndNamesItself) {
+    const OrderPicture expected[] = {
+        {"none", "Ordered delivery (none): 2 messages to 3 users, seed 3", 0, 5, 0, 0, 1},
+        {"fifo", "Ordered delivery (fifo): 2 messages to 3 users, seed 3", 0, 5, 0, 0, 1},
+        {"causal", "Ordered delivery (causal): 2 messages to 3 users, seed 3", 0, 5, 0, 0, 1},
+        {"sequencer", "Ordered delivery: 2 messages to 3 users, seed 3", 2, 6, 0, 0, 0},
+        {"agreed", "Ordered delivery (agreed): 2 messages to 3 users, seed 3", 0, 5, 5, 5, 0},
+    };
+    const std::vector<ComparedRun> runs = questionAndAnswer();
+    ASSERT_EQ(runs.size(), std::size(expected));
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const OrderPicture& want = expected[k];
+        ASSERT_EQ(runs[k].order, want.order);
+        const std::string svg = renderDiagramSvg(runs[k].record);
+        SCOPED_TRACE(want.order);
+        EXPECT_NE(svg.find(std::string(">") + want.title + "<"), std::string::npos);
+        EXPECT_EQ(countOf(svg, "class=\"arrow handover "), want.handOvers);
+        EXPECT_EQ(countOf(svg, "class=\"arrow copy "), want.copies);
+        EXPECT_EQ(countOf(svg, "class=\"arrow proposal\""), want.proposals);
+        EXPECT_EQ(countOf(svg, "class=\"arrow final\""), want.finals);
+        EXPECT_EQ(countOf(svg, "<circle class=\"own\""), want.ownDisplays);
+        // The legend explains each look that is drawn, and no other.
+        EXPECT_EQ(countOf(svg, ">place proposed</text>"), want.proposals > 0 ? 1u : 0u);
+        EXPECT_EQ(countOf(svg, ">place agreed, told</text>"), want.finals > 0 ? 1u : 0u);
+        EXPECT_EQ(countOf(svg, ">own message displayed as sent</text>"),
+                  want.ownDisplays > 0 ? 1u : 0u);
+        const bool sequencer = std::string(want.order) == "sequencer";
+        EXPECT_EQ(countOf(svg, "class=\"note unused\""), sequencer ? 0u : 1u);
+        // Every user displays both messages.
+        EXPECT_EQ(countOf(svg, "class=\"number display-number\""), 6u);
+        // The answer's pause runs from User 1's display of the question.
+        EXPECT_NE(svg.find(">User 1</text>"), std::string::npos);
+        EXPECT_NE(svg.find(">1 after User 1 displays 1</text>"), std::string::npos);
+        EXPECT_NE(svg.find("<title>Message 2 from User 1, text, Yes, answering message 1</title>"),
+                  std::string::npos);
+    }
+}
+
+// Pictures of one comparison laid side by side: the longest run's span gives every
+// one the same scale and width, and a shorter run's marks stand where they would alone.
+TEST(DiagramLayout, OneSpanGivesPicturesOfDifferentRunsOneScale) {
+    const std::vector<ComparedRun> runs = questionAndAnswer();
+    double longest = 0;
+    for (const ComparedRun& run : runs) longest = std::max(longest, runSeconds(run.record));
+    DiagramOptions shared;
+    shared.spanSeconds = longest;
+    const DiagramLayout first = layoutDiagram(runs.front().record, shared);
+    bool shorterSeen = false;
+    for (const ComparedRun& run : runs) {
+        SCOPED_TRACE(run.order);
+        const DiagramLayout alone = layoutDiagram(run.record);
+        const DiagramLayout together = layoutDiagram(run.record, shared);
+        EXPECT_EQ(together.pixelsPerSecond, first.pixelsPerSecond);
+        EXPECT_EQ(together.plotRight, first.plotRight);
+        EXPECT_EQ(together.width, first.width);
+        shorterSeen |= alone.pixelsPerSecond != together.pixelsPerSecond;
+    }
+    EXPECT_TRUE(shorterSeen) << "the orders' runs should differ in length";
 }
 
 }  // namespace
