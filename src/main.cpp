@@ -253,7 +253,8 @@ int main(int argc, char** argv) {
         record.events = std::move(recorder.events);
         logLines = log.kept();
     }
-    sortByRunTime(record.events);
+    // A run with options is one story: its record is in the story's order already,
+    // the order its log lines came in, and is kept so.
     const bool boardEndsLine = linesOut || out.reachableRows() > 0;
     filesWritten &= finishRun(options, record, RunEnd{boardEndsLine, logLines}, files, out);
     files.writeKept(out);

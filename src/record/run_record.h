@@ -96,7 +96,8 @@ struct RunInfo {
 
 struct RunRecord {
     RunInfo info;
-    std::vector<RunEvent> events;  // in run-time order (see sortByRunTime)
+    // In run-time order: a story's as it told them, a measured run's after sortByRunTime.
+    std::vector<RunEvent> events;
 };
 
 // Where a run reports its events; handed to the run like the clock. Called under

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -183,8 +184,10 @@ TEST(PipedRun, WithOptionsEachEventIsOneLineThenTheFinalBoardOnce) {
     std::ofstream(lesson) << Lesson;
     const std::string out = folder / "out";
     const std::string kept = folder / "events.log";
-    const Outcome got = run(seededRun(lesson, {"--loss", "0.5", "--recover", "--log", kept}),
-                            "/dev/null", out, folder / "e");
+    const std::string trace = folder / "run.trace";
+    const Outcome got =
+        run(seededRun(lesson, {"--loss", "0.5", "--recover", "--log", kept, "--trace", trace}),
+            "/dev/null", out, folder / "e");
     ASSERT_EQ(got.status, 0) << got.err;
     const std::string text = slurp(out);
     const std::string start = "The visualization will start now...\n";
@@ -201,6 +204,22 @@ TEST(PipedRun, WithOptionsEachEventIsOneLineThenTheFinalBoardOnce) {
         std::distance(std::sregex_iterator(lines.begin(), lines.end(), line), {}));
     EXPECT_EQ(std::regex_replace(lines, line, ""), "") << "nothing but event lines:\n" << lines;
     EXPECT_GE(events, 2u + 2 * 3 * 2) << "two hand-overs, their copies and displays";
+
+    // The lines come in the run record's order: the trace's, event for event.
+    std::vector<std::string> logged;
+    for (auto it = std::sregex_iterator(lines.begin(), lines.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        const std::string whole = it->str();
+        const std::size_t from = whole.find(" | ", whole.find(" | ") + 3) + 3;
+        logged.push_back(whole.substr(from, whole.size() - from - 1));
+    }
+    std::vector<std::string> traced;
+    std::istringstream traceText(slurp(trace));
+    std::string row;
+    for (int n = 0; std::getline(traceText, row); ++n) {
+        if (n >= 2 && n % 2 == 1) traced.push_back(row);  // past the header: host, then event
+    }
+    EXPECT_EQ(logged, traced);
 
     // The final board, once, a row a line, and last.
     const std::string finalBoard = text.substr(board);
