@@ -36,9 +36,11 @@ std::string displayOrders(const std::vector<std::vector<std::uint64_t>>& display
     std::string text;
     for (const auto& [lines, users] : groups) {
         if (!text.empty()) text += "; ";
-        text += userList(users) + ":";
-        if (lines.empty()) text += " none";
-        for (const std::uint64_t line : lines) text += " " + std::to_string(line);
+        // Appended piece by piece: " " + std::string gives the MinGW release
+        // build a false -Wrestrict.
+        text.append(userList(users)).append(":");
+        if (lines.empty()) text.append(" none");
+        for (const std::uint64_t line : lines) text.append(" ").append(std::to_string(line));
     }
     return text;
 }
