@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/compare_diagrams.h"
 #include "cli/options.h"
 #include "cli/order_compare.h"
 #include "cli/output_file.h"
@@ -219,6 +220,8 @@ int main(int argc, char** argv) {
         if (!options.seed)
             InfoLabel.printLine("--seed " + std::to_string(*storySeed) + " repeats this comparison",
                                 out);
+        filesWritten &= writeComparedDiagrams(options, runs, files, out);
+        files.writeKept(out);
         return filesWritten ? 0 : 1;
     }
 

@@ -239,8 +239,8 @@ std::optional<UsageError> checkOptionsTogether(const Options& options) {
     if (!options.compare.empty() && options.order)
         return UsageError{"option --compare runs every order it names: leave out --order"};
     if (!options.compare.empty()) {
-        const std::pair<const char*, bool> outputs[] = {{"--diagram", options.diagram.has_value()},
-                                                        {"--trace", options.trace.has_value()},
+        // --diagram draws one picture per order.
+        const std::pair<const char*, bool> outputs[] = {{"--trace", options.trace.has_value()},
                                                         {"--html", options.html.has_value()},
                                                         {"--summary", options.summary}};
         for (const auto& [name, given] : outputs) {

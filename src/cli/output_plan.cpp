@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/compare_diagrams.h"
 #include "cli/output_file.h"
 
 namespace qvaro {
@@ -15,7 +16,15 @@ std::vector<NamedOutput> namedOutputs(const Options& options) {
         {"--log", &options.log}};
     std::vector<NamedOutput> outputs;
     for (const auto& [option, path] : all) {
-        if (*path) outputs.push_back(NamedOutput{option, **path});
+        if (!*path) continue;
+        if (path == &options.diagram && !options.compare.empty()) {
+            for (const OrderName order : options.compare) {
+                outputs.push_back(
+                    NamedOutput{option, derivedDiagramName(**path, orderNameText(order)), **path});
+            }
+            continue;
+        }
+        outputs.push_back(NamedOutput{option, **path});
     }
     return outputs;
 }
@@ -43,6 +52,18 @@ std::variant<OutputPlan, UsageError> planOutputs(const std::vector<NamedOutput>&
     std::vector<FileFacts> seen;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const NamedOutput& named = outputs[i];
+        if (!named.derivedFrom.empty()) {
+            const FileFacts given = files.ofPath(named.derivedFrom);
+            if (given.kind == FileKind::Device || given.kind == FileKind::Pipe ||
+                sameFile(given, output)) {
+                return UsageError{
+                    "option " + named.option +
+                    " with --compare names one file per "
+                    "order after " +
+                    quotedPath(named.derivedFrom) +
+                    ", which is no file's name (a device, a pipe or standard output)"};
+            }
+        }
         const FileFacts facts = files.ofPath(named.path);
         const bool device = facts.kind == FileKind::Device;
         const bool isOutput = sameFile(facts, output);

@@ -15,11 +15,19 @@
 namespace qvaro {
 
 struct NamedOutput {
+    NamedOutput(std::string optionName, std::string file, std::string derivedFromName = {})
+        : option(std::move(optionName)),
+          path(std::move(file)),
+          derivedFrom(std::move(derivedFromName)) {}
     std::string option;  // "--diagram"
     std::string path;
+    // For one of several files named after one given name (the pictures of a
+    // comparison): that name. It must be a file's name, not a device's or a pipe's.
+    std::string derivedFrom;
 };
 
-// The output files the options name, in the order of --help.
+// The output files the options name, in the order of --help; with --compare,
+// --diagram names one picture per order.
 std::vector<NamedOutput> namedOutputs(const Options& options);
 
 struct OutputPlan {
@@ -31,7 +39,8 @@ struct OutputPlan {
 // with the standard streams: a usage error for an output that is the scenario
 // file, for two outputs that are one file (devices such as /dev/null may be
 // named more than once, a terminal that is standard input or output may not),
-// and for an output that is standard input unless that is a device.
+// for an output that is standard input unless that is a device, and for names
+// derived from a device, a pipe or standard output.
 std::variant<OutputPlan, UsageError> planOutputs(const std::vector<NamedOutput>& outputs,
                                                  const std::optional<std::string>& scenarioFile,
                                                  FileFinder& files);

@@ -172,8 +172,8 @@ TEST(Options, UsageErrorsNameTheOptionAndWhatWasExpected) {
          "option --compare expects a list of distinct orders such as none,fifo,sequencer, not "
          "\"none,\""},
         {{"--compare="}, "option --compare expects a list of orders after '=', not \"\""},
-        {{"--compare", "--diagram", "d.svg"},
-         "option --compare prints its table in place of the run's outputs: leave out --diagram"},
+        {{"--compare", "--trace", "t.log"},
+         "option --compare prints its table in place of the run's outputs: leave out --trace"},
         {{"--users", "\x1b[31m"},
          "option --users expects a whole number of users from 1 to 9, not \"\\x1b[31m\""},
     };

@@ -62,6 +62,7 @@ protected:
         made.paths["answers.txt"] = file(9);
         made.paths["/dev/stdin"] = file(9);
         made.paths["unknown"] = FileFacts{};
+        made.paths["/dev/stdout"] = file(501, FileKind::Pipe);
         return made;
     }
 };
@@ -123,6 +124,22 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"--trace", "/dev/stdin"}},
                  std::nullopt,
                  "option --trace cannot write \"/dev/stdin\": it is the program's standard input"},
+        PlanCase{"pictures of a comparison named after standard output",
+                 {{"--diagram", "/dev/stdout-none.svg", "/dev/stdout"},
+                  {"--diagram", "/dev/stdout-fifo.svg", "/dev/stdout"}},
+                 std::nullopt,
+                 "option --diagram with --compare names one file per order after "
+                 "\"/dev/stdout\", which is no file's name (a device, a pipe or standard output)"},
+        PlanCase{"pictures of a comparison named after a device",
+                 {{"--diagram", "/dev/null-none.svg", "/dev/null"}},
+                 std::nullopt,
+                 "option --diagram with --compare names one file per order after \"/dev/null\", "
+                 "which is no file's name (a device, a pipe or standard output)"},
+        PlanCase{
+            "a picture of a comparison that is the scenario file",
+            {{"--diagram", "lesson.txt", "lesson"}},
+            "./lesson.txt",
+            "option --diagram cannot write \"lesson.txt\": it is the scenario file being read"},
         PlanCase{"what cannot be told is never the same",
                  {{"--trace", "unknown"}, {"--html", "unknown"}},
                  "unknown",

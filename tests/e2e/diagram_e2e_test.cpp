@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 
 #include "../record/svg_tools.h"
 #include "process.h"
@@ -114,6 +115,86 @@ TEST_F(DiagramRunOnTerminal, AnotherTargetWidthIsKeptUnlessASecondWouldGetTooNar
     EXPECT_EQ(
         diagramWidth("grown", Examples + "lost-copy.txt", {"--recover", "--diagram-width", "800"}),
         1000);
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// With --compare, --diagram draws the question and its answer once per order, each
+// picture named after the name given, all as wide as the longest run needs, and each
+// well-formed, rendered, with its texts inside and apart and its order in the title.
+TEST_F(DiagramRunOnTerminal, AComparisonDrawsOnePicturePerOrderOnOneScale) {
+    const std::string given = (folder_ / "qa.svg").string();
+    const CommandResult run =
+        runCommand({QVARO_BINARY, "--scenario", Examples + "question-answer.txt", "--seed", "3",
+                    "--yes", "--compare", "--diagram", given},
+                   environmentWith({"NO_COLOR=1"}), 120, false);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_FALSE(fs::exists(given));
+    std::set<std::string> widths;
+    for (const char* order : {"none", "fifo", "causal", "sequencer", "agreed"}) {
+        SCOPED_TRACE(order);
+        const fs::path svg = folder_ / ("qa-" + std::string(order) + ".svg");
+        const std::string text = slurp(svg);
+        EXPECT_NE(text.find("Ordered delivery (" + std::string(order) + "): 2 messages to 3 users"),
+                  std::string::npos);
+        static const std::regex size(R"re(<svg[^>]* width="([0-9]+)")re");
+        std::smatch found;
+        if (std::regex_search(text, found, size)) widths.insert(found[1]);
+        const auto [lint, lintStatus] =
+            testing::runCommand("/usr/bin/xmllint --noout '" + svg.string() + "' 2>&1");
+        EXPECT_EQ(lintStatus, 0) << lint;
+        const auto [report, status] = testing::runCommand(
+            "/usr/bin/python3 '" + (folder_ / "texts.py").string() + "' '" + svg.string() + "'");
+        EXPECT_EQ(status, 0) << report;
+        const fs::path png = fs::path(svg).replace_extension(".png");
+        const auto [render, renderStatus] = testing::runCommand(
+            "/usr/bin/rsvg-convert -o '" + png.string() + "' '" + svg.string() + "' 2>&1");
+        EXPECT_EQ(renderStatus, 0) << render;
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 1000u);
+    }
+    EXPECT_EQ(widths.size(), 1u);
+}
+
+// A picture's name that is the scenario file, another output or standard output is
+// refused before anything runs: status 2, one line on standard error, nothing on
+// standard output, and no picture written.
+TEST_F(DiagramRunOnTerminal, ComparisonPictureNamesGetTheChecksOfEveryOutput) {
+    const std::string lesson = (folder_ / "qa-fifo.svg").string();
+    fs::copy_file(Examples + "question-answer.txt", lesson);
+    const std::string given = (folder_ / "qa.svg").string();
+    const std::string saved = (folder_ / "qa-none.svg").string();
+    const std::string out = (folder_ / "stdout").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--scenario", lesson, "--diagram", given},
+         "option --diagram cannot write \"" + lesson + "\": it is the scenario file being read"},
+        {{"--scenario", lesson, "--save-scenario", saved, "--diagram", given},
+         "options --save-scenario and --diagram name the same file (\"" + saved + "\" and \"" +
+             saved + "\")"},
+        {{"--scenario", lesson, "--diagram", "/dev/stdout"},
+         "option --diagram with --compare names one file per order after \"/dev/stdout\", which "
+         "is no file's name (a device, a pipe or standard output)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::vector<std::string> argv{QVARO_BINARY, "--compare", "--seed", "3", "--yes"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const std::string err = (folder_ / "stderr").string();
+        EXPECT_EQ(runWithFiles(argv, environmentWith({"NO_COLOR=1"}), "/dev/null", out, err), 2);
+        EXPECT_EQ(slurp(err), "qvaro: " + c.error + " (try 'qvaro --help')\n");
+        EXPECT_EQ(slurp(out), "");
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "qa-fifo.svg" || name == "texts.py" || name == "stdout" ||
+                        name == "stderr")
+                << name;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include "cli/compare_diagrams.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "console/label.h"
+#include "record/diagram_geometry.h"
+#include "record/diagram_svg.h"
+
+namespace qvaro {
+
+std::string derivedDiagramName(std::string_view path, std::string_view order) {
+    constexpr std::string_view Extension = ".svg";
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const bool svg =
+        name.size() > Extension.size() &&
+        std::equal(Extension.begin(), Extension.end(), name.end() - Extension.size(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    const std::string suffix = "-" + std::string(order);
+    if (!svg) return std::string(path) + suffix + std::string(Extension);
+    const std::size_t stem = path.size() - Extension.size();
+    return std::string(path.substr(0, stem)) + suffix + std::string(path.substr(stem));
+}
+
+bool writeComparedDiagrams(const Options& options, const std::vector<ComparedRun>& runs,
+                           OutputWriter& files, Terminal& out) {
+    if (!options.diagram) return true;
+    DiagramOptions look;
+    if (options.diagramWidth) look.targetWidth = *options.diagramWidth;
+    look.nameOrder = true;
+    for (const ComparedRun& run : runs)
+        look.spanSeconds = std::max(look.spanSeconds, runSeconds(run.record));
+    bool written = true;
+    for (const ComparedRun& run : runs) {
+        const std::string path = derivedDiagramName(*options.diagram, run.order);
+        if (const auto failure = files.write(path, renderDiagramSvg(run.record, look))) {
+            ErrorLabel.printLine("Could not write " + path + ": " + *failure, out);
+            written = false;
+        }
+    }
+    return written;
+}
+
+}  // namespace qvaro

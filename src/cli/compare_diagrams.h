@@ -1,0 +1,26 @@
+#pragma once
+// --diagram with --compare: one picture per compared order, each named after the
+// name given, all on one time scale so that they can be laid side by side.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/output_plan.h"
+#include "console/terminal.h"
+#include "record/order_comparison.h"
+
+namespace qvaro {
+
+// The picture of `order`: "-ORDER" before a final ".svg" (in any case), else
+// "-ORDER.svg" after the whole name: run.svg -> run-fifo.svg, run -> run-fifo.svg.
+std::string derivedDiagramName(std::string_view path, std::string_view order);
+
+// Writes one picture per run under its derived name, the time axis of each as
+// long as the longest run's; a picture that cannot be written gets one ERROR
+// line and the others are still written. False when any failed.
+bool writeComparedDiagrams(const Options& options, const std::vector<ComparedRun>& runs,
+                           OutputWriter& files, Terminal& out);
+
+}  // namespace qvaro
