@@ -194,11 +194,15 @@ protected:
     void SetUp() override { prepareWine(); }
 };
 
-// The rows from the start line to the last display on the board, timestamps masked.
+// The rows from the start line (which may name the order) to the last display on
+// the board, timestamps masked.
 std::vector<std::string> boardRows(const std::vector<std::string>& rows) {
-    std::size_t start = 0;
+    const auto startRow = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+        return row.rfind("The visualization will start now", 0) == 0;
+    });
+    if (startRow == rows.end()) return {};
+    const auto start = static_cast<std::size_t>(startRow - rows.begin());
     std::size_t end = 0;
-    if (!onlyRow(rows, StartLine, start)) return {};
     for (std::size_t i = start; i < rows.size(); ++i) {
         if (rows[i].find("DISPLAY") != std::string::npos) end = i + 1;
     }
@@ -311,6 +315,21 @@ TEST_F(WineScenario, TheGroupChatEndsOnTheLinuxBoard) {
     expectRowsHolding(windowsBoard, rows,
                       {"SENT MESSAGE TO SEQUENCER", "RECEIVED MESSAGE FROM USER 3",
                        "DISPLAY FROM BUFFER", "Seq 4, Type image, Photo"});
+    EXPECT_EQ(windowsBoard, linuxBoard(scenario, options)) << dump(rows);
+}
+
+// Another order of delivery on the Windows build: User 3 holds the answer back
+// until the question it answers, as on Linux.
+TEST_F(WineScenario, TheCausalQuestionAndAnswerEndsOnTheLinuxBoard) {
+    const std::string scenario = QVARO_SOURCE_DIR "/examples/question-answer.txt";
+    const std::vector<std::string> options = {"--yes", "--speed", "20",    "--seed",
+                                              "7",     "--order", "causal"};
+    const auto rows = windowsTranscript(scenario, options);
+    if (HasFailure()) return;
+    const auto windowsBoard = boardRows(rows);
+    expectRowsHolding(windowsBoard, rows,
+                      {"NOT USED, Order causal", "RECEIVED MESSAGE AND ADDED TO BUFFER",
+                       "DISPLAY FROM BUFFER", "DISPLAYED OWN MESSAGE"});
     EXPECT_EQ(windowsBoard, linuxBoard(scenario, options)) << dump(rows);
 }
 
