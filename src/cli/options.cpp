@@ -242,7 +242,8 @@ std::optional<UsageError> checkOptionsTogether(const Options& options) {
         // --diagram draws one picture per order.
         const std::pair<const char*, bool> outputs[] = {{"--trace", options.trace.has_value()},
                                                         {"--html", options.html.has_value()},
-                                                        {"--summary", options.summary}};
+                                                        {"--summary", options.summary},
+                                                        {"--log", options.log.has_value()}};
         for (const auto& [name, given] : outputs) {
             if (given)
                 return UsageError{std::string("option --compare prints its table in place of the "

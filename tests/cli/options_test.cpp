@@ -174,6 +174,8 @@ TEST(Options, UsageErrorsNameTheOptionAndWhatWasExpected) {
         {{"--compare="}, "option --compare expects a list of orders after '=', not \"\""},
         {{"--compare", "--trace", "t.log"},
          "option --compare prints its table in place of the run's outputs: leave out --trace"},
+        {{"--compare", "--log", "run.log"},
+         "option --compare prints its table in place of the run's outputs: leave out --log"},
         {{"--users", "\x1b[31m"},
          "option --users expects a whole number of users from 1 to 9, not \"\\x1b[31m\""},
     };
