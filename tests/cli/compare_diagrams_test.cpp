@@ -31,18 +31,18 @@ TEST(CompareDiagrams, TheOrderGoesBeforeTheSvgExtensionOrAfterTheWholeName) {
 
 TEST(CompareDiagrams, EachPictureIsAnOutputOfItsOwnNamedAfterTheGivenName) {
     const auto parsed = parseOptions(std::vector<std::string_view>{
-        "--compare=none,agreed", "--diagram", "d.svg", "--log", "run.log"});
+        "--compare=none,agreed", "--diagram", "d.svg", "--save-scenario", "run.txt"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     const std::vector<NamedOutput> outputs = namedOutputs(std::get<Options>(parsed));
     ASSERT_EQ(outputs.size(), 3u);
-    EXPECT_EQ(outputs[0].path, "d-none.svg");
-    EXPECT_EQ(outputs[1].path, "d-agreed.svg");
-    for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(outputs[0].path, "run.txt");
+    EXPECT_EQ(outputs[0].derivedFrom, "");
+    EXPECT_EQ(outputs[1].path, "d-none.svg");
+    EXPECT_EQ(outputs[2].path, "d-agreed.svg");
+    for (int k = 1; k < 3; ++k) {
         EXPECT_EQ(outputs[k].option, "--diagram");
         EXPECT_EQ(outputs[k].derivedFrom, "d.svg");
     }
-    EXPECT_EQ(outputs[2].path, "run.log");
-    EXPECT_EQ(outputs[2].derivedFrom, "");
     // Without --compare the name is the file.
     const auto single = parseOptions(std::vector<std::string_view>{"--diagram", "d.svg"});
     EXPECT_EQ(namedOutputs(std::get<Options>(single)).front().path, "d.svg");
