@@ -26,6 +26,7 @@
 #include "console/terminal.h"
 #include "dialogue/answer.h"
 #include "dialogue/dialogue.h"
+#include "record/replay_page.h"
 #include "record/run_record.h"
 #include "simulation/clock.h"
 #include "simulation/driver.h"
@@ -221,6 +222,13 @@ int main(int argc, char** argv) {
             InfoLabel.printLine("--seed " + std::to_string(*storySeed) + " repeats this comparison",
                                 out);
         filesWritten &= writeComparedDiagrams(options, runs, files, out);
+        // The page holds every order compared, with a switch between them.
+        if (options.html) {
+            if (const auto failure = files.write(*options.html, renderComparePage(runs))) {
+                ErrorLabel.printLine("Could not write " + *options.html + ": " + *failure, out);
+                filesWritten = false;
+            }
+        }
         files.writeKept(out);
         return filesWritten ? 0 : 1;
     }

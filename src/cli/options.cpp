@@ -239,9 +239,8 @@ std::optional<UsageError> checkOptionsTogether(const Options& options) {
     if (!options.compare.empty() && options.order)
         return UsageError{"option --compare runs every order it names: leave out --order"};
     if (!options.compare.empty()) {
-        // --diagram draws one picture per order.
+        // --diagram draws one picture per order; --html writes one page of them all.
         const std::pair<const char*, bool> outputs[] = {{"--trace", options.trace.has_value()},
-                                                        {"--html", options.html.has_value()},
                                                         {"--summary", options.summary},
                                                         {"--log", options.log.has_value()}};
         for (const auto& [name, given] : outputs) {
@@ -388,6 +387,7 @@ Orders of delivery:
       --compare[=LIST]      compute the scenario under every order (or those
                             of LIST, such as none,fifo,sequencer) without
                             waiting and print one table in place of the board
+                            (with --html, one page of them all)
 
 After the run:
       --summary             print a per-user table of held-back copies

@@ -22,14 +22,43 @@ std::string withoutCarriageReturns(std::string_view text) {
     return out;
 }
 
-std::string pageTitle(const RunRecord& record) {
+// What differs between one page and another.
+struct PageParts {
+    std::string title;
+    std::string diagram;
+    std::string legend;
+    std::string data;
+    std::string pictures;  // further orders' pictures, in templates
+};
+
+std::string pageOf(const PageParts& parts) {
+    const std::string script = withoutCarriageReturns(replayPageScriptSource());
+    const auto digest = sha256(script);
+    const std::string scriptHash = "sha256-" + base64(digest.data(), digest.size());
+    return fillPageSlots(withoutCarriageReturns(replayPageHtmlSource()),
+                         {{"title", parts.title},
+                          {"script-hash", scriptHash},
+                          {"style", withoutCarriageReturns(replayPageStyleSource())},
+                          {"diagram", parts.diagram},
+                          {"legend", parts.legend},
+                          {"data", parts.data},
+                          {"script", script},
+                          {"pictures", parts.pictures}});
+}
+
+// "Q-VARO replay: 2 messages, 3 users"
+std::string scenarioTitle(const RunRecord& record) {
     const std::size_t messages = record.info.messages.size();
     return "Q-VARO replay: " + std::to_string(messages) +
            (messages == 1 ? " message, " : " messages, ") + std::to_string(record.info.users) +
-           (record.info.users == 1 ? " user" : " users") +
-           (record.info.order.empty() || record.info.order == "sequencer"
-                ? ""
-                : ", order " + record.info.order);
+           (record.info.users == 1 ? " user" : " users");
+}
+
+// The scenario's title, naming the order where it is not the sequencer.
+std::string pageTitle(const RunRecord& record) {
+    const std::string& order = record.info.order;
+    return scenarioTitle(record) +
+           (order.empty() || order == "sequencer" ? "" : ", order " + order);
 }
 
 }  // namespace
@@ -61,17 +90,34 @@ std::string fillPageSlots(std::string_view frame, std::initializer_list<PageSlot
 
 std::string renderReplayPage(const RunRecord& record) {
     const DiagramLayout layout = pageDiagramLayout(record);
-    const std::string script = withoutCarriageReturns(replayPageScriptSource());
-    const auto digest = sha256(script);
-    const std::string scriptHash = "sha256-" + base64(digest.data(), digest.size());
-    return fillPageSlots(withoutCarriageReturns(replayPageHtmlSource()),
-                         {{"title", pageTitle(record)},
-                          {"script-hash", scriptHash},
-                          {"style", withoutCarriageReturns(replayPageStyleSource())},
-                          {"diagram", renderPageDiagram(record, layout)},
-                          {"legend", renderPageLegend(record, layout)},
-                          {"data", replayRecordJson(record, layout)},
-                          {"script", script}});
+    return pageOf({pageTitle(record), renderPageDiagram(record, layout),
+                   renderPageLegend(record, layout), replayRecordJson(record, layout), ""});
+}
+
+std::string renderComparePage(const std::vector<ComparedRun>& runs) {
+    if (runs.empty()) return renderReplayPage(RunRecord{});
+    PageParts parts;
+    parts.title = scenarioTitle(runs.front().record) + ", orders";
+    parts.data = "{\"orders\":[";
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const RunRecord& record = runs[k].record;
+        const DiagramLayout layout = pageDiagramLayout(record);
+        parts.title += (k > 0 ? ", " : " ") + record.info.order;
+        parts.data += k > 0 ? ",\n" : "\n";
+        parts.data += replayRecordJson(record, layout);
+        // The first order's pictures stand in the page, shown without a script.
+        if (k == 0) {
+            parts.diagram = renderPageDiagram(record, layout);
+            parts.legend = renderPageLegend(record, layout);
+            continue;
+        }
+        parts.pictures += "<template id=\"qv-pictures-" + std::to_string(k) + "\">";
+        parts.pictures += renderPageDiagram(record, layout);
+        parts.pictures += renderPageLegend(record, layout);
+        parts.pictures += "</template>\n";
+    }
+    parts.data += "]}";
+    return pageOf(parts);
 }
 
 }  // namespace qvaro

@@ -5,7 +5,9 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "record/order_comparison.h"
 #include "record/run_record.h"
 
 namespace qvaro {
@@ -14,8 +16,14 @@ namespace qvaro {
 // script, diagram and the record (as JSON data) are all inline.
 std::string renderReplayPage(const RunRecord& record);
 
+// The same page holding the runs of one scenario under several orders, with a
+// switch between them that keeps the run time: each order's record as JSON data,
+// its pictures in a template of their own; the style and script once.
+std::string renderComparePage(const std::vector<ComparedRun>& runs);
+
 // The page's frame with its slots filled: `<!--qvaro:NAME-->` is replaced by the
-// value for NAME (title, script-hash, style, diagram, data, script); a slot with
+// value for NAME (title, script-hash, style, diagram, legend, data, script,
+// pictures); a slot with
 // no value is dropped. Values are inserted as they are, never searched again.
 struct PageSlot {
     std::string_view name;

@@ -135,6 +135,7 @@ class Browser:
         "Home": ("Home", 36, None), "End": ("End", 35, None), "Escape": ("Escape", 27, None),
         " ": ("Space", 32, " "), ".": ("Period", 190, "."), "?": ("Slash", 191, "?"),
         "w": ("KeyW", 87, "w"),
+        "o": ("KeyO", 79, "o"),
     }
 
     def key(self, key):
@@ -916,6 +917,67 @@ def orders(browser, folder):
     print("ok  orders: sentences of none, fifo, causal and agreed; priorities in the buffer; a hostile answer stays text")
 
 
+def compare(browser, folder):
+    """The page of several orders: the switch keeps the run time; cards, sentence and heading follow the order."""
+    L, R = "\u201c", "\u201d"
+    word = "</script><script>window.qvaroPwned=1</script>"
+    q = lambda text: L + text + R
+    url = url_of(os.path.join(folder, "compare.html"))
+    browser.open(url)
+    orders = browser.evaluate("window.qvaroCompare.orders")
+    check(orders == ["none", "fifo", "causal", "agreed"], "compare: orders %r" % orders)
+    where = """(() => ({order: window.qvaroReplay.order, time: window.qvaroReplay.time(),
+      step: window.qvaroReplay.step(), heading: document.querySelector('h1').textContent,
+      pressed: Array.from(document.querySelectorAll('.order-button[aria-pressed=true]'), (b) => b.textContent),
+      diagrams: document.querySelectorAll('#qvaro-diagram, #qv-marks, #qv-labels, ul.legend').length}))()"""
+    # User 3 gets the answer before the question: under none it shows it at once...
+    for _ in range(11):
+        browser.key("ArrowRight")
+    none = browser.evaluate(where)
+    panel = browser.evaluate(PANEL)
+    check(panel["sentence"].startswith("User 3 displays %s from User 1 as it arrives" % q(word)),
+          "compare none: %r" % panel["sentence"])
+    check(panel["users"][2]["displayed"] == "2", "compare none: User 3 displayed %r" % panel["users"][2]["displayed"])
+    # ...under causal, at the same instant, it holds it back.
+    browser.click('.order-button[data-order="causal"]')
+    causal = browser.evaluate(where)
+    panel = browser.evaluate(PANEL)
+    check(causal["order"] == "causal" and causal["time"] == none["time"],
+          "compare: causal at %r, none was at %r" % (causal, none))
+    check(causal["heading"].endswith("order causal") and causal["pressed"] == ["causal"] and causal["diagrams"] == 4,
+          "compare causal: %r" % causal)
+    check(panel["sentence"] == "User 3 holds %s back: it has not yet displayed %s, which %s answers."
+          % (q(word), q("Question?"), q(word)), "compare causal: %r" % panel["sentence"])
+    check(panel["users"][2]["displayed"] == "none yet" and panel["users"][2]["buffer"] == [[2, word]],
+          "compare causal: User 3 %r" % panel["users"][2])
+    # Between two events, by the slider, then the key O: the instant is kept exactly.
+    browser.evaluate("(() => { const s = document.getElementById('qv-slider'); s.value = '2500';"
+                     " s.dispatchEvent(new Event('input')); s.dispatchEvent(new Event('change')); })()")
+    browser.key("o")
+    agreed = browser.evaluate(where)
+    check(agreed["order"] == "agreed" and agreed["time"] == 2.5e9 and agreed["pressed"] == ["agreed"],
+          "compare: O gave %r" % agreed)
+    check(browser.evaluate(PANEL)["sentence"].startswith("User 2 sends its proposal 1.2 for %s to Main." % q("Question?")),
+          "compare agreed: %r" % browser.evaluate(PANEL)["sentence"])
+    browser.click('.order-button[data-order="none"]')
+    back = browser.evaluate(where)
+    check(back["order"] == "none" and back["time"] == 2.5e9 and back["step"] == 9, "compare: back to none %r" % back)
+    check(browser.evaluate("document.activeElement.dataset.order") == "none", "compare: the focus left the switch")
+    check(browser.evaluate("window.qvaroPwned === undefined"), "compare: an injected script ran")
+    check(browser.evaluate("document.scripts.length") == 2, "compare: a word became a script element")
+    problems = browser.problems(url)
+    check(not problems, "compare: %s" % problems)
+    # How long a switch takes, up to the next frame drawn (a figure, not a check).
+    took = []
+    for k in [1, 2, 3, 0] * 5:
+        took.append(browser.evaluate(
+            "new Promise((done) => { const t0 = performance.now(); window.qvaroCompare.choose(%d);"
+            " requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0)); })" % k))
+    took.sort()
+    print("ok  compare: the instant kept across none, causal, agreed; switch to next frame median %.1f ms, worst %.1f ms"
+          % (took[len(took) // 2], took[-1]))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--writer", required=True, help="the write_replay_pages program")
@@ -955,6 +1017,7 @@ def main():
             lost_copies(browser, args.folder, "lost-scripted")
             lost_copies(browser, args.folder, "lost-stuck")
             orders(browser, args.folder)
+            compare(browser, args.folder)
         return 0
     except Failure as failure:
         print("FAIL: %s" % failure)

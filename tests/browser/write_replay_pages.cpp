@@ -299,6 +299,14 @@ RunRecord manyUsersRun(int users) {
     return record;
 }
 
+// The question and its answer under four orders, for the page that switches between them.
+std::vector<ComparedRun> comparedStory(const std::string& answer) {
+    std::vector<ComparedRun> runs;
+    for (const char* order : {"none", "fifo", "causal", "agreed"})
+        runs.push_back({order, test::questionAnswerStory(order, answer)});
+    return runs;
+}
+
 }  // namespace
 }  // namespace qvaro
 
@@ -347,22 +355,24 @@ int main(int argc, char** argv) {
     const RunRecord large = largeRun();
     const std::size_t n = large.events.size();
 
-    const bool ok = writePage(folder, "story-2413", fourWords, everyStep(fourWords)) &&
-                    writePage(folder, "story-321", threeWords, everyStep(threeWords)) &&
-                    writePage(folder, "hostile", hostileRun, everyStep(hostileRun), visible) &&
-                    writePage(folder, "large", large, {0, n - 1, n}) &&
-                    writePage(folder, "lost-recovered", lostAndRecoveredRun(),
-                              everyStep(lostAndRecoveredRun())) &&
-                    writePage(folder, "users-5", manyUsersRun(5), everyStep(manyUsersRun(5))) &&
-                    writePage(folder, "users-9", manyUsersRun(9), everyStep(manyUsersRun(9))) &&
-                    writePage(folder, "lost-scripted", lostCopyRun(true), {}) &&
-                    writePage(folder, "lost-stuck", lostCopyRun(false), {}) &&
-                    writePage(folder, "order-none", test::questionAnswerStory("none"), {}) &&
-                    writePage(folder, "order-fifo", test::questionAnswerStory("fifo"), {}) &&
-                    writePage(folder, "order-causal", test::questionAnswerStory("causal"), {}) &&
-                    writePage(folder, "order-agreed", test::questionAnswerStory("agreed"), {}) &&
-                    writePage(folder, "order-fifo-held", test::fifoHoldBackStory(), {}) &&
-                    writePage(folder, "order-causal-hostile",
-                              test::questionAnswerStory("causal", hostile[0].first), {});
+    const bool ok =
+        writePage(folder, "story-2413", fourWords, everyStep(fourWords)) &&
+        writePage(folder, "story-321", threeWords, everyStep(threeWords)) &&
+        writePage(folder, "hostile", hostileRun, everyStep(hostileRun), visible) &&
+        writePage(folder, "large", large, {0, n - 1, n}) &&
+        writePage(folder, "lost-recovered", lostAndRecoveredRun(),
+                  everyStep(lostAndRecoveredRun())) &&
+        writePage(folder, "users-5", manyUsersRun(5), everyStep(manyUsersRun(5))) &&
+        writePage(folder, "users-9", manyUsersRun(9), everyStep(manyUsersRun(9))) &&
+        writePage(folder, "lost-scripted", lostCopyRun(true), {}) &&
+        writePage(folder, "lost-stuck", lostCopyRun(false), {}) &&
+        writePage(folder, "order-none", test::questionAnswerStory("none"), {}) &&
+        writePage(folder, "order-fifo", test::questionAnswerStory("fifo"), {}) &&
+        writePage(folder, "order-causal", test::questionAnswerStory("causal"), {}) &&
+        writePage(folder, "order-agreed", test::questionAnswerStory("agreed"), {}) &&
+        writePage(folder, "order-fifo-held", test::fifoHoldBackStory(), {}) &&
+        writePage(folder, "order-causal-hostile",
+                  test::questionAnswerStory("causal", hostile[0].first), {}) &&
+        writeFile(folder + "/compare.html", renderComparePage(comparedStory(hostile[0].first)));
     return ok ? 0 : 1;
 }

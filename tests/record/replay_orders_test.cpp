@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "record/diagram_svg.h"
 #include "record/order_story.h"
@@ -80,6 +81,40 @@ TEST(SequencerPage, KeepsItsTitle) {
     record.info.order = "sequencer";
     EXPECT_NE(renderReplayPage(record).find("<title>Q-VARO replay: 2 messages, 3 users</title>"),
               std::string::npos);
+}
+
+// The page of several orders: each order's data once, the first order's pictures
+// in the page and the others' in templates; the script and style once; a hostile
+// word stays data in every order.
+TEST(ComparePage, HoldsEveryOrderOnceWithOneScriptAndStyle) {
+    const std::string word = "</script><img src=x onerror=1>";
+    std::vector<ComparedRun> runs;
+    for (const char* order : {"none", "causal", "agreed"})
+        runs.push_back({order, test::questionAnswerStory(order, word)});
+    const std::string page = renderComparePage(runs);
+    EXPECT_NE(page.find("<title>Q-VARO replay: 2 messages, 3 users, orders none, causal, "
+                        "agreed</title>"),
+              std::string::npos);
+    EXPECT_NE(page.find("id=\"qv-data\">{\"orders\":[\n{\"order\":\"none\","), std::string::npos);
+    EXPECT_EQ(occurrences(page, "{\"order\":\"causal\","), 1u);
+    EXPECT_EQ(occurrences(page, "{\"order\":\"agreed\","), 1u);
+    EXPECT_EQ(occurrences(page, "<template id=\"qv-pictures-"), 2u);
+    EXPECT_NE(page.find("<template id=\"qv-pictures-2\">"), std::string::npos);
+    EXPECT_EQ(occurrences(page, "id=\"qvaro-diagram\""), 3u);
+    EXPECT_EQ(occurrences(page, "<style>"), 1u);
+    EXPECT_EQ(occurrences(page, "<script"), 2u);
+    EXPECT_EQ(occurrences(page, "</script"), 2u);
+    EXPECT_EQ(page.find("<img"), std::string::npos);
+    EXPECT_EQ(
+        occurrences(page, "\"word\":\"\\u003c/script\\u003e\\u003cimg src=x onerror=1\\u003e\""),
+        3u);
+}
+
+TEST(ComparePage, OfOneOrderIsStillAPageWithItsSwitch) {
+    const std::string page = renderComparePage({{"fifo", test::questionAnswerStory("fifo")}});
+    EXPECT_NE(page.find("{\"orders\":[\n{\"order\":\"fifo\","), std::string::npos);
+    EXPECT_EQ(page.find("<template"), std::string::npos);
+    EXPECT_EQ(page.rfind("</html>\n"), page.size() - 8);
 }
 
 }  // namespace

@@ -3,1210 +3,1339 @@
 (function () {
   'use strict';
 
-  const data = JSON.parse(document.getElementById('qv-data').textContent);
-  const messages = Array.isArray(data.messages) ? data.messages : [];
-  const kinds = Array.isArray(data.kinds) ? data.kinds : [];
-  // The order of delivery: the sequencer's numbers, or one of the orders without
-  // it, where an event's seq is its message's line.
-  const order = typeof data.order === 'string' && data.order ? data.order : 'sequencer';
-  const bySequencer = order === 'sequencer';
+  // One run replayed in the page as it stands. `start`, where given, is where the
+  // replay of another order stood: its run time, whether it played, its replay
+  // speed and whether it showed the whole run; it starts there instead of at the
+  // address's step. Returns how to read where it stands and how to stop it.
+  function replay(data, start) {
+    start = start || {};
+    // Everything this replay listens to outside its own elements ends with it.
+    const life = new AbortController();
+    const own = { signal: life.signal };
+    let alive = true;
+    const messages = Array.isArray(data.messages) ? data.messages : [];
+    const kinds = Array.isArray(data.kinds) ? data.kinds : [];
+    // The order of delivery: the sequencer's numbers, or one of the orders without
+    // it, where an event's seq is its message's line.
+    const order = typeof data.order === 'string' && data.order ? data.order : 'sequencer';
+    const bySequencer = order === 'sequencer';
 
-  // An event comes as [task, kind, user, seq, attempt, t, text, line], with its type
-  // and word added only where they are not those of its message: the one on its
-  // line of the scenario, or without a line, message seq.
-  function eventOf(a) {
-    if (!Array.isArray(a)) a = [];
-    const seq = Number(a[3]) || 0;
-    const line = Number(a[7]) || 0;
-    const own = a.length > 8;
-    const message = own ? null : messages[(line || seq) - 1];
-    return {
-      task: Number(a[0]) || 0,
-      kind: kinds[a[1]],
-      user: Number(a[2]) || 0,
-      seq,
-      attempt: Number(a[4]) || 0,
-      t: Number(a[5]) || 0,
-      text: typeof a[6] === 'string' ? a[6] : '',
-      line: line || seq,
-      type: own ? String(a[8]) : message ? message.type : '',
-      word: own ? String(a[9]) : message ? message.word : '',
-      priority: order === 'agreed' ? priorityIn(a[6]) : '',
-    };
-  }
-  // The priority an agreement's line names before its timestamp ("PROPOSED 1.2").
-  function priorityIn(text) {
-    const head = typeof text === 'string' ? text.split(', Timestamp')[0] : '';
-    const found = /(\d+)\.(\d+)/.exec(head);
-    return found ? found[1] + '.' + found[2] : '';
-  }
-  const events = Array.isArray(data.events) ? data.events.map(eventOf) : [];
-  const layout = data.layout || {};
-  const eventX = Array.isArray(layout.eventX) ? layout.eventX : [];
-  const laneY = Array.isArray(layout.laneY) ? layout.laneY : [];
-  const userCount = Math.max(0, Math.min(1000, Number(data.users) || 0));
-  const N = events.length;
-  const MainTask = 0;
-  const SequencerTask = 1;
-  const taskCount = 2 + userCount;
-
-  const byId = (id) => document.getElementById(id);
-  const userOfTask = (task) => (task >= 2 ? task - 1 : 0);
-  const taskName = (task) => (task === MainTask ? 'Main' : task === SequencerTask ? 'Sequencer' : 'User ' + userOfTask(task));
-  // Run time to a tenth of a second, halves rounded up: 5.25 s is "5.3 s".
-  const seconds = (ns) => (Math.round(ns / 1e8) / 10).toFixed(1) + ' s';
-  const quoted = (word) => '\u201C' + word + '\u201D';
-
-  // The run's clock never goes back, even where board order and instants disagree:
-  // reached[k] is the time at which step k (k events done) has been reached.
-  const reached = new Float64Array(N + 1);
-  for (let i = 0; i < N; i++) {
-    const t = Number(events[i].t) || 0;
-    reached[i + 1] = Math.max(reached[i], t);
-  }
-  const duration = reached[N];
-
-  // The sequencer's numbering: numbered[seq] is the event that gave the number.
-  const numbered = [];
-  for (const e of events) if (e.kind === 'sequenced' && e.seq >= 1 && e.seq <= 1e7) numbered[e.seq] = e;
-  // A message numbered before e although it was sent after e's message, if any.
-  function sentLaterNumberedEarlier(e) {
-    for (let k = e.seq - 1; k >= 1 && k >= e.seq - 50; k--) {
-      const other = numbered[k];
-      if (other && other.line > e.line) return other;
+    // An event comes as [task, kind, user, seq, attempt, t, text, line], with its type
+    // and word added only where they are not those of its message: the one on its
+    // line of the scenario, or without a line, message seq.
+    function eventOf(a) {
+      if (!Array.isArray(a)) a = [];
+      const seq = Number(a[3]) || 0;
+      const line = Number(a[7]) || 0;
+      const own = a.length > 8;
+      const message = own ? null : messages[(line || seq) - 1];
+      return {
+        task: Number(a[0]) || 0,
+        kind: kinds[a[1]],
+        user: Number(a[2]) || 0,
+        seq,
+        attempt: Number(a[4]) || 0,
+        t: Number(a[5]) || 0,
+        text: typeof a[6] === 'string' ? a[6] : '',
+        line: line || seq,
+        type: own ? String(a[8]) : message ? message.type : '',
+        word: own ? String(a[9]) : message ? message.word : '',
+        priority: order === 'agreed' ? priorityIn(a[6]) : '',
+      };
     }
-    return null;
-  }
+    // The priority an agreement's line names before its timestamp ("PROPOSED 1.2").
+    function priorityIn(text) {
+      const head = typeof text === 'string' ? text.split(', Timestamp')[0] : '';
+      const found = /(\d+)\.(\d+)/.exec(head);
+      return found ? found[1] + '.' + found[2] : '';
+    }
+    const events = Array.isArray(data.events) ? data.events.map(eventOf) : [];
+    const layout = data.layout || {};
+    const eventX = Array.isArray(layout.eventX) ? layout.eventX : [];
+    const laneY = Array.isArray(layout.laneY) ? layout.laneY : [];
+    const userCount = Math.max(0, Math.min(1000, Number(data.users) || 0));
+    const N = events.length;
+    const MainTask = 0;
+    const SequencerTask = 1;
+    const taskCount = 2 + userCount;
 
-  // Who sent the message on a line (0 Main, u User u), and the line it answers.
-  const senderOf = (line) => Math.max(0, Number((messages[line - 1] || {}).sender) || 0);
-  const replyToOf = (line) => Math.max(0, Number((messages[line - 1] || {}).replyTo) || 0);
-  const senderTask = (line) => (senderOf(line) === 0 ? MainTask : senderOf(line) + 1);
+    const byId = (id) => document.getElementById(id);
+    const userOfTask = (task) => (task >= 2 ? task - 1 : 0);
+    const taskName = (task) => (task === MainTask ? 'Main' : task === SequencerTask ? 'Sequencer' : 'User ' + userOfTask(task));
+    // Run time to a tenth of a second, halves rounded up: 5.25 s is "5.3 s".
+    const seconds = (ns) => (Math.round(ns / 1e8) / 10).toFixed(1) + ' s';
+    const quoted = (word) => '\u201C' + word + '\u201D';
 
-  // The first sending of each message: its row in the table shows from then on.
-  // Under the sequencer that is the hand-over; otherwise the sender's first event
-  // about it (a copy sent, or its own display where no other user is).
-  const handOverAt = new Int32Array(messages.length + 1).fill(N);
-  for (let i = N - 1; i >= 0; i--) {
-    const e = events[i];
-    if (e.line < 1 || e.line > messages.length) continue;
-    if (bySequencer ? e.kind === 'hand-over' : e.task === senderTask(e.line)) handOverAt[e.line] = i;
-  }
-  // Each task's messages in the order it sent them, and what the sender had
-  // displayed when it sent each: what a message depends on under causal order.
-  const sentInOrder = Array.from({ length: taskCount }, () => []);
-  const dependsOn = new Map();  // line -> lines displayed or sent by its sender before it
-  if (!bySequencer) {
-    const shownBy = Array.from({ length: taskCount }, () => []);
+    // The run's clock never goes back, even where board order and instants disagree:
+    // reached[k] is the time at which step k (k events done) has been reached.
+    const reached = new Float64Array(N + 1);
     for (let i = 0; i < N; i++) {
-      const e = events[i];
-      if (e.task < 0 || e.task >= taskCount) continue;
-      if (e.line >= 1 && e.line <= messages.length && handOverAt[e.line] === i) {
-        dependsOn.set(e.line, shownBy[e.task].concat(sentInOrder[e.task]));
-        sentInOrder[e.task].push(e.line);
-      }
-      if ((e.kind === 'received and displayed' || e.kind === 'displayed from buffer') && e.task >= 2) shownBy[e.task].push(e.line);
+      const t = Number(events[i].t) || 0;
+      reached[i + 1] = Math.max(reached[i], t);
     }
-  }
+    const duration = reached[N];
 
-  // For a resend request: since when its user has waited for that copy, as the
-  // user's own timer counts. A user notices a gap when a copy with a higher number
-  // arrives or when it learns the last number; after a request it waits anew.
-  const waitSince = new Map();  // event index -> { t, why }
-  if (events.some((e) => e.kind === 'resend requested')) {
-    const users = new Map();
-    const userAt = (task) => {
-      if (!users.has(task)) users.set(task, { shown: 0, held: new Set(), noticedBelow: 1, since: new Map() });
-      return users.get(task);
-    };
-    const notice = (u, below, t, why) => {
-      for (let seq = Math.max(u.noticedBelow, u.shown + 1); seq < below; seq++) {
-        if (!u.held.has(seq) && !u.since.has(seq)) u.since.set(seq, { t, why });
-      }
-      u.noticedBelow = Math.max(u.noticedBelow, below);
-    };
-    for (let i = 0; i < N; i++) {
-      const e = events[i];
-      if (e.task < 2) continue;
-      const u = userAt(e.task);
-      switch (e.kind) {
-        case 'received and displayed':
-        case 'displayed from buffer':
-          u.shown = Math.max(u.shown, e.seq);
-          u.held.delete(e.seq);
-          u.since.delete(e.seq);
-          break;
-        case 'received and held back':
-          u.held.add(e.seq);
-          notice(u, e.seq, e.t, 'copy ' + e.seq + ' arrived');
-          break;
-        case 'last number received':
-          notice(u, e.seq + 1, e.t, 'it learnt that the last number is ' + e.seq);
-          break;
-        case 'resend requested':
-          if (u.since.has(e.seq)) waitSince.set(i, u.since.get(e.seq));
-          u.since.set(e.seq, { t: e.t, why: 'it asked before' });
-          break;
-        default:
-          break;
-      }
-    }
-  }
-
-  // Whether the user of the lost copy at i asks for that copy after the loss.
-  function askedAgain(i) {
-    const lost = events[i];
-    for (let k = i + 1; k < N; k++) {
-      const e = events[k];
-      if (e.kind === 'resend requested' && e.seq === lost.seq && userOfTask(e.task) === lost.user) return true;
-    }
-    return false;
-  }
-
-  // ---- State at a step, kept by applying and reverting one event at a time ----
-
-  function freshUser() {
-    // priority: under agreement, the priority of each message it holds, and whether it is final.
-    return { displayed: [], buffer: new Map(), lastKnown: 0, stuck: 0, lost: 0, priority: new Map() };
-  }
-  const state = {
-    step: 0,
-    time: 0,
-    users: Array.from({ length: userCount + 1 }, freshUser), // index 0 unused
-    lastNumber: 0,
-    latestOfTask: new Int32Array(taskCount).fill(-1),
-    sentBy: new Int32Array(taskCount),  // how many messages each task has sent
-  };
-  const undo = new Array(N);
-
-  function userState(e) {
-    const u = userOfTask(e.task);
-    return u >= 1 && u <= userCount ? state.users[u] : null;
-  }
-
-  // What each kind of event does to the state; every change can be taken back.
-  const EFFECTS = {
-    'sequenced': {
-      apply(e, r) { r.lastNumber = state.lastNumber; state.lastNumber = e.seq; },
-      revert(e, r) { state.lastNumber = r.lastNumber; },
-    },
-    'received and displayed': {
-      apply(e, r, s) { if (s) s.displayed.push(e.seq); },
-      revert(e, r, s) { if (s) s.displayed.pop(); },
-    },
-    'own message displayed': {
-      apply(e, r, s) { if (s) s.displayed.push(e.seq); },
-      revert(e, r, s) { if (s) s.displayed.pop(); },
-    },
-    'received and held back': {
-      apply(e, r, s) {
-        if (!s) return;
-        r.had = s.buffer.has(e.seq);
-        r.word = s.buffer.get(e.seq);
-        s.buffer.set(e.seq, e.word);
-        if (e.priority) setPriority(s, e.seq, { p: e.priority, final: false }, r);
-      },
-      revert(e, r, s) {
-        if (!s) return;
-        if (r.had) s.buffer.set(e.seq, r.word); else s.buffer.delete(e.seq);
-        if (e.priority) restorePriority(s, e.seq, r);
-      },
-    },
-    'final priority received': {
-      apply(e, r, s) { if (s && e.priority) setPriority(s, e.seq, { p: e.priority, final: true }, r); },
-      revert(e, r, s) { if (s && e.priority) restorePriority(s, e.seq, r); },
-    },
-    'displayed from buffer': {
-      apply(e, r, s) {
-        if (!s) return;
-        r.had = s.buffer.has(e.seq);
-        r.word = s.buffer.get(e.seq);
-        s.buffer.delete(e.seq);
-        s.displayed.push(e.seq);
-      },
-      revert(e, r, s) {
-        if (!s) return;
-        s.displayed.pop();
-        if (r.had) s.buffer.set(e.seq, r.word);
-      },
-    },
-    'copy lost': {
-      apply(e, r, s) { if (s) s.lost++; },
-      revert(e, r, s) { if (s) s.lost--; },
-    },
-    'last number received': {
-      apply(e, r, s) { if (s) { r.lastKnown = s.lastKnown; s.lastKnown = e.seq; } },
-      revert(e, r, s) { if (s) s.lastKnown = r.lastKnown; },
-    },
-    'stuck': {
-      apply(e, r, s) { if (s) { r.stuck = s.stuck; s.stuck = e.seq; } },
-      revert(e, r, s) { if (s) s.stuck = r.stuck; },
-    },
-  };
-
-  function setPriority(s, line, value, r) {
-    r.priority = s.priority.get(line);
-    s.priority.set(line, value);
-  }
-  function restorePriority(s, line, r) {
-    if (r.priority) s.priority.set(line, r.priority); else s.priority.delete(line);
-  }
-
-  // Whether event i is the first sending of its message.
-  const firstSending = (e, i) => e.line >= 1 && e.line <= messages.length && handOverAt[e.line] === i;
-
-  function applyEvent(i) {
-    const e = events[i];
-    const r = { latest: -1 };
-    if (e.task >= 0 && e.task < taskCount) {
-      r.latest = state.latestOfTask[e.task];
-      state.latestOfTask[e.task] = i;
-      if (firstSending(e, i)) {
-        state.sentBy[e.task]++;
-        showRow(e.line, true);
-      }
-    }
-    const effect = EFFECTS[e.kind];
-    if (effect) effect.apply(e, r, userState(e), i);
-    undo[i] = r;
-  }
-
-  function revertEvent(i) {
-    const e = events[i];
-    const r = undo[i];
-    const effect = EFFECTS[e.kind];
-    if (effect) effect.revert(e, r, userState(e), i);
-    if (e.task >= 0 && e.task < taskCount) {
-      state.latestOfTask[e.task] = r.latest;
-      if (firstSending(e, i)) {
-        state.sentBy[e.task]--;
-        showRow(e.line, false);
-      }
-    }
-  }
-
-  function moveTo(step) {
-    step = Math.max(0, Math.min(N, step));
-    while (state.step < step) applyEvent(state.step++);
-    while (state.step > step) revertEvent(--state.step);
-  }
-
-  // ---- What the latest step did, in one plain sentence, by kind of event ----
-
-  function upTo(s) {
-    return s.displayed.length === 0 ? 'it has displayed nothing yet' : 'it has displayed up to ' + s.displayed[s.displayed.length - 1];
-  }
-  function nextWanted(s) {
-    return s.displayed.length === 0 ? 1 : s.displayed[s.displayed.length - 1] + 1;
-  }
-  // The number the user waits for; 0 when that copy is in its buffer already and
-  // only has to leave it.
-  function waitingFor(s) {
-    const next = nextWanted(s);
-    return s.buffer.has(next) ? 0 : next;
-  }
-  function heldList(s) {
-    const held = Array.from(s.buffer.keys()).sort((a, b) => a - b);
-    return held.length === 1 ? String(held[0]) : held.slice(0, -1).join(', ') + ' and ' + held[held.length - 1];
-  }
-  // What a user with copies in its buffer waits for: a number, or the next copy to leave.
-  function bufferNote(s) {
-    if (!bySequencer) return heldNote(s);
-    const waits = waitingFor(s);
-    return waits ? 'waiting for ' + waits : nextWanted(s) + ' leaves next';
-  }
-
-  // ---- The orders without a sequencer: what holds a message back ----
-
-  const wordOf = (line) => quoted((messages[line - 1] || {}).word || '');
-  const senderName = (line) => (senderOf(line) === 0 ? 'Main' : 'User ' + senderOf(line));
-  const possessive = (name) => name + '\u2019s';
-  const shown = (s, line) => s.displayed.includes(line);
-
-  // The message the user s still has to display before `line` may be displayed,
-  // and why: { line, why: 'answers' | 'earlier' | 'before' }; null when none.
-  function missingFor(s, line) {
-    const earlier = sentInOrder[senderTask(line)] || [];
-    if (order === 'fifo') {
-      for (const other of earlier) {
-        if (other === line) break;
-        if (!shown(s, other)) return { line: other, why: 'earlier' };
+    // The sequencer's numbering: numbered[seq] is the event that gave the number.
+    const numbered = [];
+    for (const e of events) if (e.kind === 'sequenced' && e.seq >= 1 && e.seq <= 1e7) numbered[e.seq] = e;
+    // A message numbered before e although it was sent after e's message, if any.
+    function sentLaterNumberedEarlier(e) {
+      for (let k = e.seq - 1; k >= 1 && k >= e.seq - 50; k--) {
+        const other = numbered[k];
+        if (other && other.line > e.line) return other;
       }
       return null;
     }
-    if (order !== 'causal') return null;
-    const missing = (dependsOn.get(line) || []).filter((other) => !shown(s, other));
-    if (missing.length === 0) return null;
-    const answered = replyToOf(line);
-    if (missing.includes(answered)) return { line: answered, why: 'answers' };
-    const own = missing.filter((other) => earlier.includes(other));
-    if (own.length > 0) return { line: own[0], why: 'earlier' };
-    return { line: missing[0], why: 'before' };
-  }
-  // "it has not yet displayed “Question?”, which “Yes” answers"
-  function notYet(line, missing) {
-    const text = 'it has not yet displayed ';
-    if (missing.why === 'answers') return text + wordOf(missing.line) + ', which ' + wordOf(line) + ' answers';
-    if (missing.why === 'earlier') return text + possessive(senderName(line)) + ' earlier message ' + wordOf(missing.line);
-    return text + wordOf(missing.line) + ', which ' + senderName(line) + ' had displayed before sending ' + wordOf(line);
-  }
 
-  // Priorities of the agreement, "number.user", compared as pairs.
-  function priorityBefore(a, b) {
-    const [an, au] = a.split('.').map(Number);
-    const [bn, bu] = b.split('.').map(Number);
-    return an !== bn ? an < bn : au < bu;
-  }
-  // The message a user holds with the smallest priority: it leaves first, once final.
-  function headOf(s) {
-    let head = 0;
-    for (const line of s.buffer.keys()) {
-      const p = s.priority.get(line);
-      const h = s.priority.get(head);
-      if (p && (!h || priorityBefore(p.p, h.p))) head = line;
+    // Who sent the message on a line (0 Main, u User u), and the line it answers.
+    const senderOf = (line) => Math.max(0, Number((messages[line - 1] || {}).sender) || 0);
+    const replyToOf = (line) => Math.max(0, Number((messages[line - 1] || {}).replyTo) || 0);
+    const senderTask = (line) => (senderOf(line) === 0 ? MainTask : senderOf(line) + 1);
+
+    // The first sending of each message: its row in the table shows from then on.
+    // Under the sequencer that is the hand-over; otherwise the sender's first event
+    // about it (a copy sent, or its own display where no other user is).
+    const handOverAt = new Int32Array(messages.length + 1).fill(N);
+    for (let i = N - 1; i >= 0; i--) {
+      const e = events[i];
+      if (e.line < 1 || e.line > messages.length) continue;
+      if (bySequencer ? e.kind === 'hand-over' : e.task === senderTask(e.line)) handOverAt[e.line] = i;
     }
-    return head;
-  }
-  function heldNote(s) {
-    if (order === 'agreed') {
-      const head = headOf(s);
-      const p = s.priority.get(head);
-      if (!p) return '';
-      return p.final ? wordOf(head) + ' leaves next' : 'waiting for the final priority of ' + wordOf(head);
-    }
-    const first = Array.from(s.buffer.keys()).sort((a, b) => a - b)[0];
-    const missing = first ? missingFor(s, first) : null;
-    return missing ? 'waiting for ' + wordOf(missing.line) : '';
-  }
-  // What the sentence adds where a message is displayed before the one it answers.
-  function answerNote(s, e) {
-    const answered = replyToOf(e.line);
-    if (!answered || shown(s, answered) || answered === e.line) return '';
-    return ' It answers ' + wordOf(answered) + ', which User ' + userOfTask(e.task) + ' has not displayed yet.';
-  }
-  // How many proposals for the message on `line` its sender gets: one from each other user.
-  const proposalsFor = (line) => userCount - (senderOf(line) > 0 ? 1 : 0);
-  const proposalsUpTo = (line, i) => {
-    let count = 0;
-    for (let k = 0; k <= i; k++) if (events[k].kind === 'proposal received' && events[k].line === line) count++;
-    return count;
-  };
-  const NotUsed = {
-    none: 'with no order, every copy goes straight from its sender to each user, who displays it as it arrives.',
-    fifo: 'every copy goes straight from its sender to each user, who keeps each sender\u2019s own order.',
-    causal: 'every copy goes straight from its sender to each user, who displays it after everything it depends on.',
-    agreed: 'the users agree on every message\u2019s place by proposing priorities; its sender announces the final one.',
-  };
-  const heldUntil = {
-    fifo: (e) => 'every earlier message of ' + senderName(e.line) + ' has been displayed',
-    causal: (e) => replyToOf(e.line) ? 'it has displayed ' + wordOf(replyToOf(e.line)) + ', which ' + wordOf(e.line) + ' answers, and all it depends on'
-      : 'it has displayed everything ' + wordOf(e.line) + ' depends on',
-  };
-
-  // Sentences of the orders without a sequencer, where they differ.
-  const SAY_DIRECT = {
-    'copy sent': (e) => taskName(e.task) + ' sends ' + quoted(e.word) + ' (' + e.type + ') straight to User ' + e.user +
-      (order === 'agreed' ? '; User ' + e.user + ' will propose a priority for it.' : '; no sequencer stands between them, so copies can overtake each other.'),
-    'received and displayed': (e, s) => {
-      const who = 'User ' + userOfTask(e.task);
-      const from = ' from ' + senderName(e.line);
-      let text;
-      if (order === 'none') text = who + ' displays ' + quoted(e.word) + from + ' as it arrives: with no order, nothing holds it back.';
-      else if (order === 'fifo') {
-        text = who + ' displays ' + quoted(e.word) + from + ' at once: ' +
-          (sentInOrder[senderTask(e.line)].indexOf(e.line) > 0 ? 'it has displayed every earlier message of ' + senderName(e.line) + '.' : 'it is the first message of ' + senderName(e.line) + '.');
-      } else if (order === 'causal') {
-        text = who + ' displays ' + quoted(e.word) + from + ' at once: ' +
-          ((dependsOn.get(e.line) || []).length > 0 ? 'it has displayed everything ' + quoted(e.word) + ' depends on.' : quoted(e.word) + ' depends on nothing before it.');
-      } else text = who + ' displays ' + quoted(e.word) + from + '.';
-      return text + answerNote(s, e);
-    },
-    'received and held back': (e, s) => {
-      const who = 'User ' + userOfTask(e.task);
-      if (order === 'agreed') {
-        if (senderOf(e.line) === userOfTask(e.task)) {
-          return who + ' holds its own ' + quoted(e.word) + ' back with its proposal ' + e.priority +
-            ': it displays it once the final priority is known and nothing with a smaller priority is still held.';
-        }
-        return who + ' receives ' + quoted(e.word) + ' from ' + senderName(e.line) + ' and proposes the priority ' + e.priority +
-          ': it holds the message back until the final priority comes.';
-      }
-      const missing = missingFor(s, e.line);
-      return who + ' holds ' + quoted(e.word) + ' back' + (missing ? ': ' + notYet(e.line, missing) + '.' : '.');
-    },
-    'displayed from buffer': (e, s) => {
-      const who = 'User ' + userOfTask(e.task);
-      let text;
-      if (order === 'agreed') {
-        const p = s.priority.get(e.line);
-        text = who + ' displays ' + quoted(e.word) + ' from its buffer: its priority' + (p ? ' ' + p.p : '') + ' is final and the smallest it holds.';
-      } else {
-        text = who + ' displays ' + quoted(e.word) + ' from its buffer: ' + (heldUntil[order] ? heldUntil[order](e) : 'nothing holds it back now') + '.';
-      }
-      const note = s.buffer.size > 0 ? heldNote(s) : '';
-      if (note) text += ' Still held: ' + Array.from(s.buffer.keys()).sort((a, b) => a - b).map(wordOf).join(', ') + '; ' + note + '.';
-      return text + answerNote(s, e);
-    },
-  };
-
-  const SAY = {
-    'sequencer not used': () => 'The sequencer is not used (order ' + order + '): ' + (NotUsed[order] || 'the users order messages themselves.'),
-    'own message displayed': (e) => 'User ' + userOfTask(e.task) + ' displays its own message ' + quoted(e.word) + ' as it sends it.',
-    'proposal sent': (e) => taskName(e.task) + ' sends its proposal ' + e.priority + ' for ' + wordOf(e.line) + ' to ' + (e.user === 0 ? 'Main' : 'User ' + e.user) + '.',
-    'proposal received': (e, s, i) => taskName(e.task) + ' gets ' + possessive('User ' + e.user) + ' proposal ' + e.priority + ' for ' + wordOf(e.line) +
-      ' (' + proposalsUpTo(e.line, i) + ' of ' + proposalsFor(e.line) + '); the largest proposal will be the final priority.',
-    'final priority sent': (e) => taskName(e.task) + ' tells User ' + e.user + ' the final priority of ' + wordOf(e.line) + ': ' + e.priority + ', the largest proposal.',
-    'final priority received': (e) => senderOf(e.line) === userOfTask(e.task)
-      ? 'User ' + userOfTask(e.task) + ' has every proposal for its ' + wordOf(e.line) + ': ' + e.priority + ' is final.'
-      : 'User ' + userOfTask(e.task) + ' learns that the final priority of ' + wordOf(e.line) + ' is ' + e.priority + '.',
-    'hand-over': (e) => e.task === MainTask
-      ? 'Main hands message ' + e.seq + ' (' + e.type + ' ' + quoted(e.word) + ') to the sequencer.'
-      : taskName(e.task) + ' sends ' + quoted(e.word) + ' (' + e.type + ', line ' + e.line + ' of the scenario) to the sequencer; it has no number yet, and it will display it only when its number comes.',
-    'sequenced': (e) => {
-      if (e.user === 0) return 'The sequencer takes ' + quoted(e.word) + ' and gives it the number ' + e.seq + ': every user must display it in that place.';
-      const before = numbered[e.seq - 1];
-      let text = 'User ' + e.user + '\u2019s message ' + quoted(e.word) + ' reached the sequencer' +
-        (before ? ' after ' + (before.user === 0 ? 'Main\u2019s' : before.user === e.user ? 'its own earlier one' : 'User ' + before.user + '\u2019s') : ' first') +
-        ', so it is number ' + e.seq + '.';
-      const overtaken = sentLaterNumberedEarlier(e);
-      if (overtaken) text += ' It was sent before ' + quoted(overtaken.word) + ' but arrived after it: every user displays them in the order of arrival, not of sending.';
-      return text;
-    },
-    'copy sent': (e) => 'The sequencer sends copy ' + e.seq + ' (' + e.type + ') to User ' + e.user + '; its link takes a time that depends on the type, so copies can overtake each other.',
-    'received and displayed': (e, s) => {
-      let text = 'User ' + userOfTask(e.task) + ' displays copy ' + e.seq + ' at once: ' +
-        (e.seq === 1 || s.displayed.length <= 1 ? 'it is the first number.' : 'it follows ' + s.displayed[s.displayed.length - 2] + ', the last number it displayed.');
-      if (s.buffer.has(nextWanted(s))) text += ' Now copy ' + nextWanted(s) + ' can leave the buffer.';
-      return text;
-    },
-    'received and held back': (e, s) => {
-      const waits = waitingFor(s);
-      return 'User ' + userOfTask(e.task) + ' holds copy ' + e.seq + ' back: ' + upTo(s) +
-        (waits ? ' and waits for ' + waits + '.' : ', and ' + nextWanted(s) + ' leaves the buffer next.');
-    },
-    'displayed from buffer': (e, s) => {
-      let text = 'User ' + userOfTask(e.task) + ' displays copy ' + e.seq + ' from its buffer: every smaller number has been displayed.';
-      if (s.buffer.size > 0) text += ' Still held: ' + heldList(s) + '; ' + bufferNote(s) + '.';
-      return text;
-    },
-    'copy lost': (e, s, i) => 'Copy ' + e.seq + ' for User ' + e.user + ' is lost on the way' +
-      (askedAgain(i) ? '; User ' + e.user + ' will ask again.' : data.recover ? '.' : ': it will never arrive.'),
-    'resend requested': (e, s, i) => {
-      const since = waitSince.get(i);
-      const who = 'User ' + userOfTask(e.task);
-      if (!since) return who + ' is missing copy ' + e.seq + ': it asks the sequencer to send it again.';
-      return who + ' has waited ' + seconds(Math.max(0, e.t - since.t)) + ' for copy ' + e.seq + ' since ' + since.why +
-        ': it asks the sequencer to send it again.';
-    },
-    'resend request received': (e) => 'The sequencer gets User ' + e.user + '\u2019s request for copy ' + e.seq + '.',
-    'copy resent': (e) => 'The sequencer sends copy ' + e.seq + ' to User ' + e.user + ' again' + (e.attempt > 0 ? ' (resend ' + e.attempt + ').' : '.'),
-    'last number sent': (e) => 'The sequencer tells User ' + e.user + ' that the last number is ' + e.seq + ', so it can tell what is still missing.',
-    'last number received': (e) => 'User ' + userOfTask(e.task) + ' learns that the last number is ' + e.seq + '.',
-    'duplicate ignored': (e, s) => 'User ' + userOfTask(e.task) + ' ignores copy ' + e.seq + ': it ' +
-      (s && s.buffer.has(e.seq) ? 'already holds it in its buffer.' : 'has displayed it already.'),
-    'stuck': (e) => 'User ' + userOfTask(e.task) + ' is stuck waiting for copy ' + e.seq + ': nothing more can come.',
-  };
-
-  function sentence() {
-    if (state.step === 0) {
-      return N === 0 ? 'The run recorded no events.' : 'Nothing has happened yet: press Play or the Right key.';
-    }
-    const i = state.step - 1;
-    const e = events[i];
-    const say = (!bySequencer && SAY_DIRECT[e.kind]) || SAY[e.kind];
-    let text = say ? say(e, userState(e) || freshUser(), i) : taskName(e.task) + ': ' + e.kind + '.';
-    if (state.step === N) text += ' ' + endNote();
-    return text;
-  }
-
-  // The verdicts come with the data, in the summary's words.
-  function endNote() {
-    const verdict = data.verdict || {};
-    const said = [verdict.agreement, verdict.progress].filter((t) => typeof t === 'string');
-    return 'End of the run. ' + said.join(' ');
-  }
-
-  // ---- The page ----
-
-  const view = {
-    panel: byId('qv-panel'),
-    sentence: byId('narration'),
-    step: byId('qv-step'),
-    clock: byId('qv-clock'),
-    slider: byId('qv-slider'),
-    speed: byId('qv-speed'),
-    play: byId('qv-play'),
-    whole: byId('qv-whole'),
-    diagramView: byId('qv-diagram-view'),
-    diagram: byId('qv-diagram'),
-    svg: byId('qvaro-diagram'),
-    laneNames: byId('qv-lane-names'),
-    marks: byId('qv-marks'),
-    labels: byId('qv-labels'),
-    cursor: byId('qv-cursor'),
-    mark: byId('qv-mark'),
-    messages: byId('qv-messages'),
-    messagesView: byId('qv-messages-view'),
-    help: byId('qv-help'),
-  };
-
-  const layerSvg = (layer) => (layer ? layer.querySelector('svg') : null);
-
-  // The lanes and the layers over them at their own size in one drawing, which is
-  // shown scaled: fitting it to its box anew never lays the pictures out again.
-  const drawing = document.createElement('div');
-  drawing.className = 'drawing';
-  if (view.svg) {
-    view.svg.before(drawing);
-    drawing.append(...[view.svg, view.marks, view.labels].filter(Boolean));
-  }
-
-  function element(tag, className, text) {
-    const node = document.createElement(tag);
-    if (className) node.className = className;
-    if (text !== undefined) node.textContent = text;
-    return node;
-  }
-
-  // How each order holds messages back, for the help.
-  const HowHeld = {
-    none: 'With no order, each user displays a message as soon as it arrives, so users can disagree.',
-    fifo: 'Each user keeps every sender\u2019s own order: a message that arrives before an earlier one of its sender waits in the buffer.',
-    causal: 'A message waits in the buffer until the user has displayed everything its sender had displayed or sent before it: a reply never shows before its question.',
-    agreed: 'Each user proposes a priority; the sender announces the largest as final. A user displays the message it holds with the smallest priority once that priority is final.',
-  };
-
-  function fillSummary() {
+    // Each task's messages in the order it sent them, and what the sender had
+    // displayed when it sent each: what a message depends on under causal order.
+    const sentInOrder = Array.from({ length: taskCount }, () => []);
+    const dependsOn = new Map();  // line -> lines displayed or sent by its sender before it
     if (!bySequencer) {
-      byId('qv-order-name').textContent = ' \u00B7 order ' + order;
-      byId('qv-help-order').textContent = 'The diagram shows what has happened up to the red cursor; a copy still on its way is drawn as far as it has come. ' +
-        (HowHeld[order] || '') + ' Messages are numbered by their line in the scenario.';
-    }
-    const parts = [];
-    if (!bySequencer) parts.push('order ' + order);
-    parts.push(messages.length + (messages.length === 1 ? ' message' : ' messages'));
-    parts.push(userCount + (userCount === 1 ? ' user' : ' users'));
-    if (data.seed !== null && data.seed !== undefined) parts.push('seed ' + data.seed);
-    if (data.speed !== null && data.speed !== undefined) parts.push('the run went at ' + data.speed + '\u00D7 speed');
-    if (data.recover) parts.push('resends on');
-    if (data.loss !== null && data.loss !== undefined) parts.push('loss ' + data.loss);
-    parts.push(N + ' events over ' + seconds(duration) + ' of run time');
-    byId('qv-summary').textContent = parts.join(' \u00B7 ');
-  }
-
-  // The table's first rows, more than its view holds, come at the start; the rest
-  // follow once the page is shown, a batch per task, so that the first layout has
-  // few rows to do and a key pressed meanwhile waits for one batch at most.
-  // A message's row shows its type, word and pause once it has been handed over.
-  const FirstRows = 60;
-  const RowBatch = 250;
-  const messageRows = [];
-  function addMessageRows(count) {
-    const body = document.createDocumentFragment();
-    const end = Math.min(messages.length, messageRows.length + count);
-    for (let index = messageRows.length; index < end; index++) {
-      const m = messages[index] || {};
-      const row = document.createElement('tr');
-      if (handOverAt[index + 1] >= state.step) row.className = 'future';
-      row.appendChild(element('td', '', String(index + 1)));
-      row.appendChild(element('td', 'later', m.type));
-      row.appendChild(element('td', 'word later', m.word));
-      row.appendChild(element('td', 'later', index === 0 ? '\u2013' : seconds(Number(m.pause) || 0)));
-      messageRows.push(row);
-      body.appendChild(row);
-    }
-    view.messages.appendChild(body);
-  }
-  function addLaterRows() {
-    if (messageRows.length >= messages.length) return;
-    addMessageRows(RowBatch);
-    if (!currentRow) markMessage();  // the current message may have been waiting for its row
-    setTimeout(addLaterRows, 0);
-  }
-  function showRow(seq, shown) {
-    const row = messageRows[seq - 1];
-    if (row) row.classList.toggle('future', !shown);
-  }
-
-  // How many of the messages are Main's own.
-  const mainMessages = messages.filter((m, k) => senderOf(k + 1) === 0).length;
-
-  // One card per task: the parts that change are kept to be refilled.
-  const cards = [];
-  function buildPanel() {
-    view.panel.classList.toggle('many', userCount >= 5);
-    for (let task = 0; task < taskCount; task++) {
-      const card = element('article', 'card');
-      card.dataset.task = String(task);
-      if (task >= 2) card.dataset.user = String(userOfTask(task));
-      card.setAttribute('aria-label', taskName(task));
-      const head = element('header');
-      head.appendChild(element('h3', '', taskName(task)));
-      const parts = { card, when: element('span', 'when') };
-      head.appendChild(parts.when);
-      card.appendChild(head);
-      const list = element('dl');
-      const row = (label, className) => {
-        const pair = element('div', 'row');
-        pair.appendChild(element('dt', '', label));
-        const value = element('dd', className);
-        pair.appendChild(value);
-        list.appendChild(pair);
-        return value;
-      };
-      if (task === MainTask) {
-        parts.handed = row(bySequencer ? 'Handed over' : 'Sent', 'handed');
-      } else if (task === SequencerTask) {
-        parts.lastNumber = row(bySequencer ? 'Last number' : 'In use', 'last-number');
-      } else {
-        parts.displayed = row('Displayed', 'displayed');
-        parts.buffer = row('Buffer', 'buffer');
-      }
-      card.appendChild(list);
-      cards.push(parts);
-      view.panel.appendChild(card);
-    }
-  }
-
-  // A long list of displayed numbers as its two ends and its length: "1, 2 … 16, 17 (17)".
-  const MaxListed = 30;
-  const DisplayedListed = 6;
-  function numberList(numbers) {
-    if (numbers.length === 0) return 'none yet';
-    if (numbers.length <= DisplayedListed) return numbers.join(', ');
-    return numbers.slice(0, 2).join(', ') + ' \u2026 ' + numbers.slice(-2).join(', ') + ' (' + numbers.length + ')';
-  }
-
-  // A buffer of more than a few copies shows their numbers alone (the words are in
-  // their tooltips and the table), so that a card stays a few lines high.
-  const WordsInBuffer = 3;
-  function fillBuffer(target, s) {
-    const nodes = [];
-    target.classList.toggle('numbers-only', s.buffer.size > WordsInBuffer);
-    if (s.buffer.size === 0) {
-      nodes.push(element('span', 'empty', 'empty'));
-    } else {
-      const list = element('ul');
-      const seqs = Array.from(s.buffer.keys()).sort((a, b) => a - b);
-      for (const seq of seqs.slice(0, MaxListed)) {
-        const word = s.buffer.get(seq);
-        const item = element('li');
-        item.dataset.seq = String(seq);
-        item.title = seq + ' ' + word;
-        item.appendChild(element('span', 'seq', String(seq)));
-        item.appendChild(document.createTextNode(' '));
-        item.appendChild(element('span', 'word', word));
-        const priority = s.priority.get(seq);
-        if (priority) {
-          item.appendChild(document.createTextNode(' '));
-          item.appendChild(element('span', 'priority', priority.p + (priority.final ? ' final' : '')));
+      const shownBy = Array.from({ length: taskCount }, () => []);
+      for (let i = 0; i < N; i++) {
+        const e = events[i];
+        if (e.task < 0 || e.task >= taskCount) continue;
+        if (e.line >= 1 && e.line <= messages.length && handOverAt[e.line] === i) {
+          dependsOn.set(e.line, shownBy[e.task].concat(sentInOrder[e.task]));
+          sentInOrder[e.task].push(e.line);
         }
-        list.appendChild(item);
+        if ((e.kind === 'received and displayed' || e.kind === 'displayed from buffer') && e.task >= 2) shownBy[e.task].push(e.line);
       }
-      if (seqs.length > MaxListed) list.appendChild(element('li', 'more', '+ ' + (seqs.length - MaxListed) + ' more'));
-      nodes.push(list);
-      const note = bufferNote(s);
-      if (note) nodes.push(element('span', 'waiting', note));
     }
-    if (s.stuck) nodes.push(element('span', 'waiting', 'stuck: copy ' + s.stuck + ' can no longer come'));
-    target.replaceChildren(...nodes);
-  }
 
-  function renderPanel() {
-    const latestTask = state.step > 0 ? events[state.step - 1].task : -1;
-    const handed = state.latestOfTask[MainTask] >= 0 ? events[state.latestOfTask[MainTask]].seq : 0;
-    for (let task = 0; task < taskCount; task++) {
-      const parts = cards[task];
-      parts.card.classList.toggle('latest', task === latestTask);
-      const latest = state.latestOfTask[task];
-      parts.when.textContent = latest >= 0 ? 'at ' + seconds(events[latest].t) : '';
-      parts.when.title = latest >= 0 ? events[latest].text : '';
-      if (task === MainTask && !bySequencer) {
-        const sent = state.sentBy[MainTask];
-        parts.handed.textContent = sent ? sent + ' of ' + mainMessages : 'none yet';
-      } else if (task === MainTask) {
-        parts.handed.textContent = handed ? handed + ' of ' + messages.length : 'none yet';
-      } else if (task === SequencerTask) {
-        parts.lastNumber.textContent = !bySequencer ? 'no (order ' + order + ')' : state.lastNumber ? String(state.lastNumber) : 'none yet';
+    // For a resend request: since when its user has waited for that copy, as the
+    // user's own timer counts. A user notices a gap when a copy with a higher number
+    // arrives or when it learns the last number; after a request it waits anew.
+    const waitSince = new Map();  // event index -> { t, why }
+    if (events.some((e) => e.kind === 'resend requested')) {
+      const users = new Map();
+      const userAt = (task) => {
+        if (!users.has(task)) users.set(task, { shown: 0, held: new Set(), noticedBelow: 1, since: new Map() });
+        return users.get(task);
+      };
+      const notice = (u, below, t, why) => {
+        for (let seq = Math.max(u.noticedBelow, u.shown + 1); seq < below; seq++) {
+          if (!u.held.has(seq) && !u.since.has(seq)) u.since.set(seq, { t, why });
+        }
+        u.noticedBelow = Math.max(u.noticedBelow, below);
+      };
+      for (let i = 0; i < N; i++) {
+        const e = events[i];
+        if (e.task < 2) continue;
+        const u = userAt(e.task);
+        switch (e.kind) {
+          case 'received and displayed':
+          case 'displayed from buffer':
+            u.shown = Math.max(u.shown, e.seq);
+            u.held.delete(e.seq);
+            u.since.delete(e.seq);
+            break;
+          case 'received and held back':
+            u.held.add(e.seq);
+            notice(u, e.seq, e.t, 'copy ' + e.seq + ' arrived');
+            break;
+          case 'last number received':
+            notice(u, e.seq + 1, e.t, 'it learnt that the last number is ' + e.seq);
+            break;
+          case 'resend requested':
+            if (u.since.has(e.seq)) waitSince.set(i, u.since.get(e.seq));
+            u.since.set(e.seq, { t: e.t, why: 'it asked before' });
+            break;
+          default:
+            break;
+        }
+      }
+    }
+
+    // Whether the user of the lost copy at i asks for that copy after the loss.
+    function askedAgain(i) {
+      const lost = events[i];
+      for (let k = i + 1; k < N; k++) {
+        const e = events[k];
+        if (e.kind === 'resend requested' && e.seq === lost.seq && userOfTask(e.task) === lost.user) return true;
+      }
+      return false;
+    }
+
+    // ---- State at a step, kept by applying and reverting one event at a time ----
+
+    function freshUser() {
+      // priority: under agreement, the priority of each message it holds, and whether it is final.
+      return { displayed: [], buffer: new Map(), lastKnown: 0, stuck: 0, lost: 0, priority: new Map() };
+    }
+    const state = {
+      step: 0,
+      time: 0,
+      users: Array.from({ length: userCount + 1 }, freshUser), // index 0 unused
+      lastNumber: 0,
+      latestOfTask: new Int32Array(taskCount).fill(-1),
+      sentBy: new Int32Array(taskCount),  // how many messages each task has sent
+    };
+    const undo = new Array(N);
+
+    function userState(e) {
+      const u = userOfTask(e.task);
+      return u >= 1 && u <= userCount ? state.users[u] : null;
+    }
+
+    // What each kind of event does to the state; every change can be taken back.
+    const EFFECTS = {
+      'sequenced': {
+        apply(e, r) { r.lastNumber = state.lastNumber; state.lastNumber = e.seq; },
+        revert(e, r) { state.lastNumber = r.lastNumber; },
+      },
+      'received and displayed': {
+        apply(e, r, s) { if (s) s.displayed.push(e.seq); },
+        revert(e, r, s) { if (s) s.displayed.pop(); },
+      },
+      'own message displayed': {
+        apply(e, r, s) { if (s) s.displayed.push(e.seq); },
+        revert(e, r, s) { if (s) s.displayed.pop(); },
+      },
+      'received and held back': {
+        apply(e, r, s) {
+          if (!s) return;
+          r.had = s.buffer.has(e.seq);
+          r.word = s.buffer.get(e.seq);
+          s.buffer.set(e.seq, e.word);
+          if (e.priority) setPriority(s, e.seq, { p: e.priority, final: false }, r);
+        },
+        revert(e, r, s) {
+          if (!s) return;
+          if (r.had) s.buffer.set(e.seq, r.word); else s.buffer.delete(e.seq);
+          if (e.priority) restorePriority(s, e.seq, r);
+        },
+      },
+      'final priority received': {
+        apply(e, r, s) { if (s && e.priority) setPriority(s, e.seq, { p: e.priority, final: true }, r); },
+        revert(e, r, s) { if (s && e.priority) restorePriority(s, e.seq, r); },
+      },
+      'displayed from buffer': {
+        apply(e, r, s) {
+          if (!s) return;
+          r.had = s.buffer.has(e.seq);
+          r.word = s.buffer.get(e.seq);
+          s.buffer.delete(e.seq);
+          s.displayed.push(e.seq);
+        },
+        revert(e, r, s) {
+          if (!s) return;
+          s.displayed.pop();
+          if (r.had) s.buffer.set(e.seq, r.word);
+        },
+      },
+      'copy lost': {
+        apply(e, r, s) { if (s) s.lost++; },
+        revert(e, r, s) { if (s) s.lost--; },
+      },
+      'last number received': {
+        apply(e, r, s) { if (s) { r.lastKnown = s.lastKnown; s.lastKnown = e.seq; } },
+        revert(e, r, s) { if (s) s.lastKnown = r.lastKnown; },
+      },
+      'stuck': {
+        apply(e, r, s) { if (s) { r.stuck = s.stuck; s.stuck = e.seq; } },
+        revert(e, r, s) { if (s) s.stuck = r.stuck; },
+      },
+    };
+
+    function setPriority(s, line, value, r) {
+      r.priority = s.priority.get(line);
+      s.priority.set(line, value);
+    }
+    function restorePriority(s, line, r) {
+      if (r.priority) s.priority.set(line, r.priority); else s.priority.delete(line);
+    }
+
+    // Whether event i is the first sending of its message.
+    const firstSending = (e, i) => e.line >= 1 && e.line <= messages.length && handOverAt[e.line] === i;
+
+    function applyEvent(i) {
+      const e = events[i];
+      const r = { latest: -1 };
+      if (e.task >= 0 && e.task < taskCount) {
+        r.latest = state.latestOfTask[e.task];
+        state.latestOfTask[e.task] = i;
+        if (firstSending(e, i)) {
+          state.sentBy[e.task]++;
+          showRow(e.line, true);
+        }
+      }
+      const effect = EFFECTS[e.kind];
+      if (effect) effect.apply(e, r, userState(e), i);
+      undo[i] = r;
+    }
+
+    function revertEvent(i) {
+      const e = events[i];
+      const r = undo[i];
+      const effect = EFFECTS[e.kind];
+      if (effect) effect.revert(e, r, userState(e), i);
+      if (e.task >= 0 && e.task < taskCount) {
+        state.latestOfTask[e.task] = r.latest;
+        if (firstSending(e, i)) {
+          state.sentBy[e.task]--;
+          showRow(e.line, false);
+        }
+      }
+    }
+
+    function moveTo(step) {
+      step = Math.max(0, Math.min(N, step));
+      while (state.step < step) applyEvent(state.step++);
+      while (state.step > step) revertEvent(--state.step);
+    }
+
+    // ---- What the latest step did, in one plain sentence, by kind of event ----
+
+    function upTo(s) {
+      return s.displayed.length === 0 ? 'it has displayed nothing yet' : 'it has displayed up to ' + s.displayed[s.displayed.length - 1];
+    }
+    function nextWanted(s) {
+      return s.displayed.length === 0 ? 1 : s.displayed[s.displayed.length - 1] + 1;
+    }
+    // The number the user waits for; 0 when that copy is in its buffer already and
+    // only has to leave it.
+    function waitingFor(s) {
+      const next = nextWanted(s);
+      return s.buffer.has(next) ? 0 : next;
+    }
+    function heldList(s) {
+      const held = Array.from(s.buffer.keys()).sort((a, b) => a - b);
+      return held.length === 1 ? String(held[0]) : held.slice(0, -1).join(', ') + ' and ' + held[held.length - 1];
+    }
+    // What a user with copies in its buffer waits for: a number, or the next copy to leave.
+    function bufferNote(s) {
+      if (!bySequencer) return heldNote(s);
+      const waits = waitingFor(s);
+      return waits ? 'waiting for ' + waits : nextWanted(s) + ' leaves next';
+    }
+
+    // ---- The orders without a sequencer: what holds a message back ----
+
+    const wordOf = (line) => quoted((messages[line - 1] || {}).word || '');
+    const senderName = (line) => (senderOf(line) === 0 ? 'Main' : 'User ' + senderOf(line));
+    const possessive = (name) => name + '\u2019s';
+    const shown = (s, line) => s.displayed.includes(line);
+
+    // The message the user s still has to display before `line` may be displayed,
+    // and why: { line, why: 'answers' | 'earlier' | 'before' }; null when none.
+    function missingFor(s, line) {
+      const earlier = sentInOrder[senderTask(line)] || [];
+      if (order === 'fifo') {
+        for (const other of earlier) {
+          if (other === line) break;
+          if (!shown(s, other)) return { line: other, why: 'earlier' };
+        }
+        return null;
+      }
+      if (order !== 'causal') return null;
+      const missing = (dependsOn.get(line) || []).filter((other) => !shown(s, other));
+      if (missing.length === 0) return null;
+      const answered = replyToOf(line);
+      if (missing.includes(answered)) return { line: answered, why: 'answers' };
+      const own = missing.filter((other) => earlier.includes(other));
+      if (own.length > 0) return { line: own[0], why: 'earlier' };
+      return { line: missing[0], why: 'before' };
+    }
+    // "it has not yet displayed “Question?”, which “Yes” answers"
+    function notYet(line, missing) {
+      const text = 'it has not yet displayed ';
+      if (missing.why === 'answers') return text + wordOf(missing.line) + ', which ' + wordOf(line) + ' answers';
+      if (missing.why === 'earlier') return text + possessive(senderName(line)) + ' earlier message ' + wordOf(missing.line);
+      return text + wordOf(missing.line) + ', which ' + senderName(line) + ' had displayed before sending ' + wordOf(line);
+    }
+
+    // Priorities of the agreement, "number.user", compared as pairs.
+    function priorityBefore(a, b) {
+      const [an, au] = a.split('.').map(Number);
+      const [bn, bu] = b.split('.').map(Number);
+      return an !== bn ? an < bn : au < bu;
+    }
+    // The message a user holds with the smallest priority: it leaves first, once final.
+    function headOf(s) {
+      let head = 0;
+      for (const line of s.buffer.keys()) {
+        const p = s.priority.get(line);
+        const h = s.priority.get(head);
+        if (p && (!h || priorityBefore(p.p, h.p))) head = line;
+      }
+      return head;
+    }
+    function heldNote(s) {
+      if (order === 'agreed') {
+        const head = headOf(s);
+        const p = s.priority.get(head);
+        if (!p) return '';
+        return p.final ? wordOf(head) + ' leaves next' : 'waiting for the final priority of ' + wordOf(head);
+      }
+      const first = Array.from(s.buffer.keys()).sort((a, b) => a - b)[0];
+      const missing = first ? missingFor(s, first) : null;
+      return missing ? 'waiting for ' + wordOf(missing.line) : '';
+    }
+    // What the sentence adds where a message is displayed before the one it answers.
+    function answerNote(s, e) {
+      const answered = replyToOf(e.line);
+      if (!answered || shown(s, answered) || answered === e.line) return '';
+      return ' It answers ' + wordOf(answered) + ', which User ' + userOfTask(e.task) + ' has not displayed yet.';
+    }
+    // How many proposals for the message on `line` its sender gets: one from each other user.
+    const proposalsFor = (line) => userCount - (senderOf(line) > 0 ? 1 : 0);
+    const proposalsUpTo = (line, i) => {
+      let count = 0;
+      for (let k = 0; k <= i; k++) if (events[k].kind === 'proposal received' && events[k].line === line) count++;
+      return count;
+    };
+    const NotUsed = {
+      none: 'with no order, every copy goes straight from its sender to each user, who displays it as it arrives.',
+      fifo: 'every copy goes straight from its sender to each user, who keeps each sender\u2019s own order.',
+      causal: 'every copy goes straight from its sender to each user, who displays it after everything it depends on.',
+      agreed: 'the users agree on every message\u2019s place by proposing priorities; its sender announces the final one.',
+    };
+    const heldUntil = {
+      fifo: (e) => 'every earlier message of ' + senderName(e.line) + ' has been displayed',
+      causal: (e) => replyToOf(e.line) ? 'it has displayed ' + wordOf(replyToOf(e.line)) + ', which ' + wordOf(e.line) + ' answers, and all it depends on'
+        : 'it has displayed everything ' + wordOf(e.line) + ' depends on',
+    };
+
+    // Sentences of the orders without a sequencer, where they differ.
+    const SAY_DIRECT = {
+      'copy sent': (e) => taskName(e.task) + ' sends ' + quoted(e.word) + ' (' + e.type + ') straight to User ' + e.user +
+        (order === 'agreed' ? '; User ' + e.user + ' will propose a priority for it.' : '; no sequencer stands between them, so copies can overtake each other.'),
+      'received and displayed': (e, s) => {
+        const who = 'User ' + userOfTask(e.task);
+        const from = ' from ' + senderName(e.line);
+        let text;
+        if (order === 'none') text = who + ' displays ' + quoted(e.word) + from + ' as it arrives: with no order, nothing holds it back.';
+        else if (order === 'fifo') {
+          text = who + ' displays ' + quoted(e.word) + from + ' at once: ' +
+            (sentInOrder[senderTask(e.line)].indexOf(e.line) > 0 ? 'it has displayed every earlier message of ' + senderName(e.line) + '.' : 'it is the first message of ' + senderName(e.line) + '.');
+        } else if (order === 'causal') {
+          text = who + ' displays ' + quoted(e.word) + from + ' at once: ' +
+            ((dependsOn.get(e.line) || []).length > 0 ? 'it has displayed everything ' + quoted(e.word) + ' depends on.' : quoted(e.word) + ' depends on nothing before it.');
+        } else text = who + ' displays ' + quoted(e.word) + from + '.';
+        return text + answerNote(s, e);
+      },
+      'received and held back': (e, s) => {
+        const who = 'User ' + userOfTask(e.task);
+        if (order === 'agreed') {
+          if (senderOf(e.line) === userOfTask(e.task)) {
+            return who + ' holds its own ' + quoted(e.word) + ' back with its proposal ' + e.priority +
+              ': it displays it once the final priority is known and nothing with a smaller priority is still held.';
+          }
+          return who + ' receives ' + quoted(e.word) + ' from ' + senderName(e.line) + ' and proposes the priority ' + e.priority +
+            ': it holds the message back until the final priority comes.';
+        }
+        const missing = missingFor(s, e.line);
+        return who + ' holds ' + quoted(e.word) + ' back' + (missing ? ': ' + notYet(e.line, missing) + '.' : '.');
+      },
+      'displayed from buffer': (e, s) => {
+        const who = 'User ' + userOfTask(e.task);
+        let text;
+        if (order === 'agreed') {
+          const p = s.priority.get(e.line);
+          text = who + ' displays ' + quoted(e.word) + ' from its buffer: its priority' + (p ? ' ' + p.p : '') + ' is final and the smallest it holds.';
+        } else {
+          text = who + ' displays ' + quoted(e.word) + ' from its buffer: ' + (heldUntil[order] ? heldUntil[order](e) : 'nothing holds it back now') + '.';
+        }
+        const note = s.buffer.size > 0 ? heldNote(s) : '';
+        if (note) text += ' Still held: ' + Array.from(s.buffer.keys()).sort((a, b) => a - b).map(wordOf).join(', ') + '; ' + note + '.';
+        return text + answerNote(s, e);
+      },
+    };
+
+    const SAY = {
+      'sequencer not used': () => 'The sequencer is not used (order ' + order + '): ' + (NotUsed[order] || 'the users order messages themselves.'),
+      'own message displayed': (e) => 'User ' + userOfTask(e.task) + ' displays its own message ' + quoted(e.word) + ' as it sends it.',
+      'proposal sent': (e) => taskName(e.task) + ' sends its proposal ' + e.priority + ' for ' + wordOf(e.line) + ' to ' + (e.user === 0 ? 'Main' : 'User ' + e.user) + '.',
+      'proposal received': (e, s, i) => taskName(e.task) + ' gets ' + possessive('User ' + e.user) + ' proposal ' + e.priority + ' for ' + wordOf(e.line) +
+        ' (' + proposalsUpTo(e.line, i) + ' of ' + proposalsFor(e.line) + '); the largest proposal will be the final priority.',
+      'final priority sent': (e) => taskName(e.task) + ' tells User ' + e.user + ' the final priority of ' + wordOf(e.line) + ': ' + e.priority + ', the largest proposal.',
+      'final priority received': (e) => senderOf(e.line) === userOfTask(e.task)
+        ? 'User ' + userOfTask(e.task) + ' has every proposal for its ' + wordOf(e.line) + ': ' + e.priority + ' is final.'
+        : 'User ' + userOfTask(e.task) + ' learns that the final priority of ' + wordOf(e.line) + ' is ' + e.priority + '.',
+      'hand-over': (e) => e.task === MainTask
+        ? 'Main hands message ' + e.seq + ' (' + e.type + ' ' + quoted(e.word) + ') to the sequencer.'
+        : taskName(e.task) + ' sends ' + quoted(e.word) + ' (' + e.type + ', line ' + e.line + ' of the scenario) to the sequencer; it has no number yet, and it will display it only when its number comes.',
+      'sequenced': (e) => {
+        if (e.user === 0) return 'The sequencer takes ' + quoted(e.word) + ' and gives it the number ' + e.seq + ': every user must display it in that place.';
+        const before = numbered[e.seq - 1];
+        let text = 'User ' + e.user + '\u2019s message ' + quoted(e.word) + ' reached the sequencer' +
+          (before ? ' after ' + (before.user === 0 ? 'Main\u2019s' : before.user === e.user ? 'its own earlier one' : 'User ' + before.user + '\u2019s') : ' first') +
+          ', so it is number ' + e.seq + '.';
+        const overtaken = sentLaterNumberedEarlier(e);
+        if (overtaken) text += ' It was sent before ' + quoted(overtaken.word) + ' but arrived after it: every user displays them in the order of arrival, not of sending.';
+        return text;
+      },
+      'copy sent': (e) => 'The sequencer sends copy ' + e.seq + ' (' + e.type + ') to User ' + e.user + '; its link takes a time that depends on the type, so copies can overtake each other.',
+      'received and displayed': (e, s) => {
+        let text = 'User ' + userOfTask(e.task) + ' displays copy ' + e.seq + ' at once: ' +
+          (e.seq === 1 || s.displayed.length <= 1 ? 'it is the first number.' : 'it follows ' + s.displayed[s.displayed.length - 2] + ', the last number it displayed.');
+        if (s.buffer.has(nextWanted(s))) text += ' Now copy ' + nextWanted(s) + ' can leave the buffer.';
+        return text;
+      },
+      'received and held back': (e, s) => {
+        const waits = waitingFor(s);
+        return 'User ' + userOfTask(e.task) + ' holds copy ' + e.seq + ' back: ' + upTo(s) +
+          (waits ? ' and waits for ' + waits + '.' : ', and ' + nextWanted(s) + ' leaves the buffer next.');
+      },
+      'displayed from buffer': (e, s) => {
+        let text = 'User ' + userOfTask(e.task) + ' displays copy ' + e.seq + ' from its buffer: every smaller number has been displayed.';
+        if (s.buffer.size > 0) text += ' Still held: ' + heldList(s) + '; ' + bufferNote(s) + '.';
+        return text;
+      },
+      'copy lost': (e, s, i) => 'Copy ' + e.seq + ' for User ' + e.user + ' is lost on the way' +
+        (askedAgain(i) ? '; User ' + e.user + ' will ask again.' : data.recover ? '.' : ': it will never arrive.'),
+      'resend requested': (e, s, i) => {
+        const since = waitSince.get(i);
+        const who = 'User ' + userOfTask(e.task);
+        if (!since) return who + ' is missing copy ' + e.seq + ': it asks the sequencer to send it again.';
+        return who + ' has waited ' + seconds(Math.max(0, e.t - since.t)) + ' for copy ' + e.seq + ' since ' + since.why +
+          ': it asks the sequencer to send it again.';
+      },
+      'resend request received': (e) => 'The sequencer gets User ' + e.user + '\u2019s request for copy ' + e.seq + '.',
+      'copy resent': (e) => 'The sequencer sends copy ' + e.seq + ' to User ' + e.user + ' again' + (e.attempt > 0 ? ' (resend ' + e.attempt + ').' : '.'),
+      'last number sent': (e) => 'The sequencer tells User ' + e.user + ' that the last number is ' + e.seq + ', so it can tell what is still missing.',
+      'last number received': (e) => 'User ' + userOfTask(e.task) + ' learns that the last number is ' + e.seq + '.',
+      'duplicate ignored': (e, s) => 'User ' + userOfTask(e.task) + ' ignores copy ' + e.seq + ': it ' +
+        (s && s.buffer.has(e.seq) ? 'already holds it in its buffer.' : 'has displayed it already.'),
+      'stuck': (e) => 'User ' + userOfTask(e.task) + ' is stuck waiting for copy ' + e.seq + ': nothing more can come.',
+    };
+
+    function sentence() {
+      if (state.step === 0) {
+        return N === 0 ? 'The run recorded no events.' : 'Nothing has happened yet: press Play or the Right key.';
+      }
+      const i = state.step - 1;
+      const e = events[i];
+      const say = (!bySequencer && SAY_DIRECT[e.kind]) || SAY[e.kind];
+      let text = say ? say(e, userState(e) || freshUser(), i) : taskName(e.task) + ': ' + e.kind + '.';
+      if (state.step === N) text += ' ' + endNote();
+      return text;
+    }
+
+    // The verdicts come with the data, in the summary's words.
+    function endNote() {
+      const verdict = data.verdict || {};
+      const said = [verdict.agreement, verdict.progress].filter((t) => typeof t === 'string');
+      return 'End of the run. ' + said.join(' ');
+    }
+
+    // ---- The page ----
+
+    const view = {
+      panel: byId('qv-panel'),
+      sentence: byId('narration'),
+      step: byId('qv-step'),
+      clock: byId('qv-clock'),
+      slider: byId('qv-slider'),
+      speed: byId('qv-speed'),
+      play: byId('qv-play'),
+      whole: byId('qv-whole'),
+      diagramView: byId('qv-diagram-view'),
+      diagram: byId('qv-diagram'),
+      svg: byId('qvaro-diagram'),
+      laneNames: byId('qv-lane-names'),
+      marks: byId('qv-marks'),
+      labels: byId('qv-labels'),
+      cursor: byId('qv-cursor'),
+      mark: byId('qv-mark'),
+      messages: byId('qv-messages'),
+      messagesView: byId('qv-messages-view'),
+      help: byId('qv-help'),
+    };
+
+    const layerSvg = (layer) => (layer ? layer.querySelector('svg') : null);
+
+    // The lanes and the layers over them at their own size in one drawing, which is
+    // shown scaled: fitting it to its box anew never lays the pictures out again.
+    const drawing = document.createElement('div');
+    drawing.className = 'drawing';
+    if (view.svg) {
+      view.svg.before(drawing);
+      drawing.append(...[view.svg, view.marks, view.labels].filter(Boolean));
+    }
+
+    function element(tag, className, text) {
+      const node = document.createElement(tag);
+      if (className) node.className = className;
+      if (text !== undefined) node.textContent = text;
+      return node;
+    }
+
+    // How each order holds messages back, for the help.
+    const HowHeld = {
+      none: 'With no order, each user displays a message as soon as it arrives, so users can disagree.',
+      fifo: 'Each user keeps every sender\u2019s own order: a message that arrives before an earlier one of its sender waits in the buffer.',
+      causal: 'A message waits in the buffer until the user has displayed everything its sender had displayed or sent before it: a reply never shows before its question.',
+      agreed: 'Each user proposes a priority; the sender announces the largest as final. A user displays the message it holds with the smallest priority once that priority is final.',
+    };
+
+    function fillSummary() {
+      if (!bySequencer || start.compare) byId('qv-order-name').textContent = ' \u00B7 order ' + order;
+      if (!bySequencer) {
+        byId('qv-help-order').textContent = 'The diagram shows what has happened up to the red cursor; a copy still on its way is drawn as far as it has come. ' +
+          (HowHeld[order] || '') + ' Messages are numbered by their line in the scenario.';
+      }
+      const parts = [];
+      parts.push(messages.length + (messages.length === 1 ? ' message' : ' messages'));
+      parts.push(userCount + (userCount === 1 ? ' user' : ' users'));
+      if (data.seed !== null && data.seed !== undefined) parts.push('seed ' + data.seed);
+      if (data.speed !== null && data.speed !== undefined) parts.push('the run went at ' + data.speed + '\u00D7 speed');
+      if (data.recover) parts.push('resends on');
+      if (data.loss !== null && data.loss !== undefined) parts.push('loss ' + data.loss);
+      parts.push(N + ' events over ' + seconds(duration) + ' of run time');
+      byId('qv-summary').textContent = parts.join(' \u00B7 ');
+    }
+
+    // The table's first rows, more than its view holds, come at the start; the rest
+    // follow once the page is shown, a batch per task, so that the first layout has
+    // few rows to do and a key pressed meanwhile waits for one batch at most.
+    // A message's row shows its type, word and pause once it has been handed over.
+    const FirstRows = 60;
+    const RowBatch = 250;
+    const messageRows = [];
+    function addMessageRows(count) {
+      const body = document.createDocumentFragment();
+      const end = Math.min(messages.length, messageRows.length + count);
+      for (let index = messageRows.length; index < end; index++) {
+        const m = messages[index] || {};
+        const row = document.createElement('tr');
+        if (handOverAt[index + 1] >= state.step) row.className = 'future';
+        row.appendChild(element('td', '', String(index + 1)));
+        row.appendChild(element('td', 'later', m.type));
+        row.appendChild(element('td', 'word later', m.word));
+        row.appendChild(element('td', 'later', index === 0 ? '\u2013' : seconds(Number(m.pause) || 0)));
+        messageRows.push(row);
+        body.appendChild(row);
+      }
+      view.messages.appendChild(body);
+    }
+    function addLaterRows() {
+      if (!alive) return;
+      if (messageRows.length >= messages.length) return;
+      addMessageRows(RowBatch);
+      if (!currentRow) markMessage();  // the current message may have been waiting for its row
+      setTimeout(addLaterRows, 0);
+    }
+    function showRow(seq, shown) {
+      const row = messageRows[seq - 1];
+      if (row) row.classList.toggle('future', !shown);
+    }
+
+    // How many of the messages are Main's own.
+    const mainMessages = messages.filter((m, k) => senderOf(k + 1) === 0).length;
+
+    // One card per task: the parts that change are kept to be refilled.
+    const cards = [];
+    function buildPanel() {
+      view.panel.classList.toggle('many', userCount >= 5);
+      for (let task = 0; task < taskCount; task++) {
+        const card = element('article', 'card');
+        card.dataset.task = String(task);
+        if (task >= 2) card.dataset.user = String(userOfTask(task));
+        card.setAttribute('aria-label', taskName(task));
+        const head = element('header');
+        head.appendChild(element('h3', '', taskName(task)));
+        const parts = { card, when: element('span', 'when') };
+        head.appendChild(parts.when);
+        card.appendChild(head);
+        const list = element('dl');
+        const row = (label, className) => {
+          const pair = element('div', 'row');
+          pair.appendChild(element('dt', '', label));
+          const value = element('dd', className);
+          pair.appendChild(value);
+          list.appendChild(pair);
+          return value;
+        };
+        if (task === MainTask) {
+          parts.handed = row(bySequencer ? 'Handed over' : 'Sent', 'handed');
+        } else if (task === SequencerTask) {
+          parts.lastNumber = row(bySequencer ? 'Last number' : 'In use', 'last-number');
+        } else {
+          parts.displayed = row('Displayed', 'displayed');
+          parts.buffer = row('Buffer', 'buffer');
+        }
+        card.appendChild(list);
+        cards.push(parts);
+        view.panel.appendChild(card);
+      }
+    }
+
+    // A long list of displayed numbers as its two ends and its length: "1, 2 … 16, 17 (17)".
+    const MaxListed = 30;
+    const DisplayedListed = 6;
+    function numberList(numbers) {
+      if (numbers.length === 0) return 'none yet';
+      if (numbers.length <= DisplayedListed) return numbers.join(', ');
+      return numbers.slice(0, 2).join(', ') + ' \u2026 ' + numbers.slice(-2).join(', ') + ' (' + numbers.length + ')';
+    }
+
+    // A buffer of more than a few copies shows their numbers alone (the words are in
+    // their tooltips and the table), so that a card stays a few lines high.
+    const WordsInBuffer = 3;
+    function fillBuffer(target, s) {
+      const nodes = [];
+      target.classList.toggle('numbers-only', s.buffer.size > WordsInBuffer);
+      if (s.buffer.size === 0) {
+        nodes.push(element('span', 'empty', 'empty'));
       } else {
-        const s = state.users[userOfTask(task)];
-        parts.displayed.textContent = numberList(s.displayed);
-        fillBuffer(parts.buffer, s);
+        const list = element('ul');
+        const seqs = Array.from(s.buffer.keys()).sort((a, b) => a - b);
+        for (const seq of seqs.slice(0, MaxListed)) {
+          const word = s.buffer.get(seq);
+          const item = element('li');
+          item.dataset.seq = String(seq);
+          item.title = seq + ' ' + word;
+          item.appendChild(element('span', 'seq', String(seq)));
+          item.appendChild(document.createTextNode(' '));
+          item.appendChild(element('span', 'word', word));
+          const priority = s.priority.get(seq);
+          if (priority) {
+            item.appendChild(document.createTextNode(' '));
+            item.appendChild(element('span', 'priority', priority.p + (priority.final ? ' final' : '')));
+          }
+          list.appendChild(item);
+        }
+        if (seqs.length > MaxListed) list.appendChild(element('li', 'more', '+ ' + (seqs.length - MaxListed) + ' more'));
+        nodes.push(list);
+        const note = bufferNote(s);
+        if (note) nodes.push(element('span', 'waiting', note));
+      }
+      if (s.stuck) nodes.push(element('span', 'waiting', 'stuck: copy ' + s.stuck + ' can no longer come'));
+      target.replaceChildren(...nodes);
+    }
+
+    function renderPanel() {
+      const latestTask = state.step > 0 ? events[state.step - 1].task : -1;
+      const handed = state.latestOfTask[MainTask] >= 0 ? events[state.latestOfTask[MainTask]].seq : 0;
+      for (let task = 0; task < taskCount; task++) {
+        const parts = cards[task];
+        parts.card.classList.toggle('latest', task === latestTask);
+        const latest = state.latestOfTask[task];
+        parts.when.textContent = latest >= 0 ? 'at ' + seconds(events[latest].t) : '';
+        parts.when.title = latest >= 0 ? events[latest].text : '';
+        if (task === MainTask && !bySequencer) {
+          const sent = state.sentBy[MainTask];
+          parts.handed.textContent = sent ? sent + ' of ' + mainMessages : 'none yet';
+        } else if (task === MainTask) {
+          parts.handed.textContent = handed ? handed + ' of ' + messages.length : 'none yet';
+        } else if (task === SequencerTask) {
+          parts.lastNumber.textContent = !bySequencer ? 'no (order ' + order + ')' : state.lastNumber ? String(state.lastNumber) : 'none yet';
+        } else {
+          const s = state.users[userOfTask(task)];
+          parts.displayed.textContent = numberList(s.displayed);
+          fillBuffer(parts.buffer, s);
+        }
       }
     }
-  }
 
-  // Sizes read once and on resize, and scroll positions kept from their events,
-  // so that a step only writes to the page and never waits for a layout.
-  const metrics = {
-    diagramWidth: 0, diagramHeight: 0, diagramLeft: 0, diagramTop: 0, tableHeight: 0, tableTop: 0, rowTop: 0, rowHeight: 0,
-  };
-  function measure() {
-    metrics.diagramWidth = view.diagramView.clientWidth;
-    metrics.diagramHeight = view.diagramView.clientHeight;
-    metrics.diagramLeft = view.diagramView.scrollLeft;
-    metrics.diagramTop = view.diagramView.scrollTop;
-    metrics.tableHeight = view.messagesView.clientHeight;
-    metrics.tableTop = view.messagesView.scrollTop;
-    metrics.rowTop = messageRows.length > 0 ? messageRows[0].offsetTop : 0;
-    metrics.rowHeight = messageRows.length > 0 ? messageRows[0].offsetHeight : 0;
-  }
-  view.diagramView.addEventListener('scroll', () => {
-    metrics.diagramLeft = view.diagramView.scrollLeft;
-    metrics.diagramTop = view.diagramView.scrollTop;
-  }, { passive: true });
-  view.messagesView.addEventListener('scroll', () => { metrics.tableTop = view.messagesView.scrollTop; }, { passive: true });
-
-  let currentRow = null;
-  function markMessage() {
-    // The table is in the scenario's order: the row of the latest event's line.
-    const seq = state.step > 0 ? Number(events[state.step - 1].line) : 0;
-    const row = seq >= 1 && seq <= messageRows.length ? messageRows[seq - 1] : null;
-    if (row === currentRow) return;
-    if (currentRow) currentRow.classList.remove('current');
-    currentRow = row;
-    if (!row) return;
-    row.classList.add('current');
-    const top = metrics.rowTop + (seq - 1) * metrics.rowHeight;
-    if (top < metrics.tableTop + metrics.rowHeight || top > metrics.tableTop + metrics.tableHeight - 2 * metrics.rowHeight) {
-      metrics.tableTop = Math.max(0, top - metrics.tableHeight / 3);
-      view.messagesView.scrollTop = metrics.tableTop;
+    // Sizes read once and on resize, and scroll positions kept from their events,
+    // so that a step only writes to the page and never waits for a layout.
+    const metrics = {
+      diagramWidth: 0, diagramHeight: 0, diagramLeft: 0, diagramTop: 0, tableHeight: 0, tableTop: 0, rowTop: 0, rowHeight: 0,
+    };
+    function measure() {
+      metrics.diagramWidth = view.diagramView.clientWidth;
+      metrics.diagramHeight = view.diagramView.clientHeight;
+      metrics.diagramLeft = view.diagramView.scrollLeft;
+      metrics.diagramTop = view.diagramView.scrollTop;
+      metrics.tableHeight = view.messagesView.clientHeight;
+      metrics.tableTop = view.messagesView.scrollTop;
+      metrics.rowTop = messageRows.length > 0 ? messageRows[0].offsetTop : 0;
+      metrics.rowHeight = messageRows.length > 0 ? messageRows[0].offsetHeight : 0;
     }
-  }
+    view.diagramView.addEventListener('scroll', () => {
+      metrics.diagramLeft = view.diagramView.scrollLeft;
+      metrics.diagramTop = view.diagramView.scrollTop;
+    }, { passive: true });
+    view.messagesView.addEventListener('scroll', () => { metrics.tableTop = view.messagesView.scrollTop; }, { passive: true });
 
-  // Diagram x of the cursor: at the latest event, or between two events while playing.
-  function cursorX() {
-    const left = Number(layout.plotLeft) || 0;
-    const at = (k) => (k === 0 ? left : Number(eventX[k - 1]) || left);
-    const k = state.step;
-    const x = at(k);
-    if (k < N && state.time > reached[k] && reached[k + 1] > reached[k]) {
-      const f = Math.min(1, (state.time - reached[k]) / (reached[k + 1] - reached[k]));
-      return x + (at(k + 1) - x) * f;
+    let currentRow = null;
+    function markMessage() {
+      // The table is in the scenario's order: the row of the latest event's line.
+      const seq = state.step > 0 ? Number(events[state.step - 1].line) : 0;
+      const row = seq >= 1 && seq <= messageRows.length ? messageRows[seq - 1] : null;
+      if (row === currentRow) return;
+      if (currentRow) currentRow.classList.remove('current');
+      currentRow = row;
+      if (!row) return;
+      row.classList.add('current');
+      const top = metrics.rowTop + (seq - 1) * metrics.rowHeight;
+      if (top < metrics.tableTop + metrics.rowHeight || top > metrics.tableTop + metrics.tableHeight - 2 * metrics.rowHeight) {
+        metrics.tableTop = Math.max(0, top - metrics.tableHeight / 3);
+        view.messagesView.scrollTop = metrics.tableTop;
+      }
     }
-    return x;
-  }
 
-  // The scale the diagram is shown at: the lanes fill the height of their box; a
-  // diagram somewhat wider than the box is shrunk to its width, a much wider one
-  // scrolls sideways and follows the cursor. Never so small that names cannot be read.
-  const MaxScale = 1.6;
-  const MinScale = 0.45;
-  const ScrollbarRoom = 18;
-  function fitDiagram(most) {
-    const width = Number(layout.width) || 0;
-    const height = Number(layout.height) || 0;
-    const svg = view.svg;
-    if (!svg || width <= 0 || height <= 0) return 1;
-    const roomWidth = view.diagramView.clientWidth;
-    const roomHeight = view.diagramView.clientHeight;
-    let shown = Math.min(MaxScale, roomHeight / height);
-    if (width * shown > roomWidth) {
-      shown = width * shown <= roomWidth * 2.5 ? roomWidth / width : Math.min(MaxScale, (roomHeight - ScrollbarRoom) / height);
+    // Diagram x of the cursor: at the latest event, or between two events while playing.
+    function cursorX() {
+      const left = Number(layout.plotLeft) || 0;
+      const at = (k) => (k === 0 ? left : Number(eventX[k - 1]) || left);
+      const k = state.step;
+      const x = at(k);
+      if (k < N && state.time > reached[k] && reached[k + 1] > reached[k]) {
+        const f = Math.min(1, (state.time - reached[k]) / (reached[k + 1] - reached[k]));
+        return x + (at(k + 1) - x) * f;
+      }
+      return x;
     }
-    shown = Number(Math.min(most, Math.max(MinScale, shown)).toFixed(4));
-    if (shown === scale && view.diagram.style.width) return shown;
-    view.diagram.style.width = (width * shown).toFixed(1) + 'px';
-    view.diagram.style.height = (height * shown).toFixed(1) + 'px';
-    drawing.style.transform = 'scale(' + shown + ')';
-    return shown;
-  }
 
-  // The lane names over the left edge of the diagram, where they stay when it scrolls.
-  function placeLaneNames() {
-    const names = [];
-    const gap = laneY.length > 1 ? laneY[1] - laneY[0] : 80;
-    const size = Math.max(11, Math.min(20, gap * 0.5) * scale);
-    const width = Math.max(0, (Number(layout.plotLeft) || 0) - 12) * scale;
-    for (let task = 0; task < laneY.length && task < taskCount; task++) {
-      const name = element('div', '', taskName(task));
-      name.style.top = (laneY[task] * scale).toFixed(1) + 'px';
-      name.style.width = width.toFixed(1) + 'px';
-      name.style.fontSize = size.toFixed(1) + 'px';
-      name.style.textAlign = 'right';
-      names.push(name);
+    // The scale the diagram is shown at: the lanes fill the height of their box; a
+    // diagram somewhat wider than the box is shrunk to its width, a much wider one
+    // scrolls sideways and follows the cursor. Never so small that names cannot be read.
+    const MaxScale = 1.6;
+    const MinScale = 0.45;
+    const ScrollbarRoom = 18;
+    function fitDiagram(most) {
+      const width = Number(layout.width) || 0;
+      const height = Number(layout.height) || 0;
+      const svg = view.svg;
+      if (!svg || width <= 0 || height <= 0) return 1;
+      const roomWidth = view.diagramView.clientWidth;
+      const roomHeight = view.diagramView.clientHeight;
+      let shown = Math.min(MaxScale, roomHeight / height);
+      if (width * shown > roomWidth) {
+        shown = width * shown <= roomWidth * 2.5 ? roomWidth / width : Math.min(MaxScale, (roomHeight - ScrollbarRoom) / height);
+      }
+      shown = Number(Math.min(most, Math.max(MinScale, shown)).toFixed(4));
+      if (shown === scale && view.diagram.style.width) return shown;
+      view.diagram.style.width = (width * shown).toFixed(1) + 'px';
+      view.diagram.style.height = (height * shown).toFixed(1) + 'px';
+      drawing.style.transform = 'scale(' + shown + ')';
+      return shown;
     }
-    view.laneNames.replaceChildren(...names);
-  }
 
-  let scale = 1;
+    // The lane names over the left edge of the diagram, where they stay when it scrolls.
+    function placeLaneNames() {
+      const names = [];
+      const gap = laneY.length > 1 ? laneY[1] - laneY[0] : 80;
+      const size = Math.max(11, Math.min(20, gap * 0.5) * scale);
+      const width = Math.max(0, (Number(layout.plotLeft) || 0) - 12) * scale;
+      for (let task = 0; task < laneY.length && task < taskCount; task++) {
+        const name = element('div', '', taskName(task));
+        name.style.top = (laneY[task] * scale).toFixed(1) + 'px';
+        name.style.width = width.toFixed(1) + 'px';
+        name.style.fontSize = size.toFixed(1) + 'px';
+        name.style.textAlign = 'right';
+        names.push(name);
+      }
+      view.laneNames.replaceChildren(...names);
+    }
 
-  function sizeCursor() {
-    const top = Math.max(0, (Number(layout.plotTop) || 0) - 30);
-    const bottom = (Number(layout.plotBottom) || Number(layout.height) || 0) + 30;
-    view.cursor.style.top = (top * scale).toFixed(1) + 'px';
-    view.cursor.style.height = Math.max(10, (bottom - top) * scale).toFixed(1) + 'px';
-  }
+    let scale = 1;
 
-  function placeCursor(follow) {
-    const x = cursorX() * scale;
-    view.cursor.style.transform = 'translateX(' + x.toFixed(1) + 'px)';
-    view.cursor.dataset.x = (x / scale).toFixed(2);
-    const latest = state.step > 0 ? events[state.step - 1] : null;
-    if (latest && laneY[latest.task] !== undefined && state.time <= reached[state.step]) {
-      view.mark.style.transform = 'translate(' + (Number(eventX[state.step - 1]) * scale).toFixed(1) + 'px, ' +
-        (Number(laneY[latest.task]) * scale).toFixed(1) + 'px)';
-      view.mark.style.visibility = 'visible';
+    function sizeCursor() {
+      const top = Math.max(0, (Number(layout.plotTop) || 0) - 30);
+      const bottom = (Number(layout.plotBottom) || Number(layout.height) || 0) + 30;
+      view.cursor.style.top = (top * scale).toFixed(1) + 'px';
+      view.cursor.style.height = Math.max(10, (bottom - top) * scale).toFixed(1) + 'px';
+    }
+
+    function placeCursor(follow) {
+      const x = cursorX() * scale;
+      view.cursor.style.transform = 'translateX(' + x.toFixed(1) + 'px)';
+      view.cursor.dataset.x = (x / scale).toFixed(2);
+      const latest = state.step > 0 ? events[state.step - 1] : null;
+      if (latest && laneY[latest.task] !== undefined && state.time <= reached[state.step]) {
+        view.mark.style.transform = 'translate(' + (Number(eventX[state.step - 1]) * scale).toFixed(1) + 'px, ' +
+          (Number(laneY[latest.task]) * scale).toFixed(1) + 'px)';
+        view.mark.style.visibility = 'visible';
+      } else {
+        view.mark.style.visibility = 'hidden';
+      }
+      if (follow && (x < metrics.diagramLeft + 40 || x > metrics.diagramLeft + metrics.diagramWidth - 40)) {
+        metrics.diagramLeft = Math.max(0, x - metrics.diagramWidth / 3);
+        view.diagramView.scrollLeft = metrics.diagramLeft;
+      }
+      // Lanes that do not all fit: the latest event's lane is brought into view.
+      const y = latest && laneY[latest.task] !== undefined ? Number(laneY[latest.task]) * scale : -1;
+      if (follow && y >= 0 && (y < metrics.diagramTop + 20 || y > metrics.diagramTop + metrics.diagramHeight - 20)) {
+        metrics.diagramTop = Math.max(0, y - metrics.diagramHeight / 2);
+        view.diagramView.scrollTop = metrics.diagramTop;
+      }
+    }
+
+    // ---- What the diagram shows: what has happened up to the cursor, or the whole run ----
+
+    // What has not happened yet is covered by a curtain: a copy of the bare lanes over
+    // the marks from a mark's half width right of the cursor on, so that the latest
+    // arrival's dot shows whole and a copy on its way is drawn as far as it has come.
+    // A second curtain over the labels (numbers, notes) starts LabelRoom further right,
+    // so that a label of a mark at the cursor is never cut; the labels of marks not
+    // yet reached that could show left of it (a label stands at most LabelReach from
+    // its mark) are hidden one by one. A step only moves the curtains, which the
+    // browser does without drawing anything again.
+    const MarkHalfWidth = 7;
+    let whole = false;
+    const LabelRoom = 40;
+    const LabelReach = 80;
+    const labels = [];
+    if (layerSvg(view.marks) && layerSvg(view.labels)) {
+      for (const child of Array.from(layerSvg(view.marks).children)) {
+        if (child.tagName.toLowerCase() !== 'path') layerSvg(view.labels).appendChild(child);
+      }
+      // A label is true from its mark's x on (data-x).
+      for (const text of view.labels.querySelectorAll('text')) {
+        const mark = text.getAttribute('data-x');
+        labels.push({ node: text, x: Number(mark !== null ? mark : text.getAttribute('x')) || 0 });
+      }
+      labels.sort((a, b) => a.x - b.x);
+    }
+    // The labels hidden now: labels[hiddenFrom] up to labels[hiddenTo], not included.
+    let hiddenFrom = 0;
+    let hiddenTo = 0;
+
+    // The first label right of x.
+    function labelAfter(x) {
+      let low = 0;
+      let high = labels.length;
+      while (low < high) {
+        const mid = (low + high) >> 1;
+        if (labels[mid].x <= x) low = mid + 1; else high = mid;
+      }
+      return low;
+    }
+
+    function hideLabels(from, to) {
+      for (let i = hiddenFrom; i < hiddenTo; i++) if (i < from || i >= to) labels[i].node.classList.remove('later');
+      for (let i = from; i < to; i++) if (i < hiddenFrom || i >= hiddenTo) labels[i].node.classList.add('later');
+      hiddenFrom = from;
+      hiddenTo = to;
+    }
+
+    // The x up to which the run is drawn: nothing before the first step, all at the end.
+    function revealX() {
+      if (state.step === 0) return -Infinity;
+      if (state.step === N) return Infinity;
+      return cursorX() + MarkHalfWidth;
+    }
+
+    function curtainOver(layer) {
+      if (!layer || !view.svg) return null;
+      const curtain = element('div', 'curtain');
+      curtain.setAttribute('aria-hidden', 'true');
+      const drawing = element('div', 'curtain-drawing');
+      const lanes = view.svg.cloneNode(true);
+      lanes.removeAttribute('id');
+      for (const part of Array.from(lanes.querySelectorAll('defs, title'))) part.remove();
+      drawing.appendChild(lanes);
+      curtain.appendChild(drawing);
+      layer.after(curtain);
+      return { curtain, drawing, lanes };
+    }
+    const curtains = [curtainOver(view.marks), curtainOver(view.labels)];
+
+    let revealedTo = NaN;
+    function reveal() {
+      const to = revealX();
+      if (to === revealedTo) return;
+      revealedTo = to;
+      placeCurtains();
+      if (to > -Infinity && to < Infinity) {
+        hideLabels(labelAfter(to - MarkHalfWidth + 0.5), labelAfter(to + LabelRoom + LabelReach));
+      } else {
+        hideLabels(0, 0);
+      }
+    }
+
+    // No curtain when all shows, so that the end looks exactly like the whole run.
+    let curtainsShown = true;
+    function placeCurtains() {
+      const shown = !whole && revealedTo < Infinity;
+      if (shown !== curtainsShown) {
+        curtainsShown = shown;
+        for (const c of curtains) if (c) c.curtain.style.visibility = shown ? '' : 'hidden';
+      }
+      if (!shown) return;
+      const width = Number(layout.width) || 0;
+      [revealedTo, revealedTo + LabelRoom].forEach((edge, k) => {
+        const c = curtains[k];
+        if (!c) return;
+        const x = Math.max(0, Math.min(width, edge)).toFixed(1);
+        c.curtain.style.transform = 'translateX(' + x + 'px)';
+        c.drawing.style.transform = 'translateX(-' + x + 'px)';
+      });
+    }
+
+    function setWhole(on) {
+      whole = on;
+      document.body.classList.toggle('whole', whole);
+      view.whole.setAttribute('aria-pressed', whole ? 'true' : 'false');
+      placeCurtains();
+    }
+
+    const sliderMax = Math.max(duration / 1e6, 1);
+    view.slider.max = String(sliderMax);
+
+    function renderClock() {
+      view.step.textContent = 'step ' + state.step + ' of ' + N;
+      view.clock.textContent = (state.time / 1e9).toFixed(2) + ' s';
+      if (document.activeElement !== view.slider || !sliderDragging) view.slider.value = String(state.time / 1e6);
+      view.slider.setAttribute('aria-valuetext', (state.time / 1e9).toFixed(1) + ' seconds, step ' + state.step + ' of ' + N);
+    }
+
+    let renderedStep = -1;
+    function render() {
+      if (renderedStep !== state.step) {
+        renderPanel();
+        view.sentence.textContent = sentence();
+        markMessage();
+        renderedStep = state.step;
+        followAddress();
+      }
+      renderClock();
+      placeCursor(true);
+      reveal();
+    }
+
+    // ---- The address follows the step (#step=24), so that a link can open the page there ----
+
+    const StepAddress = /^#step=(\d{1,9})$/;
+    const AddressPause = 250;  // ms between two writes of the address while the run plays
+    let addressTimer = 0;
+    let addressWritten = 0;
+    let addressKnown = location.hash;  // the address as last written or followed
+    function writeAddress() {
+      addressTimer = 0;
+      if (!alive) return;
+      addressWritten = performance.now();
+      // An address changed by hand and not yet followed wins over the step.
+      if (location.hash !== addressKnown) return;
+      const hash = '#step=' + state.step;
+      if (location.hash === hash || (state.step === 0 && location.hash === '')) return;
+      try {
+        history.replaceState(null, '', hash);
+        addressKnown = location.hash;
+      } catch (error) {
+        // A browser that keeps the address of a file from changing: the page works without it.
+      }
+    }
+    function followAddress() {
+      if (addressTimer) return;
+      addressTimer = setTimeout(writeAddress, Math.max(0, addressWritten + AddressPause - performance.now()));
+    }
+    function stepOfAddress() {
+      const match = StepAddress.exec(location.hash);
+      return match ? Math.min(N, Number(match[1])) : null;
+    }
+    window.addEventListener('hashchange', () => {
+      addressKnown = location.hash;
+      const step = stepOfAddress();
+      if (step !== null && step !== state.step) {
+        setPlaying(false);
+        goToStep(step);
+      }
+    }, own);
+
+    // ---- Controls ----
+
+    let playing = false;
+    let lastFrame = 0;
+    let sliderDragging = false;
+
+    function goToStep(step) {
+      moveTo(step);
+      state.time = reached[state.step];
+      render();
+    }
+
+    function setPlaying(on) {
+      if (on && state.step >= N) goToStep(0);
+      playing = on && N > 0;
+      view.play.setAttribute('aria-pressed', playing ? 'true' : 'false');
+      view.play.querySelector('.label').textContent = playing ? 'Pause' : 'Play';
+      view.play.querySelector('.icon').textContent = playing ? '\u275A\u275A' : '\u25B6';
+      if (playing) {
+        lastFrame = performance.now();
+        requestAnimationFrame(frame);
+      }
+    }
+
+    function frame(now) {
+      if (!playing || !alive) return;
+      const speed = Number(view.speed.value) || 1;
+      state.time = Math.min(duration, state.time + Math.max(0, now - lastFrame) * 1e6 * speed);
+      lastFrame = now;
+      let step = state.step;
+      while (step < N && reached[step + 1] <= state.time) step++;
+      moveTo(step);
+      render();
+      if (state.step >= N) {
+        setPlaying(false);
+        return;
+      }
+      requestAnimationFrame(frame);
+    }
+
+    function stepBy(delta) {
+      setPlaying(false);
+      goToStep(state.step + delta);
+    }
+
+    // The slider is the run's clock: the step is every event up to that time.
+    function fromSlider() {
+      setPlaying(false);
+      goToTime(Number(view.slider.value) * 1e6);
+      render();
+    }
+    // Every event up to the run time given, the clock at that time.
+    function goToTime(time) {
+      time = Math.max(0, Math.min(duration, Number(time) || 0));
+      let low = 0;
+      let high = N;
+      while (low < high) {
+        const mid = (low + high + 1) >> 1;
+        if (reached[mid] <= time) low = mid; else high = mid - 1;
+      }
+      moveTo(low);
+      state.time = time;
+    }
+
+    let helpReturn = null;
+    function showHelp(on) {
+      if (on) {
+        helpReturn = document.activeElement;
+        view.help.hidden = false;
+        byId('qv-help-close').focus();
+      } else {
+        view.help.hidden = true;
+        if (helpReturn && helpReturn.focus) helpReturn.focus();
+      }
+    }
+
+    byId('qv-first').addEventListener('click', () => { setPlaying(false); goToStep(0); });
+    byId('qv-previous').addEventListener('click', () => stepBy(-1));
+    byId('qv-next').addEventListener('click', () => stepBy(1));
+    byId('qv-last').addEventListener('click', () => { setPlaying(false); goToStep(N); });
+    view.play.addEventListener('click', () => setPlaying(!playing));
+    view.whole.addEventListener('click', () => setWhole(!whole));
+    view.slider.addEventListener('input', () => { sliderDragging = true; fromSlider(); });
+    view.slider.addEventListener('change', () => { sliderDragging = false; fromSlider(); });
+    byId('qv-help-open').addEventListener('click', () => showHelp(true));
+    byId('qv-help-close').addEventListener('click', () => showHelp(false));
+    view.help.addEventListener('click', (event) => { if (event.target === view.help) showHelp(false); });
+
+    const KEYS = {
+      ' ': () => setPlaying(!playing),
+      '.': () => setPlaying(!playing),
+      'ArrowRight': () => stepBy(1),
+      'PageDown': () => stepBy(1),
+      'ArrowLeft': () => stepBy(-1),
+      'PageUp': () => stepBy(-1),
+      'Home': () => { setPlaying(false); goToStep(0); },
+      'End': () => { setPlaying(false); goToStep(N); },
+      'w': () => setWhole(!whole),
+      'W': () => setWhole(!whole),
+      '?': () => showHelp(true),
+    };
+
+    document.addEventListener('keydown', (event) => {
+      if (event.ctrlKey || event.metaKey || event.altKey) return;
+      if (!view.help.hidden) {
+        if (event.key === 'Escape' || event.key === '?') {
+          event.preventDefault();
+          showHelp(false);
+        }
+        return;
+      }
+      const action = KEYS[event.key];
+      if (!action) return;
+      event.preventDefault();
+      action();
+    }, own);
+
+    function layOut(shrinkOnly) {
+      const fitted = fitDiagram(shrinkOnly ? scale : Infinity);
+      if (fitted === scale && shrinkOnly) {
+        measure();
+        return;
+      }
+      scale = fitted;
+      placeLaneNames();
+      measure();
+      sizeCursor();
+      placeCursor(false);
+      placeCurtains();
+    }
+    // The diagram's box changes with the window and with what the cards and the
+    // sentence below it need. A new window fits the diagram anew; a box that changes
+    // as the steps go only ever shrinks it, so that it settles after a few steps
+    // instead of changing size with every longer or shorter sentence.
+    let boxSize = '';
+    let windowSize = '';
+    const refit = () => {
+      const size = view.diagramView.clientWidth + 'x' + view.diagramView.clientHeight;
+      const room = window.innerWidth + 'x' + window.innerHeight;
+      if (size !== boxSize) {
+        layOut(room === windowSize);
+        boxSize = size;
+        windowSize = room;
+      }
+    };
+    const observer = window.ResizeObserver ? new ResizeObserver(refit) : null;
+    if (observer) observer.observe(view.diagramView);
+    window.addEventListener('resize', refit, own);
+
+    // Start: everything written first, then one layout for all that is read, then
+    // only writes, so that the page is laid out once before it is first shown.
+    if (Number.isFinite(start.time)) {
+      goToTime(start.time);
     } else {
-      view.mark.style.visibility = 'hidden';
+      const startStep = stepOfAddress();
+      if (startStep) moveTo(startStep);
+      state.time = reached[state.step];
     }
-    if (follow && (x < metrics.diagramLeft + 40 || x > metrics.diagramLeft + metrics.diagramWidth - 40)) {
-      metrics.diagramLeft = Math.max(0, x - metrics.diagramWidth / 3);
-      view.diagramView.scrollLeft = metrics.diagramLeft;
-    }
-    // Lanes that do not all fit: the latest event's lane is brought into view.
-    const y = latest && laneY[latest.task] !== undefined ? Number(laneY[latest.task]) * scale : -1;
-    if (follow && y >= 0 && (y < metrics.diagramTop + 20 || y > metrics.diagramTop + metrics.diagramHeight - 20)) {
-      metrics.diagramTop = Math.max(0, y - metrics.diagramHeight / 2);
-      view.diagramView.scrollTop = metrics.diagramTop;
-    }
+    if (start.speed) view.speed.value = start.speed;
+    fillSummary();
+    addMessageRows(FirstRows);
+    buildPanel();
+    renderPanel();
+    view.sentence.textContent = sentence();
+    renderedStep = state.step;
+    refit();
+    render();
+    if (start.whole) setWhole(true);
+    if (start.playing) setPlaying(true);
+
+    // When the first frame after the start has been drawn: the next task after it.
+    let shownAt = null;
+    requestAnimationFrame(() => setTimeout(() => {
+      shownAt = performance.now();
+      addLaterRows();
+    }, 0));
+
+    // For the page's own tests: where the replay stands, read-only.
+    window.qvaroReplay = Object.freeze({
+      stepCount: N,
+      readyAt: performance.now(),
+      shownAt: () => shownAt,
+      step: () => state.step,
+      time: () => state.time,
+      playing: () => playing,
+      whole: () => whole,
+      scale: () => scale,
+      order,
+    });
+
+    return {
+      standing: () => ({ time: state.time, playing, speed: view.speed.value, whole }),
+      stop() {
+        alive = false;
+        playing = false;
+        life.abort();
+        if (observer) observer.disconnect();
+        if (addressTimer) clearTimeout(addressTimer);
+      },
+    };
   }
 
-  // ---- What the diagram shows: what has happened up to the cursor, or the whole run ----
+  // ---- The page: one run, or the same scenario under several orders with a switch ----
 
-  // What has not happened yet is covered by a curtain: a copy of the bare lanes over
-  // the marks from a mark's half width right of the cursor on, so that the latest
-  // arrival's dot shows whole and a copy on its way is drawn as far as it has come.
-  // A second curtain over the labels (numbers, notes) starts LabelRoom further right,
-  // so that a label of a mark at the cursor is never cut; the labels of marks not
-  // yet reached that could show left of it (a label stands at most LabelReach from
-  // its mark) are hidden one by one. A step only moves the curtains, which the
-  // browser does without drawing anything again.
-  const MarkHalfWidth = 7;
-  let whole = false;
-  const LabelRoom = 40;
-  const LabelReach = 80;
-  const labels = [];
-  if (layerSvg(view.marks) && layerSvg(view.labels)) {
-    for (const child of Array.from(layerSvg(view.marks).children)) {
-      if (child.tagName.toLowerCase() !== 'path') layerSvg(view.labels).appendChild(child);
-    }
-    // A label is true from its mark's x on (data-x).
-    for (const text of view.labels.querySelectorAll('text')) {
-      const mark = text.getAttribute('data-x');
-      labels.push({ node: text, x: Number(mark !== null ? mark : text.getAttribute('x')) || 0 });
-    }
-    labels.sort((a, b) => a.x - b.x);
-  }
-  // The labels hidden now: labels[hiddenFrom] up to labels[hiddenTo], not included.
-  let hiddenFrom = 0;
-  let hiddenTo = 0;
-
-  // The first label right of x.
-  function labelAfter(x) {
-    let low = 0;
-    let high = labels.length;
-    while (low < high) {
-      const mid = (low + high) >> 1;
-      if (labels[mid].x <= x) low = mid + 1; else high = mid;
-    }
-    return low;
+  const all = JSON.parse(document.getElementById('qv-data').textContent) || {};
+  const runs = Array.isArray(all.orders) && all.orders.length > 0 ? all.orders : [all];
+  let app = document.getElementById('qv-app');
+  if (runs.length === 1 || !app) {
+    replay(runs[0], runs === all.orders ? { compare: true } : null);
+    return;
   }
 
-  function hideLabels(from, to) {
-    for (let i = hiddenFrom; i < hiddenTo; i++) if (i < from || i >= to) labels[i].node.classList.remove('later');
-    for (let i = from; i < to; i++) if (i < hiddenFrom || i >= hiddenTo) labels[i].node.classList.add('later');
-    hiddenFrom = from;
-    hiddenTo = to;
-  }
-
-  // The x up to which the run is drawn: nothing before the first step, all at the end.
-  function revealX() {
-    if (state.step === 0) return -Infinity;
-    if (state.step === N) return Infinity;
-    return cursorX() + MarkHalfWidth;
-  }
-
-  function curtainOver(layer) {
-    if (!layer || !view.svg) return null;
-    const curtain = element('div', 'curtain');
-    curtain.setAttribute('aria-hidden', 'true');
-    const drawing = element('div', 'curtain-drawing');
-    const lanes = view.svg.cloneNode(true);
-    lanes.removeAttribute('id');
-    for (const part of Array.from(lanes.querySelectorAll('defs, title'))) part.remove();
-    drawing.appendChild(lanes);
-    curtain.appendChild(drawing);
-    layer.after(curtain);
-    return { curtain, drawing, lanes };
-  }
-  const curtains = [curtainOver(view.marks), curtainOver(view.labels)];
-
-  let revealedTo = NaN;
-  function reveal() {
-    const to = revealX();
-    if (to === revealedTo) return;
-    revealedTo = to;
-    placeCurtains();
-    if (to > -Infinity && to < Infinity) {
-      hideLabels(labelAfter(to - MarkHalfWidth + 0.5), labelAfter(to + LabelRoom + LabelReach));
-    } else {
-      hideLabels(0, 0);
-    }
-  }
-
-  // No curtain when all shows, so that the end looks exactly like the whole run.
-  let curtainsShown = true;
-  function placeCurtains() {
-    const shown = !whole && revealedTo < Infinity;
-    if (shown !== curtainsShown) {
-      curtainsShown = shown;
-      for (const c of curtains) if (c) c.curtain.style.visibility = shown ? '' : 'hidden';
-    }
-    if (!shown) return;
-    const width = Number(layout.width) || 0;
-    [revealedTo, revealedTo + LabelRoom].forEach((edge, k) => {
-      const c = curtains[k];
-      if (!c) return;
-      const x = Math.max(0, Math.min(width, edge)).toFixed(1);
-      c.curtain.style.transform = 'translateX(' + x + 'px)';
-      c.drawing.style.transform = 'translateX(-' + x + 'px)';
+  // The page as written, without the first order's pictures: every switch starts
+  // from a copy of it and puts the chosen order's pictures in (from its template).
+  const pristine = app.cloneNode(true);
+  const PictureParts = ['#qvaro-diagram', '#qv-marks', '#qv-labels', 'ul.legend'];
+  const firstPictures = PictureParts.map((selector) => pristine.querySelector(selector));
+  for (const part of firstPictures) if (part) part.remove();
+  function picturesOf(k) {
+    if (k === 0) return firstPictures.map((part) => part && part.cloneNode(true));
+    const template = document.getElementById('qv-pictures-' + k);
+    const content = template ? template.content : document.createDocumentFragment();
+    return PictureParts.map((selector) => {
+      const part = content.querySelector(selector);
+      return part && part.cloneNode(true);
     });
   }
 
-  function setWhole(on) {
-    whole = on;
-    document.body.classList.toggle('whole', whole);
-    view.whole.setAttribute('aria-pressed', whole ? 'true' : 'false');
-    placeCurtains();
+  let index = 0;
+  let current = null;
+  let lastSwitch = 0;
+  function showSwitch() {
+    const bar = document.getElementById('qv-orders');
+    if (!bar) return;
+    bar.hidden = false;
+    const buttons = runs.map((run, k) => {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'order-button';
+      button.dataset.order = String(run.order);
+      button.textContent = String(run.order);
+      button.setAttribute('aria-pressed', k === index ? 'true' : 'false');
+      button.title = 'The same run under order ' + run.order + ', at the same run time (O)';
+      button.addEventListener('click', () => choose(k));
+      return button;
+    });
+    bar.querySelector('.order-buttons').replaceChildren(...buttons);
+    const help = document.getElementById('qv-help-orders');
+    if (help) help.hidden = false;
   }
-
-  const sliderMax = Math.max(duration / 1e6, 1);
-  view.slider.max = String(sliderMax);
-
-  function renderClock() {
-    view.step.textContent = 'step ' + state.step + ' of ' + N;
-    view.clock.textContent = (state.time / 1e9).toFixed(2) + ' s';
-    if (document.activeElement !== view.slider || !sliderDragging) view.slider.value = String(state.time / 1e6);
-    view.slider.setAttribute('aria-valuetext', (state.time / 1e9).toFixed(1) + ' seconds, step ' + state.step + ' of ' + N);
+  function begin(k, standing) {
+    index = k;
+    showSwitch();
+    current = replay(runs[k], Object.assign({ compare: true }, standing));
   }
-
-  let renderedStep = -1;
-  function render() {
-    if (renderedStep !== state.step) {
-      renderPanel();
-      view.sentence.textContent = sentence();
-      markMessage();
-      renderedStep = state.step;
-      followAddress();
-    }
-    renderClock();
-    placeCursor(true);
-    reveal();
+  // Shows order k at the run time the page stands at now, as it was (playing or not).
+  function choose(k) {
+    if (k === index || k < 0 || k >= runs.length) return;
+    const started = performance.now();
+    const standing = current.standing();
+    const active = document.activeElement;
+    const focused = active && active.id;
+    const onSwitch = active && active.classList && active.classList.contains('order-button');
+    current.stop();
+    const fresh = pristine.cloneNode(true);
+    const [svg, marks, labels, legend] = picturesOf(k);
+    const cursor = fresh.querySelector('#qv-cursor');
+    for (const part of [svg, marks, labels]) if (part && cursor) cursor.before(part);
+    const view = fresh.querySelector('#qv-diagram-view');
+    if (legend && view) view.after(legend);
+    app.replaceWith(fresh);
+    app = fresh;
+    begin(k, standing);
+    // The focus stays where it was: on the switch, or on the same control.
+    const again = onSwitch ? app.querySelector('.order-button[aria-pressed="true"]') : focused ? document.getElementById(focused) : null;
+    if (again) again.focus();
+    lastSwitch = performance.now() - started;
   }
-
-  // ---- The address follows the step (#step=24), so that a link can open the page there ----
-
-  const StepAddress = /^#step=(\d{1,9})$/;
-  const AddressPause = 250;  // ms between two writes of the address while the run plays
-  let addressTimer = 0;
-  let addressWritten = 0;
-  let addressKnown = location.hash;  // the address as last written or followed
-  function writeAddress() {
-    addressTimer = 0;
-    addressWritten = performance.now();
-    // An address changed by hand and not yet followed wins over the step.
-    if (location.hash !== addressKnown) return;
-    const hash = '#step=' + state.step;
-    if (location.hash === hash || (state.step === 0 && location.hash === '')) return;
-    try {
-      history.replaceState(null, '', hash);
-      addressKnown = location.hash;
-    } catch (error) {
-      // A browser that keeps the address of a file from changing: the page works without it.
-    }
-  }
-  function followAddress() {
-    if (addressTimer) return;
-    addressTimer = setTimeout(writeAddress, Math.max(0, addressWritten + AddressPause - performance.now()));
-  }
-  function stepOfAddress() {
-    const match = StepAddress.exec(location.hash);
-    return match ? Math.min(N, Number(match[1])) : null;
-  }
-  window.addEventListener('hashchange', () => {
-    addressKnown = location.hash;
-    const step = stepOfAddress();
-    if (step !== null && step !== state.step) {
-      setPlaying(false);
-      goToStep(step);
-    }
-  });
-
-  // ---- Controls ----
-
-  let playing = false;
-  let lastFrame = 0;
-  let sliderDragging = false;
-
-  function goToStep(step) {
-    moveTo(step);
-    state.time = reached[state.step];
-    render();
-  }
-
-  function setPlaying(on) {
-    if (on && state.step >= N) goToStep(0);
-    playing = on && N > 0;
-    view.play.setAttribute('aria-pressed', playing ? 'true' : 'false');
-    view.play.querySelector('.label').textContent = playing ? 'Pause' : 'Play';
-    view.play.querySelector('.icon').textContent = playing ? '\u275A\u275A' : '\u25B6';
-    if (playing) {
-      lastFrame = performance.now();
-      requestAnimationFrame(frame);
-    }
-  }
-
-  function frame(now) {
-    if (!playing) return;
-    const speed = Number(view.speed.value) || 1;
-    state.time = Math.min(duration, state.time + Math.max(0, now - lastFrame) * 1e6 * speed);
-    lastFrame = now;
-    let step = state.step;
-    while (step < N && reached[step + 1] <= state.time) step++;
-    moveTo(step);
-    render();
-    if (state.step >= N) {
-      setPlaying(false);
-      return;
-    }
-    requestAnimationFrame(frame);
-  }
-
-  function stepBy(delta) {
-    setPlaying(false);
-    goToStep(state.step + delta);
-  }
-
-  // The slider is the run's clock: the step is every event up to that time.
-  function fromSlider() {
-    setPlaying(false);
-    const time = Math.max(0, Math.min(duration, Number(view.slider.value) * 1e6));
-    let low = 0;
-    let high = N;
-    while (low < high) {
-      const mid = (low + high + 1) >> 1;
-      if (reached[mid] <= time) low = mid; else high = mid - 1;
-    }
-    moveTo(low);
-    state.time = time;
-    render();
-  }
-
-  let helpReturn = null;
-  function showHelp(on) {
-    if (on) {
-      helpReturn = document.activeElement;
-      view.help.hidden = false;
-      byId('qv-help-close').focus();
-    } else {
-      view.help.hidden = true;
-      if (helpReturn && helpReturn.focus) helpReturn.focus();
-    }
-  }
-
-  byId('qv-first').addEventListener('click', () => { setPlaying(false); goToStep(0); });
-  byId('qv-previous').addEventListener('click', () => stepBy(-1));
-  byId('qv-next').addEventListener('click', () => stepBy(1));
-  byId('qv-last').addEventListener('click', () => { setPlaying(false); goToStep(N); });
-  view.play.addEventListener('click', () => setPlaying(!playing));
-  view.whole.addEventListener('click', () => setWhole(!whole));
-  view.slider.addEventListener('input', () => { sliderDragging = true; fromSlider(); });
-  view.slider.addEventListener('change', () => { sliderDragging = false; fromSlider(); });
-  byId('qv-help-open').addEventListener('click', () => showHelp(true));
-  byId('qv-help-close').addEventListener('click', () => showHelp(false));
-  view.help.addEventListener('click', (event) => { if (event.target === view.help) showHelp(false); });
-
-  const KEYS = {
-    ' ': () => setPlaying(!playing),
-    '.': () => setPlaying(!playing),
-    'ArrowRight': () => stepBy(1),
-    'PageDown': () => stepBy(1),
-    'ArrowLeft': () => stepBy(-1),
-    'PageUp': () => stepBy(-1),
-    'Home': () => { setPlaying(false); goToStep(0); },
-    'End': () => { setPlaying(false); goToStep(N); },
-    'w': () => setWhole(!whole),
-    'W': () => setWhole(!whole),
-    '?': () => showHelp(true),
-  };
-
   document.addEventListener('keydown', (event) => {
     if (event.ctrlKey || event.metaKey || event.altKey) return;
-    if (!view.help.hidden) {
-      if (event.key === 'Escape' || event.key === '?') {
-        event.preventDefault();
-        showHelp(false);
-      }
-      return;
-    }
-    const action = KEYS[event.key];
-    if (!action) return;
+    const help = document.getElementById('qv-help');
+    if (help && !help.hidden) return;
+    if (event.key !== 'o' && event.key !== 'O') return;
     event.preventDefault();
-    action();
+    choose((index + (event.key === 'o' ? 1 : runs.length - 1)) % runs.length);
   });
+  begin(0, {});
 
-  function layOut(shrinkOnly) {
-    const fitted = fitDiagram(shrinkOnly ? scale : Infinity);
-    if (fitted === scale && shrinkOnly) {
-      measure();
-      return;
-    }
-    scale = fitted;
-    placeLaneNames();
-    measure();
-    sizeCursor();
-    placeCursor(false);
-    placeCurtains();
-  }
-  // The diagram's box changes with the window and with what the cards and the
-  // sentence below it need. A new window fits the diagram anew; a box that changes
-  // as the steps go only ever shrinks it, so that it settles after a few steps
-  // instead of changing size with every longer or shorter sentence.
-  let boxSize = '';
-  let windowSize = '';
-  const refit = () => {
-    const size = view.diagramView.clientWidth + 'x' + view.diagramView.clientHeight;
-    const room = window.innerWidth + 'x' + window.innerHeight;
-    if (size !== boxSize) {
-      layOut(room === windowSize);
-      boxSize = size;
-      windowSize = room;
-    }
-  };
-  if (window.ResizeObserver) new ResizeObserver(refit).observe(view.diagramView);
-  window.addEventListener('resize', refit);
-
-  // Start: everything written first, then one layout for all that is read, then
-  // only writes, so that the page is laid out once before it is first shown.
-  const startStep = stepOfAddress();
-  if (startStep) moveTo(startStep);
-  state.time = reached[state.step];
-  fillSummary();
-  addMessageRows(FirstRows);
-  buildPanel();
-  renderPanel();
-  view.sentence.textContent = sentence();
-  renderedStep = state.step;
-  refit();
-  render();
-
-  // When the first frame after the start has been drawn: the next task after it.
-  let shownAt = null;
-  requestAnimationFrame(() => setTimeout(() => {
-    shownAt = performance.now();
-    addLaterRows();
-  }, 0));
-
-  // For the page's own tests: where the replay stands, read-only.
-  window.qvaroReplay = Object.freeze({
-    stepCount: N,
-    readyAt: performance.now(),
-    shownAt: () => shownAt,
-    step: () => state.step,
-    time: () => state.time,
-    playing: () => playing,
-    whole: () => whole,
-    scale: () => scale,
+  // For the page's own tests: the orders and the switch between them.
+  window.qvaroCompare = Object.freeze({
+    orders: runs.map((run) => String(run.order)),
+    index: () => index,
+    choose,
+    lastSwitch: () => lastSwitch,
   });
 }());
