@@ -56,7 +56,8 @@ std::string hostOf(TaskIndex task) {
 }
 
 // The clocks by the rules, worked out here on their own: a task's events in board
-// order, each receive merging the clock of its send (found by kind, user and seq).
+// order, each receive merging the clock of its send (found by kind, user and seq),
+// whoever sent it.
 std::vector<std::map<std::string, std::uint64_t>> clocksByTheRules(const RunRecord& record) {
     const auto& events = record.events;
     auto sendOf = [&events](std::size_t i) -> std::ptrdiff_t {
@@ -81,6 +82,14 @@ std::vector<std::map<std::string, std::uint64_t>> clocksByTheRules(const RunReco
                 return static_cast<std::ptrdiff_t>(j);
             if (r.kind == EventKind::LastSeqReceived && s.kind == EventKind::LastSeqSent &&
                 s.user == r.task - 1)
+                return static_cast<std::ptrdiff_t>(j);
+            // The agreement: a proposal from the user who made it, a final priority
+            // to the user who learns it.
+            if (r.kind == EventKind::ProposalReceived && s.kind == EventKind::ProposalSent &&
+                s.seq == r.seq && s.task - 1 == r.user)
+                return static_cast<std::ptrdiff_t>(j);
+            if (r.kind == EventKind::FinalReceived && s.kind == EventKind::FinalSent &&
+                s.seq == r.seq && s.user == r.task - 1)
                 return static_cast<std::ptrdiff_t>(j);
         }
         return -1;
@@ -209,6 +218,46 @@ TEST(ShivizTrace, ClocksOfARunWithSeveralSendersFollowTheRules) {
     }
     EXPECT_TRUE(overtaken) << "the story should number some message out of line order";
     expectTraceFollowsTheRules(record);
+}
+
+// Under every order a receive takes in the clock of whoever sent it: a copy
+// straight from User 1, a proposal from a user, a final priority from the
+// message's coordinator. So the log's arrows run where the messages ran.
+TEST(ShivizTrace, EveryOrderMergesTheSendersClockIntoEachReceive) {
+    std::vector<MessagesQueue> messages{
+        MessagesQueue{IncomingMessage{"Question", "text"}, 0, 0},
+        MessagesQueue{IncomingMessage{"Yes", "text"}, NanosPerSecond, 0}};
+    messages[1].sender = 1;
+    messages[1].replyTo = 1;
+    const std::regex fromUser(R"((?:FROM USER |From User )([1-9]))");
+    for (const OrderName order : AllOrders) {
+        SCOPED_TRACE(std::string(orderNameText(order)));
+        StoryPlan plan;
+        plan.seed = 4;
+        plan.order = order;
+        RunRecord record;
+        record.info.users = 3;
+        record.events = computeStory(messages, plan);
+        expectTraceFollowsTheRules(record);
+        std::size_t merged = 0;
+        for (const Entry& entry : parseTrace(renderShivizTrace(record))) {
+            std::smatch from;
+            std::string sender;
+            if (std::regex_search(entry.event, from, fromUser)) {
+                sender = "User" + from[1].str();
+            } else if (entry.event.rfind("RECEIVED FINAL", 0) == 0 &&
+                       entry.event.find("Message 1") != std::string::npos) {
+                sender = "Main";  // the question's coordinator
+            } else {
+                continue;
+            }
+            if (sender == entry.host) continue;  // a coordinator's own final
+            EXPECT_TRUE(entry.clock.count(sender)) << entry.host << ": " << entry.event;
+            ++merged;
+        }
+        // At least the answer, on its way from User 1.
+        EXPECT_GE(merged, 1u);
+    }
 }
 
 TEST(ShivizTrace, ExactLogOfOneMessageToOneUser) {
