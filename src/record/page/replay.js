@@ -104,18 +104,24 @@
     // Each task's messages in the order it sent them, and what the sender had
     // displayed when it sent each: what a message depends on under causal order.
     const sentInOrder = Array.from({ length: taskCount }, () => []);
-    const dependsOn = new Map();  // line -> lines displayed or sent by its sender before it
+    // line -> how many of its sender's displays and sendings came before it
+    const before = new Map();
+    const shownBy = Array.from({ length: taskCount }, () => []);
     if (!bySequencer) {
-      const shownBy = Array.from({ length: taskCount }, () => []);
       for (let i = 0; i < N; i++) {
         const e = events[i];
         if (e.task < 0 || e.task >= taskCount) continue;
         if (e.line >= 1 && e.line <= messages.length && handOverAt[e.line] === i) {
-          dependsOn.set(e.line, shownBy[e.task].concat(sentInOrder[e.task]));
+          before.set(e.line, { task: e.task, shown: shownBy[e.task].length, sent: sentInOrder[e.task].length });
           sentInOrder[e.task].push(e.line);
         }
         if ((e.kind === 'received and displayed' || e.kind === 'displayed from buffer') && e.task >= 2) shownBy[e.task].push(e.line);
       }
+    }
+    // The lines displayed or sent by the sender of `line` before it sent it.
+    function dependsOn(line) {
+      const b = before.get(line);
+      return b ? shownBy[b.task].slice(0, b.shown).concat(sentInOrder[b.task].slice(0, b.sent)) : [];
     }
 
     // For a resend request: since when its user has waited for that copy, as the
@@ -344,7 +350,7 @@
         return null;
       }
       if (order !== 'causal') return null;
-      const missing = (dependsOn.get(line) || []).filter((other) => !shown(s, other));
+      const missing = dependsOn(line).filter((other) => !shown(s, other));
       if (missing.length === 0) return null;
       const answered = replyToOf(line);
       if (missing.includes(answered)) return { line: answered, why: 'answers' };
@@ -426,7 +432,7 @@
             (sentInOrder[senderTask(e.line)].indexOf(e.line) > 0 ? 'it has displayed every earlier message of ' + senderName(e.line) + '.' : 'it is the first message of ' + senderName(e.line) + '.');
         } else if (order === 'causal') {
           text = who + ' displays ' + quoted(e.word) + from + ' at once: ' +
-            ((dependsOn.get(e.line) || []).length > 0 ? 'it has displayed everything ' + quoted(e.word) + ' depends on.' : quoted(e.word) + ' depends on nothing before it.');
+            (dependsOn(e.line).length > 0 ? 'it has displayed everything ' + quoted(e.word) + ' depends on.' : quoted(e.word) + ' depends on nothing before it.');
         } else text = who + ' displays ' + quoted(e.word) + from + '.';
         return text + answerNote(s, e);
       },
