@@ -387,7 +387,7 @@
         const head = headOf(s);
         const p = s.priority.get(head);
         if (!p) return '';
-        return p.final ? wordOf(head) + ' leaves next' : 'waiting for the final priority of ' + wordOf(head);
+        return p.final ? wordOf(head) + ' leaves next' : wordOf(head) + ' not final yet';
       }
       const first = Array.from(s.buffer.keys()).sort((a, b) => a - b)[0];
       const missing = first ? missingFor(s, first) : null;
