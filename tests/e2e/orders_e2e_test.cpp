@@ -170,7 +170,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return found;
 }
 
-TEST(ComparePage, HoldsEveryOrderAndLeavesTheTableAsItWas) {
+TEST(PipedRun, AComparePageHoldsEveryOrderAndLeavesTheTableAsItWas) {
     const fs::path page = scratch("compare.html");
     fs::remove(page);
     const std::vector<std::string> args = {
@@ -193,7 +193,7 @@ TEST(ComparePage, HoldsEveryOrderAndLeavesTheTableAsItWas) {
 }
 
 // The page gets the checks of every output, before anything is written.
-TEST(ComparePage, GetsTheOutputChecksOfEveryPage) {
+TEST(PipedRun, AComparePageGetsTheOutputChecksOfEveryPage) {
     const fs::path missing = scratch("no-such-folder") / "compare.html";
     const Outcome got = run(
         {"--scenario", Example, "--seed", "7", "--yes", "--compare", "--html", missing.string()});
