@@ -17,10 +17,12 @@ std::string derivedDiagramName(std::string_view path, std::string_view order) {
         name.size() > Extension.size() &&
         std::equal(Extension.begin(), Extension.end(), name.end() - Extension.size(),
                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-    const std::string suffix = "-" + std::string(order);
-    if (!svg) return std::string(path) + suffix + std::string(Extension);
-    const std::size_t stem = path.size() - Extension.size();
-    return std::string(path.substr(0, stem)) + suffix + std::string(path.substr(stem));
+    // Appended piece by piece: "-" + std::string gives the MinGW release build
+    // a false -Wrestrict.
+    const std::size_t stem = svg ? path.size() - Extension.size() : path.size();
+    std::string derived(path.substr(0, stem));
+    derived.append("-").append(order).append(svg ? path.substr(stem) : Extension);
+    return derived;
 }
 
 bool writeComparedDiagrams(const Options& options, const std::vector<ComparedRun>& runs,
