@@ -48,12 +48,24 @@ bool tellsSenders(const RunRecord& record) {
                        [](const ScenarioRow& row) { return row.sender != 0 || row.replyTo != 0; });
 }
 
-// Where the columns start (the number and the pause end there), and how much of
+// Whether the sequencer's numbers, which the marks carry, can differ from the
+// lines: when users send, it numbers messages as they reach it.
+bool numbersDiffer(const RunRecord& record) {
+    return record.info.order == "sequencer" && tellsSenders(record);
+}
+
+// Where the columns start (the numbers and the pause end there), and how much of
 // the word shows.
 struct TableColumns {
-    double number = 80, from = 0, type = 100, word = 200, pause = 760;
+    double number = 80, seq = 0, from = 0, type = 100, word = 200, pause = 760;
     std::size_t wordCharacters = WordCellCharacters;
 };
+
+TableColumns tableColumns(const RunRecord& record) {
+    if (numbersDiffer(record)) return TableColumns{80, 140, 160, 250, 340, 760, 16};
+    if (tellsSenders(record)) return TableColumns{80, 0, 100, 190, 280, 760, 18};
+    return TableColumns{};
+}
 
 // A reply's pause runs from its sender's display of the message it answers.
 std::string pauseCell(const ScenarioRow& row) {
@@ -62,9 +74,12 @@ std::string pauseCell(const ScenarioRow& row) {
                       {pauseText(row.pause), senderName(row.sender), row.replyTo});
 }
 
-std::string rowTooltip(std::size_t number, const ScenarioRow& row, bool senders) {
+// `seq` is the sequencer's number for the message where the table shows it, or 0.
+std::string rowTooltip(std::size_t number, const ScenarioRow& row, bool senders,
+                       std::uint64_t seq) {
     std::string text = formatText("Message %d", {number});
     if (senders) text += " from " + senderName(row.sender);
+    if (seq != 0) text += formatText(", numbered %d by the sequencer", {seq});
     text += formatText(", %s, %s", {row.type, row.word});
     if (row.replyTo != 0) text += formatText(", answering message %d", {row.replyTo});
     return text;
@@ -197,8 +212,9 @@ void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout&
     const auto& messages = record.info.messages;
     const double top = layout.tableTop;
     const bool senders = tellsSenders(record);
-    const TableColumns columns =
-        senders ? TableColumns{80, 100, 190, 280, 760, 18} : TableColumns{};
+    const TableColumns columns = tableColumns(record);
+    const std::vector<std::uint64_t> numbers =
+        columns.seq != 0 ? sequenceNumbers(record) : std::vector<std::uint64_t>{};
     const double NumberX = columns.number, TypeX = columns.type, WordX = columns.word,
                  PauseX = columns.pause;
     out.raw("<g class=\"messages\" font-size=\"17\">\n");
@@ -209,6 +225,8 @@ void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout&
         .attr("x", NumberX)
         .attr("y", top)
         .raw(" text-anchor=\"end\">No.</text><text");
+    if (columns.seq != 0)
+        out.attr("x", columns.seq).attr("y", top).raw(" text-anchor=\"end\">Seq</text><text");
     if (senders) out.attr("x", columns.from).attr("y", top).raw(">From</text><text");
     out.attr("x", TypeX)
         .attr("y", top)
@@ -230,7 +248,8 @@ void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout&
         const ScenarioRow& row = messages[k];
         const double y = top + diagram::RowHeight * static_cast<double>(k + 1);
         out.raw("<g class=\"message-row\">");
-        out.title(rowTooltip(k + 1, row, senders));
+        const std::uint64_t seq = k + 1 < numbers.size() ? numbers[k + 1] : 0;
+        out.title(rowTooltip(k + 1, row, senders, seq));
         if (k % 2 == 0) {
             out.raw("<rect x=\"24\"")
                 .attr("y", y - 19)
@@ -243,6 +262,15 @@ void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout&
             .raw(" text-anchor=\"end\">")
             .integer(static_cast<std::int64_t>(k + 1))
             .raw("</text><text");
+        if (columns.seq != 0) {
+            out.attr("x", columns.seq).attr("y", y).raw(" text-anchor=\"end\">");
+            if (seq != 0) {
+                out.integer(static_cast<std::int64_t>(seq));
+            } else {
+                out.raw("\xE2\x80\x93");  // never numbered: the run ended first
+            }
+            out.raw("</text><text");
+        }
         if (senders) {
             out.attr("x", columns.from)
                 .attr("y", y)

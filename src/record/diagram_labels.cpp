@@ -256,10 +256,15 @@ void placeLabels(const RunRecord& record, DiagramLayout& layout) {
 
     // The messages each sender sends at each instant, above its lane: Main's handed
     // over to the sequencer, or any sender's sent straight to the users (named once for
-    // all its copies).
+    // all its copies). Main's are named by the number the sequencer gave them, as the
+    // users' marks are.
     std::map<std::pair<std::size_t, std::int64_t>,
              std::pair<std::size_t, std::vector<std::uint64_t>>>
         sends;
+    std::vector<std::uint64_t> numbers = sequenceNumbers(record);
+    // A record that does not tie numbers to lines names Main's messages by their seq.
+    if (std::all_of(numbers.begin(), numbers.end(), [](std::uint64_t n) { return n == 0; }))
+        numbers.clear();
     for (std::size_t i = 0; i < events.size(); ++i) {
         const RunEvent& event = events[i];
         const std::size_t lane = taskSlot(event.task);
@@ -267,10 +272,14 @@ void placeLabels(const RunRecord& record, DiagramLayout& layout) {
         // A user's hand-over has no number yet: the sequencer gives it.
         const bool handedOver = event.kind == EventKind::HandOver && event.task == MainTask;
         if (!handedOver && !direct) continue;
+        const std::uint64_t number = handedOver && !numbers.empty()
+                                         ? (event.line < numbers.size() ? numbers[event.line] : 0)
+                                         : event.seq;
+        if (number == 0) continue;  // the run ended before the sequencer numbered it
         auto& group = sends[{lane, event.instant}];
         if (group.second.empty()) group.first = i;
-        if (std::find(group.second.begin(), group.second.end(), event.seq) == group.second.end())
-            group.second.push_back(event.seq);
+        if (std::find(group.second.begin(), group.second.end(), number) == group.second.end())
+            group.second.push_back(number);
     }
     for (auto& [at, group] : sends) {
         auto& [first, seqs] = group;

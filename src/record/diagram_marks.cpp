@@ -349,8 +349,10 @@ private:
             default:
                 return;
         }
+        // A hand-over is named by the number the sequencer gave it on arrival.
+        const RunEvent& named = taken.kind == EventKind::Sequenced ? taken : sent;
         openArrow("arrow " + kind + " " + std::string(stroke.name),
-                  caption(sent) + ": " + what + when);
+                  caption(named) + ": " + what + when);
         line(from, to, stroke.colour, stroke.width, stroke.dashArray, stroke.markerId);
         closeArrow();
     }

@@ -84,7 +84,10 @@ struct ScenarioRow {
 // What was run: the scenario and the options that shape the story.
 struct RunInfo {
     int users = 3;
-    std::vector<ScenarioRow> messages;  // in scenario order; message k has seq k
+    // In scenario order. Main alone sends its messages in that order, so message k
+    // gets seq k; when users send, the sequencer numbers them as they reach it
+    // (sequenceNumbers tells which number each line got).
+    std::vector<ScenarioRow> messages;
     std::optional<std::uint64_t> seed;  // given, or drawn by --seed random
     std::optional<double> speed;        // only when given
     bool recover = false;               // resends were on
@@ -128,6 +131,10 @@ public:
 // back (a wall clock set back) keeps its order by counting such an event at
 // the instant of the one before it.
 void sortByRunTime(std::vector<RunEvent>& events);
+
+// The number the sequencer gave each message, by its line (index 0 unused; 0 for a
+// line it never numbered, and for every line under an order without a sequencer).
+std::vector<std::uint64_t> sequenceNumbers(const RunRecord& record);
 
 // The event name as the trace and the page spell it: "hand-over", "copy sent", ...
 const char* eventKindName(EventKind kind);

@@ -917,6 +917,43 @@ def orders(browser, folder):
     print("ok  orders: sentences of none, fifo, causal and agreed; priorities in the buffer; a hostile answer stays text")
 
 
+def sequencer_numbers(browser, folder):
+    """When users send, the table gives each line the sequencer's number, once it is given."""
+    path = os.path.join(folder, "group-chat.html")
+    url = url_of(path)
+    data = page_data(path)
+    browser.open(url)
+    table = """Array.from(document.querySelectorAll('#qv-messages tr'), (tr) => [tr.cells[0].textContent,
+        tr.cells[1].textContent, getComputedStyle(tr.cells[1]).visibility === 'visible'])"""
+    check(browser.evaluate("!document.getElementById('qv-seq-head').hidden"), "group chat: no Seq column")
+    numbered = [i for i, e in enumerate(data["events"]) if data["kinds"][e[1]] == "sequenced"]
+    check(len(numbered) == 4, "group chat: %d messages numbered" % len(numbered))
+    # Lunch? is numbered first; the others are not yet, and their numbers do not show.
+    for step, shown in ((0, []), (numbered[0] + 1, ["1"]), (numbered[2] + 1, ["1", "2", "3"]),
+                        (len(data["events"]), ["1", "2", "3", "4"])):
+        go_to(browser, step)
+        rows = browser.evaluate(table)
+        check([r[:2] for r in rows] == [["1", "1"], ["2", "4"], ["3", "3"], ["4", "2"]],
+              "group chat: lines and numbers %r" % rows)
+        visible = sorted(r[0] for r in rows if r[2])
+        want = sorted(str(line) for line, seq in ((1, "1"), (2, "4"), (3, "3"), (4, "2")) if seq in shown)
+        check(visible == want, "group chat step %d: numbers shown on lines %r, want %r" % (step, visible, want))
+        main = browser.evaluate("document.querySelector('.card[data-task=\"0\"] .handed').textContent")
+        handed = sum(1 for e in data["events"][:step] if e[0] == 0 and data["kinds"][e[1]] == "hand-over")
+        check(main == ("%d of 1" % handed if handed else "none yet"),
+              "group chat step %d: Main handed over %r of its one message" % (step, main))
+    go_to(browser, 0)
+    browser.key("w")
+    check(all(r[2] for r in browser.evaluate(table)), "group chat: the whole run hides numbers")
+    browser.key("w")
+    check(not browser.problems(url), "group chat: %s" % browser.problems(url))
+    # Main alone sends in scenario order: no column of numbers.
+    browser.open(url_of(os.path.join(folder, "story-2413.html")))
+    check(browser.evaluate("document.getElementById('qv-seq-head').hidden"), "story-2413: a Seq column")
+    check(browser.evaluate("document.querySelector('#qv-messages tr').cells.length") == 4, "story-2413: row cells")
+    print("ok  sequencer numbers: each line's number in the table once the sequencer gives it")
+
+
 def compare(browser, folder):
     """The page of several orders: the switch keeps the run time; cards, sentence and heading follow the order."""
     L, R = "\u201c", "\u201d"
@@ -1017,6 +1054,7 @@ def main():
             lost_copies(browser, args.folder, "lost-scripted")
             lost_copies(browser, args.folder, "lost-stuck")
             orders(browser, args.folder)
+            sequencer_numbers(browser, args.folder)
             compare(browser, args.folder)
         return 0
     except Failure as failure:

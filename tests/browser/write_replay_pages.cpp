@@ -371,6 +371,7 @@ int main(int argc, char** argv) {
         writePage(folder, "order-causal", test::questionAnswerStory("causal"), {}) &&
         writePage(folder, "order-agreed", test::questionAnswerStory("agreed"), {}) &&
         writePage(folder, "order-fifo-held", test::fifoHoldBackStory(), {}) &&
+        writePage(folder, "group-chat", test::groupChatStory(), {}) &&
         writePage(folder, "order-causal-hostile",
                   test::questionAnswerStory("causal", hostile[0].first), {}) &&
         writeFile(folder + "/compare.html", renderComparePage(comparedStory(hostile[0].first)));

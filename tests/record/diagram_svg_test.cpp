@@ -11,6 +11,7 @@
 #include "cli/scenario_file.h"
 #include "record/diagram_geometry.h"
 #include "record/diagram_legend.h"
+#include "record/order_story.h"
 #include "record_fixture.h"
 #include "svg_tools.h"
 
@@ -653,9 +654,51 @@ TEST(DiagramSvg, EveryOrderDrawsItsOwnArrowsAndNamesItself) {
         // The answer's pause runs from User 1's display of the question.
         EXPECT_NE(svg.find(">User 1</text>"), std::string::npos);
         EXPECT_NE(svg.find(">1 after User 1 displays 1</text>"), std::string::npos);
-        EXPECT_NE(svg.find("<title>Message 2 from User 1, text, Yes, answering message 1</title>"),
+        const std::string numbered = sequencer ? ", numbered 2 by the sequencer" : "";
+        EXPECT_NE(svg.find("<title>Message 2 from User 1" + numbered +
+                           ", text, Yes, answering message 1</title>"),
                   std::string::npos);
     }
+}
+
+// The texts of the SVG's text elements whose start tag holds `attributes`.
+std::vector<std::string> textsWith(const std::string& svg, const std::string& attributes) {
+    std::vector<std::string> texts;
+    const std::regex text("<text[^>]*" + attributes + "[^>]*>([^<]*)</text>");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator();
+         ++it) {
+        texts.push_back((*it)[1]);
+    }
+    return texts;
+}
+
+// When users send, the sequencer numbers messages as they reach it, so the group chat's
+// photo, second in the scenario, comes fourth. The marks carry the sequencer's numbers;
+// the table gives each line its number, and Main's hand-over is named by it too.
+TEST(DiagramSvg, WhenUsersSendTheTableGivesEachLineTheNumberTheMarksCarry) {
+    const RunRecord record = test::groupChatStory();
+    EXPECT_EQ(sequenceNumbers(record), (std::vector<std::uint64_t>{0, 1, 4, 3, 2}));
+
+    const std::string svg = renderDiagramSvg(record);
+    // No., then Seq, for the four rows.
+    const auto numbers = textsWith(svg, "text-anchor=\"end\"");
+    const std::vector<std::string> table(std::find(numbers.begin(), numbers.end(), "No."),
+                                         numbers.end());
+    EXPECT_EQ(table, (std::vector<std::string>{"No.", "Seq", "Pause before (s)", "1", "1", "0", "2",
+                                               "4", "0.5", "3", "3", "3.5", "4", "2", "0.5"}));
+    EXPECT_NE(svg.find("<title>Message 2 from User 3, numbered 4 by the sequencer, image, "
+                       "Photo</title>"),
+              std::string::npos);
+    // Welcome, line 4, is handed over as number 2, the number its display marks carry.
+    EXPECT_EQ(textsWith(svg, "handover-number"), std::vector<std::string>{"2"});
+    EXPECT_EQ(countOf(svg, "<title>Seq 2, text, Welcome: handed over to the Sequencer"), 1u);
+    EXPECT_EQ(countOf(svg, "<title>Seq 4, image, Photo: sent by User 3 to the Sequencer"), 1u);
+    EXPECT_EQ(countOf(svg, "Seq 0"), 0u);
+
+    // Main alone sends in scenario order: line and number are one, and one column says so.
+    const std::string plain = renderDiagramSvg(testing::inOrderRecord(3, 2));
+    EXPECT_EQ(countOf(plain, ">Seq</text>"), 0u);
+    EXPECT_EQ(textsWith(plain, "handover-number"), (std::vector<std::string>{"1", "2", "3"}));
 }
 
 // Pictures of one comparison laid side by side: the longest run's span gives every

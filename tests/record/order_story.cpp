@@ -2,6 +2,10 @@
 
 #include <cstdint>
 #include <span>
+#include <variant>
+
+#include "cli/order_compare.h"
+#include "cli/scenario_file.h"
 
 namespace qvaro::test {
 namespace {
@@ -195,6 +199,24 @@ RunRecord fifoHoldBackStory() {
         storyOf("fifo", rows, {{"video", "A", 0, 0, 0}, {"text", "B", 1'000'000'000, 0, 0}});
     record.info.users = 1;
     return record;
+}
+
+RunRecord groupChatStory() {
+    auto parsed = parseScenario(
+        "users 3\n0 u1+0 text Lunch? @0,2,1\n0.5 u3+3 image Photo @0,0,0\n"
+        "3.5 u2+0 text Yes! @3,0,0\n0.5 text Welcome @1,0,3\n",
+        3);
+    const Scenario& scenario = std::get<Scenario>(parsed);
+    RunInfo info;
+    info.seed = 3;
+    for (const MessagesQueue& m : scenario.messages) {
+        info.messages.push_back({m.incomingMessage.messageType, m.incomingMessage.message,
+                                 m.waitDuration, m.sender, m.replyTo});
+    }
+    return compareOrders(scenario.messages,
+                         ComparePlan{3, 3, scenario.copies, {OrderName::Sequencer}}, info)
+        .front()
+        .record;
 }
 
 }  // namespace qvaro::test

@@ -19,4 +19,9 @@ RunRecord questionAnswerStory(std::string_view order, const std::string& answer 
 // is held back until "A" has been displayed.
 RunRecord fifoHoldBackStory();
 
+// examples/group-chat.txt under the sequencer with seed 3, as the program computes
+// it: the sequencer numbers the messages as they reach it, so by line (Lunch?,
+// Photo, Yes!, Welcome) they get the numbers 1, 4, 3, 2.
+RunRecord groupChatStory();
+
 }  // namespace qvaro::test

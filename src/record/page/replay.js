@@ -101,6 +101,19 @@
       if (e.line < 1 || e.line > messages.length) continue;
       if (bySequencer ? e.kind === 'hand-over' : e.task === senderTask(e.line)) handOverAt[e.line] = i;
     }
+    // When users send, the sequencer numbers messages as they reach it, not by their
+    // line: the table then shows each message's number from the step that gave it.
+    const showsNumbers = bySequencer && messages.some((m, k) => senderOf(k + 1) !== 0 || replyToOf(k + 1) !== 0);
+    const numberedAt = new Int32Array(messages.length + 1).fill(N);
+    const numberOf = new Float64Array(messages.length + 1);
+    if (showsNumbers) {
+      for (let i = 0; i < N; i++) {
+        const e = events[i];
+        if (e.kind !== 'sequenced' || e.line < 1 || e.line > messages.length || numberedAt[e.line] !== N) continue;
+        numberedAt[e.line] = i;
+        numberOf[e.line] = e.seq;
+      }
+    }
     // Each task's messages in the order it sent them, and what the sender had
     // displayed when it sent each: what a message depends on under causal order.
     const sentInOrder = Array.from({ length: taskCount }, () => []);
@@ -283,6 +296,7 @@
       }
       const effect = EFFECTS[e.kind];
       if (effect) effect.apply(e, r, userState(e), i);
+      if (showsNumbers && e.kind === 'sequenced' && numberedAt[e.line] === i) showNumber(e.line, true);
       undo[i] = r;
     }
 
@@ -291,6 +305,7 @@
       const r = undo[i];
       const effect = EFFECTS[e.kind];
       if (effect) effect.revert(e, r, userState(e), i);
+      if (showsNumbers && e.kind === 'sequenced' && numberedAt[e.line] === i) showNumber(e.line, false);
       if (e.task >= 0 && e.task < taskCount) {
         state.latestOfTask[e.task] = r.latest;
         if (firstSending(e, i)) {
@@ -565,6 +580,9 @@
       help: byId('qv-help'),
     };
 
+    const seqHead = byId('qv-seq-head');
+    if (seqHead) seqHead.hidden = !showsNumbers;
+
     const layerSvg = (layer) => (layer ? layer.querySelector('svg') : null);
 
     // The lanes and the layers over them at their own size in one drawing, which is
@@ -623,6 +641,11 @@
         const row = document.createElement('tr');
         if (handOverAt[index + 1] >= state.step) row.className = 'future';
         row.appendChild(element('td', '', String(index + 1)));
+        if (showsNumbers) {
+          const line = index + 1;
+          const number = numberedAt[line] < N ? String(numberOf[line]) : '\u2013';
+          row.appendChild(element('td', numberedAt[line] < state.step ? 'seq' : 'seq pending', number));
+        }
         row.appendChild(element('td', 'later', m.type));
         row.appendChild(element('td', 'word later', m.word));
         row.appendChild(element('td', 'later', index === 0 ? '\u2013' : seconds(Number(m.pause) || 0)));
@@ -641,6 +664,10 @@
     function showRow(seq, shown) {
       const row = messageRows[seq - 1];
       if (row) row.classList.toggle('future', !shown);
+    }
+    function showNumber(line, shown) {
+      const row = messageRows[line - 1];
+      if (row) row.cells[1].classList.toggle('pending', !shown);
     }
 
     // How many of the messages are Main's own.
@@ -729,18 +756,16 @@
 
     function renderPanel() {
       const latestTask = state.step > 0 ? events[state.step - 1].task : -1;
-      const handed = state.latestOfTask[MainTask] >= 0 ? events[state.latestOfTask[MainTask]].seq : 0;
       for (let task = 0; task < taskCount; task++) {
         const parts = cards[task];
         parts.card.classList.toggle('latest', task === latestTask);
         const latest = state.latestOfTask[task];
         parts.when.textContent = latest >= 0 ? 'at ' + seconds(events[latest].t) : '';
         parts.when.title = latest >= 0 ? events[latest].text : '';
-        if (task === MainTask && !bySequencer) {
+        if (task === MainTask) {
+          // Main's own messages: when users send, not every message is Main's.
           const sent = state.sentBy[MainTask];
           parts.handed.textContent = sent ? sent + ' of ' + mainMessages : 'none yet';
-        } else if (task === MainTask) {
-          parts.handed.textContent = handed ? handed + ' of ' + messages.length : 'none yet';
         } else if (task === SequencerTask) {
           parts.lastNumber.textContent = !bySequencer ? 'no (order ' + order + ')' : state.lastNumber ? String(state.lastNumber) : 'none yet';
         } else {
