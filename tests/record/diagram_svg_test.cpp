@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "cli/order_compare.h"
-#include "cli/scenario_file.h"
 #include "record/diagram_geometry.h"
 #include "record/diagram_legend.h"
 #include "record/order_story.h"
@@ -598,17 +597,8 @@ TEST_F(DiagramFiles, TenThousandMessagesAreWellFormed) {
 // A question from Main that reaches User 3 late, and User 1's answer, sent one second
 // after User 1 displays the question, under every order on one seeded network.
 std::vector<ComparedRun> questionAndAnswer() {
-    auto parsed = parseScenario("0 text Question? @0,0,4\nre 1 1 u1+0 text Yes @0,0,0\n", 3);
-    const Scenario& scenario = std::get<Scenario>(parsed);
-    RunInfo info;
-    info.seed = 3;
-    for (const MessagesQueue& m : scenario.messages) {
-        info.messages.push_back({m.incomingMessage.messageType, m.incomingMessage.message,
-                                 m.waitDuration, m.sender, m.replyTo});
-    }
-    return compareOrders(scenario.messages,
-                         ComparePlan{3, 3, scenario.copies, {AllOrders.begin(), AllOrders.end()}},
-                         info);
+    return test::comparedScenario("0 text Question? @0,0,4\nre 1 1 u1+0 text Yes @0,0,0\n",
+                                  {AllOrders.begin(), AllOrders.end()});
 }
 
 struct OrderPicture {

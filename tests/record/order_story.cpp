@@ -4,7 +4,6 @@
 #include <span>
 #include <variant>
 
-#include "cli/order_compare.h"
 #include "cli/scenario_file.h"
 
 namespace qvaro::test {
@@ -201,11 +200,9 @@ RunRecord fifoHoldBackStory() {
     return record;
 }
 
-RunRecord groupChatStory() {
-    auto parsed = parseScenario(
-        "users 3\n0 u1+0 text Lunch? @0,2,1\n0.5 u3+3 image Photo @0,0,0\n"
-        "3.5 u2+0 text Yes! @3,0,0\n0.5 text Welcome @1,0,3\n",
-        3);
+std::vector<ComparedRun> comparedScenario(const std::string& text,
+                                          const std::vector<OrderName>& orders) {
+    auto parsed = parseScenario(text, 3);
     const Scenario& scenario = std::get<Scenario>(parsed);
     RunInfo info;
     info.seed = 3;
@@ -213,8 +210,14 @@ RunRecord groupChatStory() {
         info.messages.push_back({m.incomingMessage.messageType, m.incomingMessage.message,
                                  m.waitDuration, m.sender, m.replyTo});
     }
-    return compareOrders(scenario.messages,
-                         ComparePlan{3, 3, scenario.copies, {OrderName::Sequencer}}, info)
+    return compareOrders(scenario.messages, ComparePlan{3, 3, scenario.copies, orders}, info);
+}
+
+RunRecord groupChatStory() {
+    return comparedScenario(
+               "users 3\n0 u1+0 text Lunch? @0,2,1\n0.5 u3+3 image Photo @0,0,0\n"
+               "3.5 u2+0 text Yes! @3,0,0\n0.5 text Welcome @1,0,3\n",
+               {OrderName::Sequencer})
         .front()
         .record;
 }

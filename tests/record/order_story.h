@@ -6,7 +6,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "cli/order_compare.h"
 #include "record/run_record.h"
 
 namespace qvaro::test {
@@ -18,6 +20,11 @@ RunRecord questionAnswerStory(std::string_view order, const std::string& answer 
 // Main sends "A" then "B" to its one user under fifo order; "B" arrives first and
 // is held back until "A" has been displayed.
 RunRecord fifoHoldBackStory();
+
+// A scenario file's text computed under each of `orders` with seed 3, as --compare
+// computes it.
+std::vector<ComparedRun> comparedScenario(const std::string& text,
+                                          const std::vector<OrderName>& orders);
 
 // examples/group-chat.txt under the sequencer with seed 3, as the program computes
 // it: the sequencer numbers the messages as they reach it, so by line (Lunch?,
