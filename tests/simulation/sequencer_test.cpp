@@ -82,11 +82,16 @@ TEST(Sequencer, TheTaskGivesTheKthMessageTakenSeqKForEveryUser) {
         EXPECT_EQ(got, (std::set<std::pair<std::uint64_t, std::string>>{
                            {1, "one"}, {2, "two"}, {3, "three"}}));
     }
-    // Let the task finish its last line, so that it waits idle when the test ends.
-    for (int i = 0; i < 2000; ++i) {
+    // The copies can all arrive before the task has logged its last lines: let it
+    // finish them, so that it waits idle when the test ends and the process exits.
+    const auto linesLogged = [&rig] {
         std::lock_guard lock(rig.board.m);
-        if (std::count(rig.board.outputs[1].begin(), rig.board.outputs[1].end(), '\n') == 12) break;
+        return std::count(rig.board.outputs[1].begin(), rig.board.outputs[1].end(), '\n');
+    };
+    for (int i = 0; i < 2000 && linesLogged() < 12; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    ASSERT_EQ(linesLogged(), 12);
     // Every delivery slept an image delay: 5 to 9 seconds.
     const auto sleeps = rig.sleeper.sleeps();
     ASSERT_EQ(sleeps.size(), 9u);
