@@ -83,11 +83,7 @@ bool saveScenario(const std::string& path, const std::vector<MessagesQueue>& mes
         for (std::size_t i = 0; i < notes.size(); ++i) line += (i ? "; " : "") + notes[i];
         InfoLabel.printLine(line, out);
     }
-    if (const auto failure = files.write(path, formatScenario(saved, setup))) {
-        ErrorLabel.printLine("Could not write " + path + ": " + *failure, out);
-        return false;
-    }
-    return true;
+    return files.writeOrSay(path, formatScenario(saved, setup), out);
 }
 
 }  // namespace
@@ -223,12 +219,8 @@ int main(int argc, char** argv) {
                                 out);
         filesWritten &= writeComparedDiagrams(options, runs, files, out);
         // The page holds every order compared, with a switch between them.
-        if (options.html) {
-            if (const auto failure = files.write(*options.html, renderComparePage(runs))) {
-                ErrorLabel.printLine("Could not write " + *options.html + ": " + *failure, out);
-                filesWritten = false;
-            }
-        }
+        if (options.html)
+            filesWritten &= files.writeOrSay(*options.html, renderComparePage(runs), out);
         files.writeKept(out);
         return filesWritten ? 0 : 1;
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "console/label.h"
 #include "record/diagram_geometry.h"
 #include "record/diagram_svg.h"
 
@@ -35,11 +34,8 @@ bool writeComparedDiagrams(const Options& options, const std::vector<ComparedRun
         look.spanSeconds = std::max(look.spanSeconds, runSeconds(run.record));
     bool written = true;
     for (const ComparedRun& run : runs) {
-        const std::string path = derivedDiagramName(*options.diagram, run.order);
-        if (const auto failure = files.write(path, renderDiagramSvg(run.record, look))) {
-            ErrorLabel.printLine("Could not write " + path + ": " + *failure, out);
-            written = false;
-        }
+        written &= files.writeOrSay(derivedDiagramName(*options.diagram, run.order),
+                                    renderDiagramSvg(run.record, look), out);
     }
     return written;
 }

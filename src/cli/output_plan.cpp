@@ -4,6 +4,7 @@
 
 #include "cli/compare_diagrams.h"
 #include "cli/output_file.h"
+#include "console/label.h"
 
 namespace qvaro {
 
@@ -100,6 +101,12 @@ std::optional<std::string> OutputWriter::write(const std::string& path, std::str
         return std::nullopt;
     }
     return writeFileWhole(path, bytes);
+}
+
+bool OutputWriter::writeOrSay(const std::string& path, std::string bytes, Terminal& out) {
+    const auto failure = write(path, std::move(bytes));
+    if (failure) ErrorLabel.printLine("Could not write " + path + ": " + *failure, out);
+    return !failure;
 }
 
 void OutputWriter::writeKept(Terminal& out) {

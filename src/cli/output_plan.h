@@ -54,6 +54,10 @@ public:
     // Nothing when the file was written or kept, else the reason.
     std::optional<std::string> write(const std::string& path, std::string bytes);
 
+    // The same, a failure told in one ERROR line on `out` that names the file and the
+    // reason, so that the run goes on; false when the file could not be written.
+    bool writeOrSay(const std::string& path, std::string bytes, Terminal& out);
+
     // Writes what was kept into standard output, in the order it was made, and
     // forgets it. The last thing the program writes there.
     void writeKept(Terminal& out);

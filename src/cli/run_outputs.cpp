@@ -34,20 +34,6 @@ RunInfo runInfoFor(const Options& options, const std::vector<MessagesQueue>& mes
     return info;
 }
 
-namespace {
-
-bool writeOutput(const std::optional<std::string>& path, std::string bytes, OutputWriter& files,
-                 Terminal& out) {
-    if (!path) return true;
-    if (const auto failure = files.write(*path, std::move(bytes))) {
-        ErrorLabel.printLine("Could not write " + *path + ": " + *failure, out);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool finishRun(const Options& options, const RunRecord& record, const RunEnd& run,
                OutputWriter& files, Terminal& out) {
     // What follows the board starts a line of its own.
@@ -63,11 +49,11 @@ bool finishRun(const Options& options, const RunRecord& record, const RunEnd& ru
     if (options.diagram) {
         DiagramOptions look;
         if (options.diagramWidth) look.targetWidth = *options.diagramWidth;
-        written &= writeOutput(options.diagram, renderDiagramSvg(record, look), files, out);
+        written &= files.writeOrSay(*options.diagram, renderDiagramSvg(record, look), out);
     }
-    if (options.trace) written &= writeOutput(options.trace, renderShivizTrace(record), files, out);
-    if (options.html) written &= writeOutput(options.html, renderReplayPage(record), files, out);
-    if (options.log) written &= writeOutput(options.log, std::string(run.logLines), files, out);
+    if (options.trace) written &= files.writeOrSay(*options.trace, renderShivizTrace(record), out);
+    if (options.html) written &= files.writeOrSay(*options.html, renderReplayPage(record), out);
+    if (options.log) written &= files.writeOrSay(*options.log, std::string(run.logLines), out);
     return written;
 }
 

@@ -174,8 +174,6 @@ private:
     double bottom_;
 };
 
-bool isDisplay(EventKind kind) { return isDisplayEvent(kind); }
-
 bool isArrival(EventKind kind) {
     return kind == EventKind::Displayed || kind == EventKind::HeldBack ||
            kind == EventKind::DuplicateIgnored;
@@ -230,8 +228,9 @@ void placeLabels(const RunRecord& record, DiagramLayout& layout) {
     };
     for (const std::size_t drawer : drawers) {
         const auto members = membersOf(drawer);
-        const bool display = std::any_of(members.begin(), members.end(),
-                                         [&](std::size_t i) { return isDisplay(events[i].kind); });
+        const bool display = std::any_of(members.begin(), members.end(), [&](std::size_t i) {
+            return isDisplayEvent(events[i].kind);
+        });
         const double reach = markReach(layout, drawer, display);
         const double x = layout.eventX[drawer], y = layout.eventY[drawer];
         placer.obstacle({x - Aside, y - reach, x + Aside, y + reach});
@@ -303,7 +302,7 @@ void placeLabels(const RunRecord& record, DiagramLayout& layout) {
         const auto members = membersOf(drawer);
         std::vector<std::uint64_t> shown, arrived;
         for (const std::size_t i : members) {
-            if (isDisplay(events[i].kind)) shown.push_back(events[i].seq);
+            if (isDisplayEvent(events[i].kind)) shown.push_back(events[i].seq);
             if (isArrival(events[i].kind) && !isOwnMessage(record, events[i]))
                 arrived.push_back(events[i].seq);
         }
