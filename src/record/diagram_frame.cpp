@@ -6,6 +6,7 @@
 #include "record/diagram_geometry.h"
 #include "record/diagram_legend.h"
 #include "record/diagram_style.h"
+#include "record/verdict.h"
 #include "record/xml_text.h"
 
 namespace qvaro {
@@ -208,6 +209,27 @@ void drawLanesAndAxis(SvgOut& out, const DiagramLayout& layout) {
         .raw(" font-size=\"17\" text-anchor=\"end\" font-style=\"italic\">seconds</text>\n</g>\n");
 }
 
+std::vector<std::string> unsentNotes(const RunRecord& record) {
+    std::vector<std::string> notes;
+    if (std::none_of(record.events.begin(), record.events.end(),
+                     [](const RunEvent& e) { return e.kind == EventKind::NotSent; }))
+        return notes;
+    // A chain of replies can be long: the first few say it.
+    constexpr std::size_t Named = 5;
+    const std::vector<UnsentReply> notSent = judgeRun(record).progress.notSent;
+    for (std::size_t i = 0; i < notSent.size() && i < Named; ++i) {
+        const UnsentReply& reply = notSent[i];
+        notes.push_back(reply.answered != 0
+                            ? formatText("No. %d was not sent (User %d never displayed message %d).",
+                                         {reply.line, reply.user, reply.answered})
+                            : formatText("No. %d was not sent (it answers a message never sent).",
+                                         {reply.line}));
+    }
+    if (notSent.size() > Named)
+        notes.push_back(formatText("… and %d more replies not sent.", {notSent.size() - Named}));
+    return notes;
+}
+
 void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout& layout) {
     const auto& messages = record.info.messages;
     const double top = layout.tableTop;
@@ -301,6 +323,14 @@ void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout&
             .raw(" font-style=\"italic\">")
             .escaped(formatText("… and %d more messages, not listed here (the first %d are).",
                                 {messages.size() - shown, shown}))
+            .raw("</text>\n");
+    }
+    double noteRow = static_cast<double>(shown + 1 + (messages.size() > shown ? 1 : 0));
+    for (const std::string& note : unsentNotes(record)) {
+        out.raw("<text class=\"not-sent\" x=\"24\"")
+            .attr("y", top + diagram::RowHeight * noteRow++)
+            .raw(" font-style=\"italic\">")
+            .escaped(note)
             .raw("</text>\n");
     }
     out.raw("</g>\n");

@@ -2,6 +2,9 @@
 // The pieces the diagram is drawn from, each appending its SVG elements in turn:
 // the frame (title, legend, lanes, axis, table) and the marks of the events.
 
+#include <string>
+#include <vector>
+
 #include "record/diagram_svg.h"
 #include "record/svg_out.h"
 
@@ -16,6 +19,9 @@ void drawDefinitions(SvgOut& out);
 void drawHeading(SvgOut& out, const DiagramLayout& layout);
 // One named lane per task (class "lane") and the time axis under them (class "axis").
 void drawLanesAndAxis(SvgOut& out, const DiagramLayout& layout);
+// The lines under the table that name the replies never sent: "No. 2 was not
+// sent (User 1 never displayed message 1)."; none when every message was sent.
+std::vector<std::string> unsentNotes(const RunRecord& record);
 // The table of messages under the lanes (class "messages").
 void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout& layout);
 // Hold-back bars, arrows, arrival dots, display marks and their labels.

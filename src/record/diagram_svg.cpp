@@ -119,9 +119,10 @@ DiagramLayout layoutDiagram(const RunRecord& record, const DiagramOptions& optio
         layout.tableTop = layout.plotBottom + TableGap;
         const std::size_t rows = std::min(record.info.messages.size(), TableRows);
         const bool more = record.info.messages.size() > TableRows;
-        layout.height =
-            std::ceil(layout.tableTop + RowHeight * static_cast<double>(rows + 1 + (more ? 1 : 0)) +
-                      BottomRoom);
+        const std::size_t notes = unsentNotes(record).size();
+        layout.height = std::ceil(
+            layout.tableTop +
+            RowHeight * static_cast<double>(rows + 1 + (more ? 1 : 0) + notes) + BottomRoom);
     }
     layout.arrowScale = arrowScaleFor(record, plot);
     placeLabels(record, layout);

@@ -73,6 +73,8 @@ const char* eventKindName(EventKind kind) {
             return "final priority sent";
         case EventKind::FinalReceived:
             return "final priority received";
+        case EventKind::NotSent:
+            return "not sent";
     }
     return "event";
 }

@@ -42,6 +42,9 @@ enum class EventKind : std::uint8_t {
     ProposalReceived,  // Sender: took the proposal of `user` (a receive)
     FinalSent,         // Sender: told `user` the agreed priority (a send)
     FinalReceived,     // User: learnt the agreed priority (a receive, or local for its own)
+    // A reply its user never sent, since it never displayed what the reply answers
+    // (seq: that message as the run numbers it, 0 when it was never sent either).
+    NotSent,
 };
 
 // Whether the event is a user displaying a message.

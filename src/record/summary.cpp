@@ -210,22 +210,24 @@ std::string renderSummary(const RunRecord& record, int consoleWidth) {
         rows.push_back(std::move(row));
     }
 
+    const Verdict verdict = judgeRun(record);
+    // The run's messages are those sent: a reply never sent is named apart.
+    const std::size_t sent = verdict.progress.messages;
     std::int64_t duration = 0;
     for (const RunEvent& event : record.events) duration = std::max(duration, event.instant);
-    std::string run =
-        formatText("Run: %d %s in %s s", {record.info.messages.size(),
-                                          record.info.messages.size() == 1 ? "message" : "messages",
-                                          tenthsOfSeconds(duration)});
+    std::string run = formatText("Run: %d %s in %s s", {sent, sent == 1 ? "message" : "messages",
+                                                        tenthsOfSeconds(duration)});
     if (record.info.seed) run += formatText(", seed %d", {*record.info.seed});
     if (record.info.speed) run += formatText(", speed %v", {*record.info.speed});
     run += ".";
 
-    const Verdict verdict = judgeRun(record);
-    const std::string text =
+    std::string text =
         InfoLabel.render(tableText(rows)) + "\n" + InfoLabel.render(run) + "\n" +
         (verdict.agreement.held ? SuccessLabel : ErrorLabel).render(agreementSentence(verdict)) +
         "\n" +
         (verdict.progress.complete ? SuccessLabel : ErrorLabel).render(progressSentence(verdict));
+    if (const std::string notSent = notSentSentence(verdict); !notSent.empty())
+        text += "\n" + ErrorLabel.render(notSent);
     return centreForWidth(text, consoleWidth);
 }
 

@@ -93,12 +93,29 @@ Verdict judgeRun(const RunRecord& record) {
     }
 
     Progress& progress = verdict.progress;
-    progress.messages = record.info.messages.size();
+    const std::size_t lines = record.info.messages.size();
+    std::set<std::uint64_t> unsentLines;
+    for (const RunEvent& event : record.events) {
+        if (event.kind != EventKind::NotSent || event.line < 1 || event.line > lines) continue;
+        if (unsentLines.insert(event.line).second)
+            progress.notSent.push_back({event.line, userOfTask(event.task), event.seq});
+    }
+    std::sort(progress.notSent.begin(), progress.notSent.end(),
+              [](const UnsentReply& a, const UnsentReply& b) { return a.line < b.line; });
+    progress.messages = lines - unsentLines.size();
+    // What every user is due to display: the sequencer numbers what was sent
+    // 1, 2, 3, ...; the other orders name a message by its line.
+    std::vector<std::uint64_t> due;
+    due.reserve(progress.messages);
+    for (std::uint64_t k = 1; due.size() < progress.messages; ++k) {
+        if (record.info.order == "sequencer" || unsentLines.count(k) == 0) due.push_back(k);
+    }
     for (std::size_t u = 0; u < users; ++u) {
         const std::set<std::uint64_t> shown(displayed[u].begin(), displayed[u].end());
-        std::uint64_t first = 1;
-        while (shown.count(first) > 0) ++first;
-        if (first > progress.messages) continue;
+        const auto missing = std::find_if(due.begin(), due.end(),
+                                          [&shown](std::uint64_t k) { return shown.count(k) == 0; });
+        if (missing == due.end()) continue;
+        const std::uint64_t first = *missing;
         progress.complete = false;
         const bool holdsLater = !held[u].empty() && *held[u].rbegin() > first;
         progress.stopped.push_back({static_cast<int>(u) + 1, displayed[u].size(), first,
@@ -128,6 +145,24 @@ std::string agreementSentence(const Verdict& verdict) {
     return formatText(
         "Agreement held: all %d users displayed the %d %s in the same order.",
         {verdict.users, verdict.progress.messages, messagesWord(verdict.progress.messages)});
+}
+
+std::string notSentSentence(const Verdict& verdict) {
+    const std::vector<UnsentReply>& notSent = verdict.progress.notSent;
+    if (notSent.empty()) return {};
+    // A chain of replies can be long: the first few say it.
+    constexpr std::size_t Named = 5;
+    std::string text = "Not sent: ";
+    for (std::size_t i = 0; i < notSent.size() && i < Named; ++i) {
+        const UnsentReply& reply = notSent[i];
+        if (i > 0) text += "; ";
+        text += formatText("reply No. %d (", {reply.line});
+        text += reply.answered != 0 ? formatText("User %d never displayed message %d)",
+                                                 {reply.user, reply.answered})
+                                    : std::string("it answers a message never sent)");
+    }
+    if (notSent.size() > Named) text += formatText("; and %d more", {notSent.size() - Named});
+    return text + ".";
 }
 
 std::string progressSentence(const Verdict& verdict) {

@@ -1,7 +1,8 @@
 #pragma once
 // What a run achieved, judged from its record in messages, as two properties apart:
 // agreement (every user's displayed messages are the start of one common order) and
-// progress (every user displayed every message). A copy lost without recovery stops
+// progress (every user displayed every message that was sent: a reply whose user
+// never displayed what it answers was never sent, and is named apart). A copy lost without recovery stops
 // progress and leaves agreement whole; a user that displays out of order breaks
 // agreement. The summary and the replay page both say the run's end in these words.
 
@@ -39,10 +40,18 @@ struct StoppedUser {
     bool knowsOfIt = false;
 };
 
+// A reply that was never sent: its user never displayed what it answers.
+struct UnsentReply {
+    std::uint64_t line = 0;      // its place in the scenario, from 1
+    int user = 0;                // who would have sent it
+    std::uint64_t answered = 0;  // what it answers, as the run numbers it; 0 never sent either
+};
+
 struct Progress {
     bool complete = true;
-    std::size_t messages = 0;          // in the scenario
+    std::size_t messages = 0;          // sent: in the scenario, less the replies never sent
     std::vector<StoppedUser> stopped;  // by user
+    std::vector<UnsentReply> notSent;  // by line
 };
 
 struct Verdict {
@@ -65,5 +74,8 @@ std::string userList(const std::vector<int>& users);
 std::string agreementSentence(const Verdict& verdict);
 // "Progress complete: ..." or "Progress stopped: User 2 after 1 of 3 messages, ..."
 std::string progressSentence(const Verdict& verdict);
+// "Not sent: reply No. 2 (User 1 never displayed message 1)."; empty when every
+// message was sent.
+std::string notSentSentence(const Verdict& verdict);
 
 }  // namespace qvaro

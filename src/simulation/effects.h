@@ -35,6 +35,10 @@ struct Outgoing {
         // priority's number.
         Proposal,  // `user` proposes a priority to the message's sender
         Final,     // the message's sender tells `user` the agreed priority, proposed by `by`
+        // With recovery: the sequencer starts waiting for quiet after giving
+        // message.seq; if it gives no other number meanwhile, it tells every
+        // user that number again.
+        Quiet,
     };
     Kind kind = Kind::Copy;
     int user = 0;

@@ -45,15 +45,23 @@ Effects sequencerTakes(SequencerState& state, const IncomingMessage& incoming,
     if (input.announceAt != 0 && seq == input.announceAt) {
         // Copies lost at the tail leave no gap to notice: every user learns
         // which number is the last.
-        for (int user = 1; user <= input.users; ++user) {
-            MulticastMessage announcement{seq, "", ""};
-            announcement.kind = CopyKind::LastSeq;
-            effects.sends.push_back(Outgoing{Outgoing::Kind::Announcement, user, announcement});
-            logLine(
-                effects, InfoLabel,
+        Effects announced = sequencerAnnounces(state, input);
+        for (BoardLine& line : announced.lines) effects.lines.push_back(std::move(line));
+        for (Outgoing& out : announced.sends) effects.sends.push_back(std::move(out));
+    }
+    return effects;
+}
+
+Effects sequencerAnnounces(const SequencerState& state, const SequencerInput& input) {
+    Effects effects;
+    const std::uint64_t seq = state.seq;
+    for (int user = 1; user <= input.users; ++user) {
+        MulticastMessage announcement{seq, "", ""};
+        announcement.kind = CopyKind::LastSeq;
+        effects.sends.push_back(Outgoing{Outgoing::Kind::Announcement, user, announcement});
+        logLine(effects, InfoLabel,
                 formatText("SENT LAST SEQ %d TO USER %d, Timestamp %v", {seq, user, input.stamp}),
                 EventKind::LastSeqSent, user, seq, 0, {}, {}, input.at, 0);
-        }
     }
     return effects;
 }

@@ -45,6 +45,9 @@ struct SequencerInput {
 Effects sequencerTakes(SequencerState& state, const IncomingMessage& incoming,
                        const SequencerInput& input);
 
+// Tells every user the last number given, state.seq.
+Effects sequencerAnnounces(const SequencerState& state, const SequencerInput& input);
+
 // Answers user's request for seq, sending number `attempt`, which arrived at
 // input.at: logs it and sends the kept copy again. Nothing for a number it never gave.
 Effects sequencerAnswers(const SequencerState& state, int user, std::uint64_t seq, int attempt,

@@ -60,7 +60,12 @@ std::string hostOf(TaskIndex task) {
 // whoever sent it.
 std::vector<std::map<std::string, std::uint64_t>> clocksByTheRules(const RunRecord& record) {
     const auto& events = record.events;
-    auto sendOf = [&events](std::size_t i) -> std::ptrdiff_t {
+    // How many events before `i` are like it.
+    auto sameBefore = [&events](std::size_t i, const auto& like) {
+        return std::count_if(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(i),
+                             like);
+    };
+    auto sendOf = [&events, &sameBefore](std::size_t i) -> std::ptrdiff_t {
         const RunEvent& r = events[i];
         for (std::size_t j = 0; j < events.size(); ++j) {
             const RunEvent& s = events[j];
@@ -80,8 +85,16 @@ std::vector<std::map<std::string, std::uint64_t>> clocksByTheRules(const RunReco
                 s.kind == EventKind::ResendRequested && s.seq == r.seq && s.task - 1 == r.user &&
                 s.attempt == r.attempt)
                 return static_cast<std::ptrdiff_t>(j);
+            // The sequencer tells a number again after a quiet spell: the k-th
+            // announcement of a number a user learns is the k-th sent to it.
             if (r.kind == EventKind::LastSeqReceived && s.kind == EventKind::LastSeqSent &&
-                s.user == r.task - 1)
+                s.user == r.task - 1 && s.seq == r.seq &&
+                sameBefore(j, [&](const RunEvent& e) {
+                    return e.kind == EventKind::LastSeqSent && e.user == s.user && e.seq == s.seq;
+                }) == sameBefore(i, [&](const RunEvent& e) {
+                    return e.kind == EventKind::LastSeqReceived && e.task == r.task &&
+                           e.seq == r.seq;
+                }))
                 return static_cast<std::ptrdiff_t>(j);
             // The agreement: a proposal from the user who made it, a final priority
             // to the user who learns it.

@@ -110,6 +110,8 @@ TEST(LostCopies, WithRecoveryTheGapIsAskedForAndFilled) {
               " INFO  RECEIVED MESSAGE AND ADDED TO BUFFER, T, Seq 3, Type text, C\n"
               " INFO  RECEIVED LAST SEQ 3, T\n"
               " INFO  REQUEST RESEND, T, Seq 2\n"
+              // The sequencer has numbered nothing for 14 s: it tells the last number again.
+              " INFO  RECEIVED LAST SEQ 3, T\n"
               " SUCCESS  RECEIVED MESSAGE AND DISPLAY, T, Seq 2, Type text, B\n"
               " SUCCESS  DISPLAY FROM BUFFER, T, Seq 3, Type text, C\n")
         << story.sections[3];
@@ -138,6 +140,8 @@ TEST(LostCopies, ALostLastCopyIsFoundThroughTheAnnouncement) {
     EXPECT_EQ(story.sections[2],
               " SUCCESS  RECEIVED MESSAGE AND DISPLAY, T, Seq 1, Type text, A\n"
               " INFO  LOST IN TRANSIT, T, Seq 2, Type text, B\n"
+              " INFO  RECEIVED LAST SEQ 2, T\n"
+              // Told again after 14 s without a number, before the user's own wait ends.
               " INFO  RECEIVED LAST SEQ 2, T\n"
               " INFO  REQUEST RESEND, T, Seq 2\n"
               " SUCCESS  RECEIVED MESSAGE AND DISPLAY, T, Seq 2, Type text, B\n")

@@ -98,7 +98,7 @@
     const handOverAt = new Int32Array(messages.length + 1).fill(N);
     for (let i = N - 1; i >= 0; i--) {
       const e = events[i];
-      if (e.line < 1 || e.line > messages.length) continue;
+      if (e.line < 1 || e.line > messages.length || e.kind === 'not sent') continue;
       if (bySequencer ? e.kind === 'hand-over' : e.task === senderTask(e.line)) handOverAt[e.line] = i;
     }
     // When users send, the sequencer numbers messages as they reach it, not by their
@@ -535,6 +535,8 @@
       'duplicate ignored': (e, s) => 'User ' + userOfTask(e.task) + ' ignores copy ' + e.seq + ': it ' +
         (s && s.buffer.has(e.seq) ? 'already holds it in its buffer.' : 'has displayed it already.'),
       'stuck': (e) => 'User ' + userOfTask(e.task) + ' is stuck waiting for copy ' + e.seq + ': nothing more can come.',
+      'not sent': (e) => 'User ' + userOfTask(e.task) + ' never sends message No. ' + e.line + ', its reply: ' +
+        (e.seq > 0 ? 'it never displayed message ' + e.seq + '.' : 'it answers a message that was never sent.'),
     };
 
     function sentence() {
@@ -552,7 +554,7 @@
     // The verdicts come with the data, in the summary's words.
     function endNote() {
       const verdict = data.verdict || {};
-      const said = [verdict.agreement, verdict.progress].filter((t) => typeof t === 'string');
+      const said = [verdict.agreement, verdict.progress, verdict.notSent].filter((t) => typeof t === 'string');
       return 'End of the run. ' + said.join(' ');
     }
 

@@ -41,6 +41,9 @@ public:
     virtual Effects arrive(const Outgoing& parcel, const OrderInput& input) = 0;
     // Nothing more can arrive: the users still waiting say what for.
     virtual Effects end(const OrderInput& input) = 0;
+    // Whether what this order still has on its way can only repeat what every
+    // task already knows (an order that repeats nothing is always settled).
+    virtual bool settled() const { return true; }
 };
 
 std::unique_ptr<Order> makeOrder(OrderName order, const OrderSetup& setup);

@@ -3,6 +3,7 @@
 // user displays the numbers in sequence, asking again for missing ones when the
 // run recovers losses.
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -56,6 +57,8 @@ public:
             case Outgoing::Kind::Announcement:
             case Outgoing::Kind::Timer:
                 return userTakes(parcel.user, parcel.message, input);
+            case Outgoing::Kind::Quiet:
+                return quiet(parcel.message.seq, input);
             case Outgoing::Kind::Proposal:
             case Outgoing::Kind::Final:
                 break;
@@ -63,8 +66,18 @@ public:
         return {};
     }
 
+    // Whether telling the users the last number again would tell one of them
+    // something: a user that has not displayed it and has not learnt of it.
+    bool settled() const override {
+        const std::uint64_t last = sequencer_.seq;
+        return std::all_of(users_.begin(), users_.end(), [last](const UserState& user) {
+            return user.localSeq >= last || user.noticedBelow > last;
+        });
+    }
+
     Effects end(const OrderInput& input) override {
-        MulticastMessage question{setup_.messages, "", ""};
+        // Every number given is due; a reply that was never sent got none.
+        MulticastMessage question{sequencer_.seq, "", ""};
         question.kind = CopyKind::StuckCheck;
         Effects effects;
         for (int user = 1; user <= setup_.users; ++user) {
@@ -90,7 +103,29 @@ private:
         sequencerInput.line = line;
         sequencerInput.sender = sender;
         sequencerInput.announceAt = setup_.recover ? setup_.messages : 0;
-        return sequencerTakes(sequencer_, message, sequencerInput);
+        Effects effects = sequencerTakes(sequencer_, message, sequencerInput);
+        if (setup_.recover) effects.sends.push_back(quietTimer());
+        return effects;
+    }
+
+    // The sequencer waits for quiet after its latest number: a copy of the last
+    // message lost, or a message nobody can know was coming (a reply), leaves no
+    // gap for a user to notice until it hears that number.
+    Outgoing quietTimer() const {
+        MulticastMessage last{sequencer_.seq, "", ""};
+        return Outgoing{Outgoing::Kind::Quiet, 0, last};
+    }
+
+    Effects quiet(std::uint64_t givenLast, const OrderInput& input) {
+        // A number given since then started a wait of its own.
+        if (givenLast != sequencer_.seq) return {};
+        SequencerInput sequencerInput;
+        sequencerInput.users = setup_.users;
+        sequencerInput.stamp = input.stamp;
+        sequencerInput.at = input.at;
+        Effects effects = sequencerAnnounces(sequencer_, sequencerInput);
+        effects.sends.push_back(quietTimer());
+        return effects;
     }
 
     Effects userTakes(int user, const MulticastMessage& message, const OrderInput& input) {

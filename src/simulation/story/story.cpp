@@ -4,6 +4,8 @@
 #include <tuple>
 #include <utility>
 
+#include "console/format.h"
+#include "console/label.h"
 #include "simulation/run_time.h"
 
 namespace qvaro {
@@ -34,13 +36,15 @@ Story::Story(const std::vector<MessagesQueue>& messages, StoryPlan plan)
         }
     }
     sendsAt_ = handoverInstants(pauses);
-    displaysLeft_ =
-        static_cast<std::uint64_t>(messages.size()) * static_cast<std::uint64_t>(plan_.users);
+    sent_.assign(messages.size(), false);
+    numbers_.assign(messages.size(), 0);
     over_ = messages.empty();
 }
 
 void Story::push(Step step) {
     step.order = queued_++;
+    if (step.kind == Kind::Quiet) ++quietQueued_;
+    if (step.kind == Kind::Send) ++repliesQueued_;
     queue_.push(std::move(step));
 }
 
@@ -60,10 +64,21 @@ bool Story::sendIsNext() const {
     return !(sendStep(timed_[nextSend_]) > queue_.top());
 }
 
+bool Story::endsNow() const {
+    if (sendIsNext()) return false;
+    if (queue_.empty()) return true;
+    return repliesQueued_ == 0 && quietQueued_ == queue_.size() && order_->settled();
+}
+
+bool Story::complete() const {
+    return nextSend_ >= timed_.size() && repliesQueued_ == 0 &&
+           displays_ >= sentCount_ * static_cast<std::uint64_t>(plan_.users);
+}
+
 std::int64_t Story::nextInstant() const {
+    if (endsNow()) return lastAt_;
     if (sendIsNext()) return sendsAt_[timed_[nextSend_]];
-    if (!queue_.empty()) return queue_.top().at;
-    return lastAt_;
+    return queue_.top().at;
 }
 
 std::vector<BoardLine> Story::step(std::int64_t stamp) {
@@ -73,28 +88,65 @@ std::vector<BoardLine> Story::step(std::int64_t stamp) {
         begun_ = true;
         follow(order_->begin(OrderInput{stamp, nextInstant()}), nextInstant(), lines);
     }
+    if (endsNow()) {
+        finish(stamp, lines);
+        return lines;
+    }
     if (sendIsNext()) {
         const Step step = sendStep(timed_[nextSend_++]);
         take(step, stamp, lines);
-    } else if (!queue_.empty()) {
+    } else {
         const Step step = queue_.top();
         queue_.pop();
+        if (step.kind == Kind::Quiet) --quietQueued_;
+        if (step.kind == Kind::Send) --repliesQueued_;
         take(step, stamp, lines);
-    } else {
-        // Nothing more can happen: the users still waiting say what for.
-        for (BoardLine& line : order_->end(OrderInput{stamp, lastAt_}).lines)
-            lines.push_back(std::move(line));
-        over_ = true;
-        return lines;
     }
-    if (displaysLeft_ == 0) over_ = true;
+    if (complete()) over_ = true;
     return lines;
+}
+
+void Story::finish(std::int64_t stamp, std::vector<BoardLine>& lines) {
+    for (BoardLine& line : order_->end(OrderInput{stamp, lastAt_}).lines)
+        lines.push_back(std::move(line));
+    for (std::size_t i = 0; i < messages_.size(); ++i) {
+        if (sent_[i]) continue;
+        const MessagesQueue& entry = messages_[i];
+        const std::uint64_t answered = entry.replyTo;
+        // What its sender never displayed: the number the sequencer gave it, or
+        // under the other orders its line; nothing when it was never sent either.
+        std::uint64_t shown = 0;
+        if (answered >= 1 && answered <= sent_.size() && sent_[answered - 1]) {
+            shown = plan_.order == OrderName::Sequencer ? numbers_[answered - 1] : answered;
+        }
+        const IncomingMessage& message = entry.incomingMessage;
+        RunEvent event{userTask(entry.sender),
+                       EventKind::NotSent,
+                       entry.sender,
+                       shown,
+                       0,
+                       message.messageType,
+                       message.message,
+                       lastAt_,
+                       {}};
+        event.line = i + 1;
+        std::string text =
+            shown != 0 ? formatText("NOT SENT, never displayed message %d, Type %s, %s",
+                                    {shown, message.messageType, message.message})
+                       : formatText("NOT SENT, answers a message never sent, Type %s, %s",
+                                    {message.messageType, message.message});
+        lines.push_back(BoardLine{senderSection(entry.sender), &InfoLabel, std::move(text),
+                                  std::move(event)});
+    }
+    over_ = true;
 }
 
 void Story::take(const Step& step, std::int64_t stamp, std::vector<BoardLine>& lines) {
     lastAt_ = step.at;
     const OrderInput input{stamp, step.at};
     if (step.kind == Kind::Send) {
+        sent_[step.key - 1] = true;
+        ++sentCount_;
         follow(order_->send(messages_[step.key - 1], step.key, input), step.at, lines);
     } else {
         follow(order_->arrive(step.parcel, input), step.at, lines);
@@ -102,9 +154,12 @@ void Story::take(const Step& step, std::int64_t stamp, std::vector<BoardLine>& l
 }
 
 void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lines) {
-    displaysLeft_ -=
-        std::min<std::uint64_t>(displaysLeft_, static_cast<std::uint64_t>(effects.displayed));
+    displays_ += static_cast<std::uint64_t>(std::max(0, effects.displayed));
     for (BoardLine& line : effects.lines) {
+        const std::uint64_t numbered = line.event.line;
+        if (line.event.kind == EventKind::Sequenced && numbered >= 1 &&
+            numbered <= numbers_.size())
+            numbers_[numbered - 1] = line.event.seq;
         if (!replies_.empty() && isDisplayEvent(line.event.kind)) {
             const auto [first, last] =
                 replies_.equal_range({line.event.line, userOfTask(line.event.task)});
@@ -164,6 +219,10 @@ void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lin
                 step.at = finalArrival(plan_, out.message.line, out.user, at);
                 step.kind = Kind::Final;
                 step.key = out.message.line;
+                break;
+            case Outgoing::Kind::Quiet:
+                step.at = later(at, plan_.resendAfter);
+                step.kind = Kind::Quiet;
                 break;
         }
         out.message.arrivesAt = step.at;

@@ -6,8 +6,9 @@
 // state, asked of the run's order of delivery. A reply is sent its pause after
 // its user displays the message it answers. The story ends with
 // the step in which the last message is displayed; when nothing more can
-// happen before that, the users still waiting say so at the instant of the last
-// step. Nothing here waits or draws: the live run paces the steps and shows
+// happen before that but repeats (the sequencer telling its last number again),
+// the users still waiting say so at the instant of the last step, and each reply
+// that was never sent says why. Nothing here waits or draws: the live run paces the steps and shows
 // their lines, a computation takes them as fast as it can, and both tell the
 // same story.
 
@@ -47,7 +48,8 @@ private:
         Announcement,
         Timer,
         Proposal,
-        Final
+        Final,
+        Quiet
     };
     struct Step {
         std::int64_t at = 0;
@@ -64,6 +66,13 @@ private:
     // Whether the next scenario send goes before the queue's first step.
     bool sendIsNext() const;
     Step sendStep(std::size_t index) const;
+    // Whether nothing but repeats of what every task knows could happen next.
+    bool endsNow() const;
+    // Ends the story: the users still waiting say what for, and the replies
+    // that were never sent say why.
+    void finish(std::int64_t stamp, std::vector<BoardLine>& lines);
+    // Whether every message sent is displayed everywhere and no more will be sent.
+    bool complete() const;
     void take(const Step& step, std::int64_t stamp, std::vector<BoardLine>& lines);
     // Queues what a task sent at `at`, and keeps its lines; queues the replies
     // its displays call for.
@@ -79,8 +88,14 @@ private:
     std::multimap<std::pair<std::uint64_t, int>, std::uint64_t> replies_;
     std::priority_queue<Step, std::vector<Step>, std::greater<>> queue_;
     std::uint64_t queued_ = 0;
+    std::size_t quietQueued_ = 0;   // Quiet steps in the queue
+    std::size_t repliesQueued_ = 0;  // Send steps in the queue
+    std::vector<bool> sent_;         // by line - 1
+    std::uint64_t sentCount_ = 0;
+    std::uint64_t displays_ = 0;
+    // The number the sequencer gave each line (by line - 1), 0 for none yet.
+    std::vector<std::uint64_t> numbers_;
     bool begun_ = false;
-    std::uint64_t displaysLeft_ = 0;
     std::int64_t lastAt_ = 0;
     bool over_ = false;
 };
