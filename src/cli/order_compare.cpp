@@ -17,7 +17,7 @@ std::vector<ComparedRun> compareOrders(const std::vector<MessagesQueue>& message
         story.order = order;
         ComparedRun run{std::string(orderNameText(order)), RunRecord{info, {}}};
         run.record.info.order = run.order;
-        run.record.events = computeStory(messages, story);
+        run.record.events = computeRunTimeStory(messages, story);
         runs.push_back(std::move(run));
     }
     return runs;

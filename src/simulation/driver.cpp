@@ -50,8 +50,8 @@ void runTasks(const std::vector<MessagesQueue>& messages, RunState& state,
         ++handed;
         if (entry.waitDuration > 0) deps.sleeper.sleepFor(entry.waitDuration);
         state.msgChan.send(entry.incomingMessage);
-        show(reporter,
-             mainHandsOver(entry.incomingMessage, SendInput{handed, deps.clock.nowSeconds(), 0}));
+        const std::string stamp = wallClockStamp(deps.clock.nowSeconds());
+        show(reporter, mainHandsOver(entry.incomingMessage, SendInput{handed, stamp, 0}));
     }
     state.wg.wait();
 }
@@ -84,8 +84,12 @@ void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
         plan.order != OrderName::Sequencer) {
         const std::uint64_t seed =
             plan.seed.value_or(SplitMixRandom(static_cast<std::uint64_t>(time.startWall)).next());
-        Story story(messages, StoryPlan{seed, users, plan.copies, plan.loss, plan.recover,
-                                        plan.resendAfter, plan.order});
+        StoryPlan storyPlan{seed,        users,           plan.copies, plan.loss,
+                            plan.recover, plan.resendAfter, plan.order};
+        // Its lines carry run time, the time of the pictures, with as many
+        // decimals as the whole story needs.
+        storyPlan.runTimeDecimals = storyDecimals(messages, storyPlan);
+        Story story(messages, storyPlan);
         tellLive(story, reporter, time, deps.sleeper);
     } else {
         runTasks(messages, state, deps, reporter, users);

@@ -16,7 +16,7 @@ BoardLine mainHandsOver(const IncomingMessage& message, const SendInput& input) 
                    {}};
     event.line = input.line;
     return BoardLine{MainSection, &SuccessLabel,
-                     formatText("SENT MESSAGE, Timestamp %v, Type %s, %s",
+                     formatText("SENT MESSAGE, %s, Type %s, %s",
                                 {input.stamp, message.messageType, message.message}),
                      std::move(event)};
 }
@@ -26,7 +26,7 @@ BoardLine userSends(int user, const IncomingMessage& message, const SendInput& i
                    message.messageType, message.message,     input.at, {}};
     event.line = input.line;
     return BoardLine{2 + user - 1, &SuccessLabel,
-                     formatText("SENT MESSAGE TO SEQUENCER, Timestamp %v, Type %s, %s",
+                     formatText("SENT MESSAGE TO SEQUENCER, %s, Type %s, %s",
                                 {input.stamp, message.messageType, message.message}),
                      std::move(event)};
 }

@@ -3,6 +3,7 @@
 // once; a user puts it on the uplink to the sequencer.
 
 #include <cstdint>
+#include <string_view>
 
 #include "simulation/effects.h"
 #include "simulation/messages.h"
@@ -14,7 +15,9 @@ inline constexpr int MainSection = 0;
 
 struct SendInput {
     std::uint64_t line = 0;  // the message's line in the scenario, from 1
-    std::int64_t stamp = 0;  // wall-clock seconds for the board line
+    // When, as board lines say it: "Timestamp 1797369196" (wall-clock seconds) or
+    // "at 2.5 s" (run time).
+    std::string_view stamp;
     std::int64_t at = 0;     // run-time instant
 };
 

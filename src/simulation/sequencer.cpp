@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "console/label.h"
+#include "simulation/run_time.h"
 
 namespace qvaro {
 
@@ -27,8 +28,8 @@ Effects sequencerTakes(SequencerState& state, const IncomingMessage& incoming,
     const std::uint64_t seq = ++state.seq;
     const std::string received =
         input.sender == 0
-            ? formatText("RECEIVED MESSAGE, Timestamp %v, Type %s, %s", {input.stamp, type, word})
-            : formatText("RECEIVED MESSAGE FROM USER %d, Timestamp %v, Type %s, %s",
+            ? formatText("RECEIVED MESSAGE, %s, Type %s, %s", {input.stamp, type, word})
+            : formatText("RECEIVED MESSAGE FROM USER %d, %s, Type %s, %s",
                          {input.sender, input.stamp, type, word});
     logLine(effects, InfoLabel, received, EventKind::Sequenced, input.sender, seq, 0, type, word,
             input.at, input.line);
@@ -38,7 +39,7 @@ Effects sequencerTakes(SequencerState& state, const IncomingMessage& incoming,
     for (int user = 1; user <= input.users; ++user) {
         effects.sends.push_back(Outgoing{Outgoing::Kind::Copy, user, copy});
         logLine(effects, SuccessLabel,
-                formatText("SENT MESSAGE TO USER %d, Timestamp %v, Seq %d, Type %s, %s",
+                formatText("SENT MESSAGE TO USER %d, %s, Seq %d, Type %s, %s",
                            {user, input.stamp, seq, type, word}),
                 EventKind::CopySent, user, seq, 0, type, word, input.at, input.line);
     }
@@ -60,7 +61,7 @@ Effects sequencerAnnounces(const SequencerState& state, const SequencerInput& in
         announcement.kind = CopyKind::LastSeq;
         effects.sends.push_back(Outgoing{Outgoing::Kind::Announcement, user, announcement});
         logLine(effects, InfoLabel,
-                formatText("SENT LAST SEQ %d TO USER %d, Timestamp %v", {seq, user, input.stamp}),
+                formatText("SENT LAST SEQ %d TO USER %d, %s", {seq, user, input.stamp}),
                 EventKind::LastSeqSent, user, seq, 0, {}, {}, input.at, 0);
     }
     return effects;
@@ -72,7 +73,7 @@ Effects sequencerAnswers(const SequencerState& state, int user, std::uint64_t se
     if (seq == 0 || seq > state.kept.size()) return effects;
     const MulticastMessage& kept = state.kept[seq - 1];
     logLine(effects, InfoLabel,
-            formatText("RECEIVED RESEND REQUEST FROM USER %d, Timestamp %v, Seq %d, Type %s, %s",
+            formatText("RECEIVED RESEND REQUEST FROM USER %d, %s, Seq %d, Type %s, %s",
                        {user, input.stamp, kept.seq, kept.messageType, kept.message}),
             EventKind::ResendRequestReceived, user, kept.seq, attempt, kept.messageType,
             kept.message, input.at, kept.line);
@@ -80,7 +81,7 @@ Effects sequencerAnswers(const SequencerState& state, int user, std::uint64_t se
     copy.attempt = attempt;
     effects.sends.push_back(Outgoing{Outgoing::Kind::Copy, user, copy});
     logLine(effects, SuccessLabel,
-            formatText("RESENT MESSAGE TO USER %d, Timestamp %v, Seq %d, Type %s, %s",
+            formatText("RESENT MESSAGE TO USER %d, %s, Seq %d, Type %s, %s",
                        {user, input.stamp, kept.seq, kept.messageType, kept.message}),
             EventKind::CopyResent, user, kept.seq, attempt, kept.messageType, kept.message,
             input.at, kept.line);
@@ -91,7 +92,8 @@ void sequenceMessage(SequencerState& state, const IncomingMessage& incoming,
                      MulticastList multicast, const Reporter& reporter, const LinkDeps& link) {
     SequencerInput input;
     input.users = static_cast<int>(multicast.size());
-    input.stamp = reporter.clock.nowSeconds();
+    const std::string stamp = wallClockStamp(reporter.clock.nowSeconds());
+    input.stamp = stamp;
     const Effects effects = sequencerTakes(state, incoming, input);
     // Each copy leaves before its line is logged, as its delivery starts.
     std::size_t next = 0;

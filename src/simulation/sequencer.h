@@ -4,6 +4,7 @@
 // that it can send a copy again when a user asks.
 
 #include <cstdint>
+#include <string_view>
 #include <memory>
 #include <span>
 #include <vector>
@@ -31,7 +32,9 @@ struct SequencerState {
 // How one message reaches the sequencer.
 struct SequencerInput {
     int users = 3;
-    std::int64_t stamp = 0;  // wall-clock seconds for the board lines
+    // When, as board lines say it: "Timestamp 1797369196" (wall-clock seconds) or
+    // "at 2.5 s" (run time).
+    std::string_view stamp;
     std::int64_t at = 0;     // run-time instant
     std::uint64_t line = 0;  // the message's line in the scenario, from 1; 0 unknown
     int sender = 0;          // 0 Main, u User u

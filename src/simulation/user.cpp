@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "console/label.h"
+#include "simulation/run_time.h"
 
 namespace qvaro {
 
@@ -93,7 +94,7 @@ std::string heldBackList(const UserState& state) {
 
 void display(UserState& state, const MulticastMessage& msg, UserLog& log) {
     state.localSeq = msg.seq;
-    log.copyLine(SuccessLabel, "RECEIVED MESSAGE AND DISPLAY, Timestamp %v, Seq %d, Type %s, %s",
+    log.copyLine(SuccessLabel, "RECEIVED MESSAGE AND DISPLAY, %s, Seq %d, Type %s, %s",
                  msg, EventKind::Displayed);
     ++log.effects.displayed;
     // Drains the buffer's front; the displayed copies leave it in one step at
@@ -101,7 +102,7 @@ void display(UserState& state, const MulticastMessage& msg, UserLog& log) {
     std::size_t drained = 0;
     while (drained < state.buffer.size() && state.buffer[drained].seq == state.localSeq + 1) {
         ++state.localSeq;
-        log.copyLine(SuccessLabel, "DISPLAY FROM BUFFER, Timestamp %v, Seq %d, Type %s, %s",
+        log.copyLine(SuccessLabel, "DISPLAY FROM BUFFER, %s, Seq %d, Type %s, %s",
                      state.buffer[drained], EventKind::DisplayedFromBuffer);
         ++log.effects.displayed;
         ++drained;
@@ -119,12 +120,12 @@ Effects userReceives(UserState& state, const MulticastMessage& msg, const UserIn
             break;
         case CopyKind::Lost:
             // The link tells what the user cannot see; the user's state stays as it was.
-            log.copyLine(InfoLabel, "LOST IN TRANSIT, Timestamp %v, Seq %d, Type %s, %s", msg,
+            log.copyLine(InfoLabel, "LOST IN TRANSIT, %s, Seq %d, Type %s, %s", msg,
                          EventKind::CopyLost);
             return std::move(log.effects);
         case CopyKind::LastSeq:
             log.line(InfoLabel,
-                     formatText("RECEIVED LAST SEQ %d, Timestamp %v", {msg.seq, input.stamp}),
+                     formatText("RECEIVED LAST SEQ %d, %s", {msg.seq, input.stamp}),
                      EventKind::LastSeqReceived, msg.seq);
             noticeGaps(state, msg.seq + 1, log);
             return std::move(log.effects);
@@ -132,7 +133,7 @@ Effects userReceives(UserState& state, const MulticastMessage& msg, const UserIn
             if (missing(state, msg.seq)) {
                 const int attempt = ++state.requests[msg.seq];
                 log.line(InfoLabel,
-                         formatText("REQUEST RESEND, Timestamp %v, Seq %d", {input.stamp, msg.seq}),
+                         formatText("REQUEST RESEND, %s, Seq %d", {input.stamp, msg.seq}),
                          EventKind::ResendRequested, msg.seq, attempt);
                 log.send(Outgoing::Kind::Request, msg.seq, attempt);
                 log.send(Outgoing::Kind::Timer, msg.seq);
@@ -154,13 +155,13 @@ Effects userReceives(UserState& state, const MulticastMessage& msg, const UserIn
     }
     if (!missing(state, msg.seq)) {
         // A resend of a number already displayed or held back.
-        log.copyLine(InfoLabel, "IGNORED DUPLICATE, Timestamp %v, Seq %d, Type %s, %s", msg,
+        log.copyLine(InfoLabel, "IGNORED DUPLICATE, %s, Seq %d, Type %s, %s", msg,
                      EventKind::DuplicateIgnored);
     } else if (msg.seq == state.localSeq + 1) {
         display(state, msg, log);
     } else {
         log.copyLine(InfoLabel,
-                     "RECEIVED MESSAGE AND ADDED TO BUFFER, Timestamp %v, Seq %d, Type %s, %s", msg,
+                     "RECEIVED MESSAGE AND ADDED TO BUFFER, %s, Seq %d, Type %s, %s", msg,
                      EventKind::HeldBack);
         state.buffer.push_back(msg);
         sortBufferMessages(state.buffer);
@@ -171,8 +172,8 @@ Effects userReceives(UserState& state, const MulticastMessage& msg, const UserIn
 
 void receiveMessage(UserState& state, const MulticastMessage& msg, int num,
                     const Reporter& reporter, CompletionCounter& wg) {
-    const Effects effects =
-        userReceives(state, msg, UserInput{num - 1, reporter.clock.nowSeconds(), 0, false});
+    const std::string stamp = wallClockStamp(reporter.clock.nowSeconds());
+    const Effects effects = userReceives(state, msg, UserInput{num - 1, stamp, 0, false});
     for (const BoardLine& line : effects.lines) {
         show(reporter, line);
         if (line.event.kind == EventKind::Displayed ||

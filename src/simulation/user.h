@@ -3,6 +3,7 @@
 // holding early arrivals back until the gap before them is filled.
 
 #include <cstdint>
+#include <string_view>
 #include <map>
 #include <vector>
 
@@ -27,7 +28,9 @@ struct UserState {
 // How one input reaches a user.
 struct UserInput {
     int user = 1;            // from 1
-    std::int64_t stamp = 0;  // wall-clock seconds for the board line
+    // When, as board lines say it: "Timestamp 1797369196" (wall-clock seconds) or
+    // "at 2.5 s" (run time).
+    std::string_view stamp;
     std::int64_t at = 0;     // run-time instant of the input
     bool recover = false;    // ask for missing numbers again
 };

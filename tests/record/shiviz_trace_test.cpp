@@ -242,7 +242,7 @@ TEST(ShivizTrace, EveryOrderMergesTheSendersClockIntoEachReceive) {
         MessagesQueue{IncomingMessage{"Yes", "text"}, NanosPerSecond, 0}};
     messages[1].sender = 1;
     messages[1].replyTo = 1;
-    const std::regex fromUser(R"((?:FROM USER |From User )([1-9]))");
+    const std::regex fromUser(R"((?:FROM USER |from User )([1-9]))");
     for (const OrderName order : AllOrders) {
         SCOPED_TRACE(std::string(orderNameText(order)));
         StoryPlan plan;

@@ -28,12 +28,12 @@ constexpr CopyPlan Lost{CopyPlan::Kind::Lost, 0};
 constexpr CopyPlan after(int seconds) { return CopyPlan{CopyPlan::Kind::Fixed, seconds}; }
 
 struct Story {
-    std::vector<std::string> sections;  // logged lines per section, timestamps masked
+    std::vector<std::string> sections;  // logged lines per section, run times masked
     std::vector<RunEvent> events;
 };
 
 std::vector<std::string> linesAfterHeader(const std::string& section) {
-    static const std::regex stamp("Timestamp -?[0-9]+");
+    static const std::regex stamp("at [0-9]+\\.[0-9]+ s");
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t lf = section.find('\n'); lf != std::string::npos;

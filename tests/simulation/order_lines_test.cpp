@@ -54,50 +54,47 @@ TEST(OrderLines, EveryOrderTellsTheDesignedStoryInItsOwnWords) {
     const std::map<OrderName, std::vector<std::string>> expected{
         {OrderName::None,
          {
-             "1 @0.0 NOT USED, Order none: every copy goes straight to its user and is displayed "
-             "as it arrives",
+             "1 @0.0 NOT USED, Order none: copies go straight to the users, displayed as they "
+             "arrive",
              "0 @0.0 SENT MESSAGE TO USER 1, Timestamp 100, Message 1, Type text, Q",
              "0 @0.0 SENT MESSAGE TO USER 2, Timestamp 100, Message 1, Type text, Q",
-             "2 @1.0 RECEIVED MESSAGE AND DISPLAY, Timestamp 101, Message 1, From Main, Type text, "
-             "Q",
+             "2 @1.0 RECEIVED AND DISPLAYED, Timestamp 101, Message 1 from Main, Type text, Q",
              "2 @1.5 SENT MESSAGE TO USER 2, Timestamp 101, Message 2, Type text, A",
              "2 @1.5 DISPLAYED OWN MESSAGE, Timestamp 101, Message 2, Type text, A",
-             "3 @2.5 RECEIVED MESSAGE AND DISPLAY, Timestamp 102, Message 2, From User 1, Type "
-             "text, A",
-             "3 @4.0 RECEIVED MESSAGE AND DISPLAY, Timestamp 104, Message 1, From Main, Type text, "
-             "Q",
+             "3 @2.5 RECEIVED AND DISPLAYED, Timestamp 102, Message 2 from User 1, Type text, A",
+             "3 @4.0 RECEIVED AND DISPLAYED, Timestamp 104, Message 1 from Main, Type text, Q",
          }},
         {OrderName::Fifo,
          {
-             "1 @0.0 NOT USED, Order fifo: every copy goes straight to its user, who keeps each "
-             "sender's own order",
+             "1 @0.0 NOT USED, Order fifo: copies go straight to the users, who keep each sender's "
+             "order",
              "0 @0.0 SENT MESSAGE TO USER 1, Timestamp 100, Message 1, Own Seq 1, Type text, Q",
              "0 @0.0 SENT MESSAGE TO USER 2, Timestamp 100, Message 1, Own Seq 1, Type text, Q",
-             "2 @1.0 RECEIVED MESSAGE AND DISPLAY, Timestamp 101, Message 1, From Main, Own Seq 1, "
-             "Type text, Q",
+             "2 @1.0 RECEIVED AND DISPLAYED, Timestamp 101, Message 1 from Main, Own Seq 1, Type "
+             "text, Q",
              "2 @1.5 SENT MESSAGE TO USER 2, Timestamp 101, Message 2, Own Seq 1, Type text, A",
              "2 @1.5 DISPLAYED OWN MESSAGE, Timestamp 101, Message 2, Type text, A",
-             "3 @2.5 RECEIVED MESSAGE AND DISPLAY, Timestamp 102, Message 2, From User 1, Own Seq "
-             "1, Type text, A",
-             "3 @4.0 RECEIVED MESSAGE AND DISPLAY, Timestamp 104, Message 1, From Main, Own Seq 1, "
-             "Type text, Q",
+             "3 @2.5 RECEIVED AND DISPLAYED, Timestamp 102, Message 2 from User 1, Own Seq 1, Type "
+             "text, A",
+             "3 @4.0 RECEIVED AND DISPLAYED, Timestamp 104, Message 1 from Main, Own Seq 1, Type "
+             "text, Q",
          }},
         {OrderName::Causal,
          {
-             "1 @0.0 NOT USED, Order causal: every copy goes straight to its user, who displays it "
-             "after everything it depends on",
-             "0 @0.0 SENT MESSAGE TO USER 1, Timestamp 100, Message 1, Clock (1,0,0), Type text, Q",
-             "0 @0.0 SENT MESSAGE TO USER 2, Timestamp 100, Message 1, Clock (1,0,0), Type text, Q",
-             "2 @1.0 RECEIVED MESSAGE AND DISPLAY, Timestamp 101, Message 1, From Main, Clock "
-             "(1,0,0), Type text, Q",
-             "2 @1.5 SENT MESSAGE TO USER 2, Timestamp 101, Message 2, Clock (1,1,0), Type text, A",
+             "1 @0.0 NOT USED, Order causal: copies go straight to the users, displayed after "
+             "what they depend on",
+             "0 @0.0 SENT MESSAGE TO USER 1, Timestamp 100, Message 1, Clock 1,0,0, Type text, Q",
+             "0 @0.0 SENT MESSAGE TO USER 2, Timestamp 100, Message 1, Clock 1,0,0, Type text, Q",
+             "2 @1.0 RECEIVED AND DISPLAYED, Timestamp 101, Message 1 from Main, Clock 1,0,0, Type "
+             "text, Q",
+             "2 @1.5 SENT MESSAGE TO USER 2, Timestamp 101, Message 2, Clock 1,1,0, Type text, A",
              "2 @1.5 DISPLAYED OWN MESSAGE, Timestamp 101, Message 2, Type text, A",
-             "3 @2.5 RECEIVED MESSAGE AND ADDED TO BUFFER, Timestamp 102, Message 2, From User 1, "
-             "Clock (1,1,0), Type text, A",
-             "3 @4.0 RECEIVED MESSAGE AND DISPLAY, Timestamp 104, Message 1, From Main, Clock "
-             "(1,0,0), Type text, Q",
-             "3 @4.0 DISPLAY FROM BUFFER, Timestamp 104, Message 2, From User 1, Clock (1,1,0), "
+             "3 @2.5 RECEIVED AND HELD BACK, Timestamp 102, Message 2 from User 1, Clock 1,1,0, "
              "Type text, A",
+             "3 @4.0 RECEIVED AND DISPLAYED, Timestamp 104, Message 1 from Main, Clock 1,0,0, Type "
+             "text, Q",
+             "3 @4.0 DISPLAY FROM BUFFER, Timestamp 104, Message 2 from User 1, Clock 1,1,0, Type "
+             "text, A",
          }},
         {OrderName::Sequencer,
          {

@@ -29,6 +29,8 @@ struct Outcome {
     std::vector<RunEvent> events;
 };
 
+// A story's lines carry run time, the same at every speed; wall-clock
+// timestamps are masked should any appear.
 std::string maskTimestamps(const std::string& text) {
     static const std::regex stamp("Timestamp -?[0-9]+");
     return std::regex_replace(text, stamp, "Timestamp T");
@@ -118,18 +120,18 @@ TEST(ScheduledRun, FixedDelaysTellTheDesignedStory) {
         runToEnd({entry("video", "film"), entry("text", "a", 0), entry("text", "b", 0)}, plan);
     const std::string user1 =
         "\n### User  1\n\n"
-        " INFO  RECEIVED MESSAGE AND ADDED TO BUFFER, Timestamp T, Seq 2, Type text, a\n"
-        " INFO  RECEIVED MESSAGE AND ADDED TO BUFFER, Timestamp T, Seq 3, Type text, b\n"
-        " SUCCESS  RECEIVED MESSAGE AND DISPLAY, Timestamp T, Seq 1, Type video, film\n"
-        " SUCCESS  DISPLAY FROM BUFFER, Timestamp T, Seq 2, Type text, a\n"
-        " SUCCESS  DISPLAY FROM BUFFER, Timestamp T, Seq 3, Type text, b\n";
+        " INFO  RECEIVED MESSAGE AND ADDED TO BUFFER, at 1.0 s, Seq 2, Type text, a\n"
+        " INFO  RECEIVED MESSAGE AND ADDED TO BUFFER, at 1.0 s, Seq 3, Type text, b\n"
+        " SUCCESS  RECEIVED MESSAGE AND DISPLAY, at 14.0 s, Seq 1, Type video, film\n"
+        " SUCCESS  DISPLAY FROM BUFFER, at 14.0 s, Seq 2, Type text, a\n"
+        " SUCCESS  DISPLAY FROM BUFFER, at 14.0 s, Seq 3, Type text, b\n";
     const std::string user2 =
         "\n#### User  2\n\n"
-        " INFO  RECEIVED MESSAGE AND ADDED TO BUFFER, Timestamp T, Seq 3, Type text, b\n"
-        " INFO  RECEIVED MESSAGE AND ADDED TO BUFFER, Timestamp T, Seq 2, Type text, a\n"
-        " SUCCESS  RECEIVED MESSAGE AND DISPLAY, Timestamp T, Seq 1, Type video, film\n"
-        " SUCCESS  DISPLAY FROM BUFFER, Timestamp T, Seq 2, Type text, a\n"
-        " SUCCESS  DISPLAY FROM BUFFER, Timestamp T, Seq 3, Type text, b\n";
+        " INFO  RECEIVED MESSAGE AND ADDED TO BUFFER, at 1.0 s, Seq 3, Type text, b\n"
+        " INFO  RECEIVED MESSAGE AND ADDED TO BUFFER, at 4.0 s, Seq 2, Type text, a\n"
+        " SUCCESS  RECEIVED MESSAGE AND DISPLAY, at 10.0 s, Seq 1, Type video, film\n"
+        " SUCCESS  DISPLAY FROM BUFFER, at 10.0 s, Seq 2, Type text, a\n"
+        " SUCCESS  DISPLAY FROM BUFFER, at 10.0 s, Seq 3, Type text, b\n";
     EXPECT_NE(run.board.find(user1 + user2), std::string::npos) << run.board;
 
     // Arrival instants: the hand-over plus the fixed part by type plus the fixed seconds.

@@ -245,7 +245,8 @@ TEST(LiveStory, TellsTheComputedStoryForManySeedsLossesAndRecoveries) {
         d.plan.speed = seed % 2 == 0 ? 1000 : 0.5;
         auto& clock = makeForever<SleepingClock>();
         const std::vector<RunEvent> live = tellLive(d, clock, clock);
-        const std::vector<RunEvent> computed = computeStory(d.messages, storyPlanOf(d.plan), Start);
+        // The live run's lines carry run time, as many decimals as the story needs.
+        const std::vector<RunEvent> computed = computeRunTimeStory(d.messages, storyPlanOf(d.plan));
         ASSERT_EQ(comparable(live), comparable(computed)) << "seed " << seed;
 
         // Every user displays each number once and in order, unless it is stuck.

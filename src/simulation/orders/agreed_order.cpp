@@ -88,7 +88,7 @@ public:
             if (user == sender) continue;
             effects.sends.push_back(Outgoing{Outgoing::Kind::Copy, user, copy});
             add(effects, sender, SuccessLabel,
-                formatText("SENT MESSAGE TO USER %d, Timestamp %v, Message %d, Type %s, %s",
+                formatText("SENT MESSAGE TO USER %d, %s, Message %d, Type %s, %s",
                            {user, input.stamp, line, ballot.type, ballot.word}),
                 EventKind::CopySent, user, line, input, true);
         }
@@ -96,7 +96,7 @@ public:
             // The sender holds its own copy and counts its own proposal at once.
             const Priority own = propose(sender, line, ballot.type, ballot.word);
             add(effects, sender, InfoLabel,
-                formatText("HELD OWN MESSAGE BACK, PROPOSED %s, Timestamp %v, Message %d, Type "
+                formatText("HELD OWN MESSAGE BACK, PROPOSED %s, %s, Message %d, Type "
                            "%s, %s",
                            {priorityText(own), input.stamp, line, ballot.type, ballot.word}),
                 EventKind::HeldBack, sender, line, input, true);
@@ -116,13 +116,13 @@ public:
                 const Priority proposal = propose(user, line, ballot.type, ballot.word);
                 add(effects, user, InfoLabel,
                     formatText(
-                        "RECEIVED MESSAGE AND PROPOSED %s, Timestamp %v, Message %d, Type "
+                        "RECEIVED MESSAGE AND PROPOSED %s, %s, Message %d, Type "
                         "%s, %s",
                         {priorityText(proposal), input.stamp, line, ballot.type, ballot.word}),
                     EventKind::HeldBack, user, line, input, true);
                 add(effects, user, SuccessLabel,
                     formatText(
-                        "SENT PROPOSAL %s TO %s, Timestamp %v, Message %d",
+                        "SENT PROPOSAL %s TO %s, %s, Message %d",
                         {priorityText(proposal), senderWord(ballot.sender), input.stamp, line}),
                     EventKind::ProposalSent, ballot.sender, line, input, false);
                 MulticastMessage message{proposal.number, {}, {}};
@@ -133,7 +133,7 @@ public:
             case Outgoing::Kind::Proposal: {
                 const Priority proposal{parcel.message.seq, parcel.user};
                 add(effects, ballot.sender, InfoLabel,
-                    formatText("RECEIVED PROPOSAL %s FROM USER %d, Timestamp %v, Message %d",
+                    formatText("RECEIVED PROPOSAL %s FROM USER %d, %s, Message %d",
                                {priorityText(proposal), parcel.user, input.stamp, line}),
                     EventKind::ProposalReceived, parcel.user, line, input, false);
                 tally(effects, line, proposal, input);
@@ -216,7 +216,7 @@ private:
         for (int user = 1; user <= setup_.users; ++user) {
             if (user == ballot.sender) continue;
             add(effects, ballot.sender, SuccessLabel,
-                formatText("SENT FINAL %s TO USER %d, Timestamp %v, Message %d",
+                formatText("SENT FINAL %s TO USER %d, %s, Message %d",
                            {priorityText(ballot.best), user, input.stamp, line}),
                 EventKind::FinalSent, user, line, input, false);
             MulticastMessage message{ballot.best.number, {}, {}};
@@ -240,14 +240,14 @@ private:
         }
         sortHeld(m);
         add(effects, user, InfoLabel,
-            std::string(what) + formatText(" %s, Timestamp %v, Message %d",
+            std::string(what) + formatText(" %s, %s, Message %d",
                                            {priorityText(agreed), input.stamp, line}),
             EventKind::FinalReceived, user, line, input, false);
         std::size_t shown = 0;
         while (shown < m.held.size() && m.held[shown].final) {
             const Held& h = m.held[shown];
             add(effects, user, SuccessLabel,
-                formatText("DISPLAY FROM BUFFER, Timestamp %v, Message %d, Priority %s, Type %s, "
+                formatText("DISPLAY FROM BUFFER, %s, Message %d, Priority %s, Type %s, "
                            "%s",
                            {input.stamp, h.line, priorityText(h.priority), h.type, h.word}),
                 EventKind::DisplayedFromBuffer, user, h.line, input, true);

@@ -43,12 +43,12 @@ public:
     }
     std::string carried(std::uint64_t line) const override {
         if (line >= stamps_.size() || stamps_[line].empty()) return {};
-        std::string text = ", Clock (";
+        std::string text = ", Clock ";
         for (std::size_t k = 0; k < width_; ++k) {
             if (k > 0) text += ',';
             text += std::to_string(stamps_[line][k]);
         }
-        return text + ")";
+        return text;
     }
 
 private:
@@ -65,8 +65,8 @@ private:
 
 std::unique_ptr<Order> makeCausalOrder(const OrderSetup& setup) {
     return makeDirectOrder(setup, std::make_unique<CausalRule>(setup.users, setup.messages),
-                           "Order causal: every copy goes straight to its user, who displays it "
-                           "after everything it depends on");
+                           "Order causal: copies go straight to the users, displayed after what "
+                           "they depend on");
 }
 
 }  // namespace qvaro

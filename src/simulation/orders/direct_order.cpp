@@ -49,14 +49,14 @@ public:
             if (user == sender) continue;
             effects.sends.push_back(Outgoing{Outgoing::Kind::Copy, user, copy});
             add(effects, senderSection(sender), SuccessLabel,
-                formatText("SENT MESSAGE TO USER %d, Timestamp %v, Message %d",
+                formatText("SENT MESSAGE TO USER %d, %s, Message %d",
                            {user, input.stamp, line}) +
                     rule_->carried(line) + formatText(", Type %s, %s", {type, word}),
                 taskOf(sender), EventKind::CopySent, user, copy, input);
         }
         if (sender != 0) {
             add(effects, senderSection(sender), SuccessLabel,
-                formatText("DISPLAYED OWN MESSAGE, Timestamp %v, Message %d, Type %s, %s",
+                formatText("DISPLAYED OWN MESSAGE, %s, Message %d, Type %s, %s",
                            {input.stamp, line, type, word}),
                 taskOf(sender), EventKind::DisplayedOwn, sender, copy, input);
             ++effects.displayed;
@@ -72,12 +72,12 @@ public:
         const MulticastMessage& copy = parcel.message;
         const Held arrival{copy.line, senderOf(copy.line), copy.messageType, copy.message};
         if (!rule_->ready(user, arrival.line, arrival.sender)) {
-            userLine(effects, user, "RECEIVED MESSAGE AND ADDED TO BUFFER", EventKind::HeldBack,
+            userLine(effects, user, "RECEIVED AND HELD BACK", EventKind::HeldBack,
                      arrival, input);
             held_[static_cast<std::size_t>(user) - 1].push_back(arrival);
             return effects;
         }
-        display(effects, user, arrival, "RECEIVED MESSAGE AND DISPLAY", EventKind::Displayed,
+        display(effects, user, arrival, "RECEIVED AND DISPLAYED", EventKind::Displayed,
                 input);
         drain(effects, user, input);
         return effects;
@@ -119,7 +119,7 @@ private:
         copy.line = held.line;
         add(effects, senderSection(user), kind == EventKind::HeldBack ? InfoLabel : SuccessLabel,
             std::string(what) +
-                formatText(", Timestamp %v, Message %d, From %s",
+                formatText(", %s, Message %d from %s",
                            {input.stamp, held.line, senderName(held.sender)}) +
                 rule_->carried(held.line) + formatText(", Type %s, %s", {held.type, held.word}),
             userTask(user), kind, user, copy, input);

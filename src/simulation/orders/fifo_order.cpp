@@ -52,8 +52,8 @@ private:
 
 std::unique_ptr<Order> makeFifoOrder(const OrderSetup& setup) {
     return makeDirectOrder(setup, std::make_unique<FifoRule>(setup.users, setup.messages),
-                           "Order fifo: every copy goes straight to its user, who keeps each "
-                           "sender's own order");
+                           "Order fifo: copies go straight to the users, who keep each sender's "
+                           "order");
 }
 
 }  // namespace qvaro

@@ -18,8 +18,8 @@ struct NoRule final : HoldBackRule {
 
 std::unique_ptr<Order> makeNoneOrder(const OrderSetup& setup) {
     return makeDirectOrder(setup, std::make_unique<NoRule>(),
-                           "Order none: every copy goes straight to its user and is displayed "
-                           "as it arrives");
+                           "Order none: copies go straight to the users, displayed as they "
+                           "arrive");
 }
 
 }  // namespace qvaro

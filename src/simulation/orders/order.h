@@ -6,6 +6,7 @@
 // board lines and sends, and the story puts the sends on the network.
 
 #include <cstdint>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@ namespace qvaro {
 
 // When a task acts.
 struct OrderInput {
-    std::int64_t stamp = 0;  // wall-clock seconds for the board lines
+    // When, as board lines say it: "Timestamp 1797369196" (wall-clock seconds) or
+    // "at 2.5 s" (run time).
+    std::string_view stamp;
     std::int64_t at = 0;     // run-time instant
 };
 

@@ -24,6 +24,9 @@ struct StoryPlan {
     bool recover = false;  // users ask for missing numbers again
     std::int64_t resendAfter = 14 * NanosPerSecond;  // run-time nanoseconds
     OrderName order = OrderName::Sequencer;          // how messages reach the displays
+    // How the board lines say when: 0 in wall-clock seconds ("Timestamp N"), else
+    // in run time with this many decimals ("at 2.5 s"; see runTimeDecimals).
+    int runTimeDecimals = 0;
 };
 
 // When a sending arrives, and whether it is lost on the way.

@@ -81,9 +81,12 @@ std::int64_t Story::nextInstant() const {
     return queue_.top().at;
 }
 
-std::vector<BoardLine> Story::step(std::int64_t stamp) {
+std::vector<BoardLine> Story::step(std::int64_t wallSeconds) {
     std::vector<BoardLine> lines;
     if (over_) return lines;
+    const std::string stamp = plan_.runTimeDecimals > 0
+                                  ? runTimeStamp(nextInstant(), plan_.runTimeDecimals)
+                                  : wallClockStamp(wallSeconds);
     if (!begun_) {
         begun_ = true;
         follow(order_->begin(OrderInput{stamp, nextInstant()}), nextInstant(), lines);
@@ -106,7 +109,7 @@ std::vector<BoardLine> Story::step(std::int64_t stamp) {
     return lines;
 }
 
-void Story::finish(std::int64_t stamp, std::vector<BoardLine>& lines) {
+void Story::finish(std::string_view stamp, std::vector<BoardLine>& lines) {
     for (BoardLine& line : order_->end(OrderInput{stamp, lastAt_}).lines)
         lines.push_back(std::move(line));
     for (std::size_t i = 0; i < messages_.size(); ++i) {
@@ -141,7 +144,7 @@ void Story::finish(std::int64_t stamp, std::vector<BoardLine>& lines) {
     over_ = true;
 }
 
-void Story::take(const Step& step, std::int64_t stamp, std::vector<BoardLine>& lines) {
+void Story::take(const Step& step, std::string_view stamp, std::vector<BoardLine>& lines) {
     lastAt_ = step.at;
     const OrderInput input{stamp, step.at};
     if (step.kind == Kind::Send) {
@@ -243,6 +246,24 @@ std::vector<RunEvent> computeStory(const std::vector<MessagesQueue>& messages,
         }
     }
     return events;
+}
+
+}  // namespace qvaro
+
+namespace qvaro {
+
+int storyDecimals(const std::vector<MessagesQueue>& messages, const StoryPlan& plan) {
+    StoryPlan plain = plan;
+    plain.runTimeDecimals = 0;
+    std::vector<std::int64_t> instants;
+    for (const RunEvent& event : computeStory(messages, plain)) instants.push_back(event.instant);
+    return runTimeDecimals(instants);
+}
+
+std::vector<RunEvent> computeRunTimeStory(const std::vector<MessagesQueue>& messages,
+                                          StoryPlan plan) {
+    plan.runTimeDecimals = storyDecimals(messages, plan);
+    return computeStory(messages, plan);
 }
 
 }  // namespace qvaro

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <queue>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,9 +34,10 @@ public:
     bool over() const { return over_; }
     // The run-time instant of the next step (while not over).
     std::int64_t nextInstant() const;
-    // Takes the next step; `stamp` is the wall-clock second its lines carry.
-    // Returns the lines it logged, in order.
-    std::vector<BoardLine> step(std::int64_t stamp);
+    // Takes the next step; `wallSeconds` is the wall-clock second its lines
+    // carry when the plan does not have them carry run time. Returns the lines
+    // it logged, in order.
+    std::vector<BoardLine> step(std::int64_t wallSeconds);
     // The instant of the last step taken: the end of the run once it is over.
     std::int64_t lastInstant() const { return lastAt_; }
 
@@ -70,10 +72,10 @@ private:
     bool endsNow() const;
     // Ends the story: the users still waiting say what for, and the replies
     // that were never sent say why.
-    void finish(std::int64_t stamp, std::vector<BoardLine>& lines);
+    void finish(std::string_view stamp, std::vector<BoardLine>& lines);
     // Whether every message sent is displayed everywhere and no more will be sent.
     bool complete() const;
-    void take(const Step& step, std::int64_t stamp, std::vector<BoardLine>& lines);
+    void take(const Step& step, std::string_view stamp, std::vector<BoardLine>& lines);
     // Queues what a task sent at `at`, and keeps its lines; queues the replies
     // its displays call for.
     void follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lines);
@@ -101,8 +103,17 @@ private:
 };
 
 // The whole story without waiting or drawing: the events of every line, each
-// line stamped startSeconds plus its instant in whole seconds.
+// line stamped as the plan says, in wall-clock seconds startSeconds plus its
+// instant in whole seconds.
 std::vector<RunEvent> computeStory(const std::vector<MessagesQueue>& messages,
                                    const StoryPlan& plan, std::int64_t startSeconds = 0);
+
+// The decimals of the run time that the story's lines carry: the fewest that
+// write every instant of the whole story exactly (told once without them).
+int storyDecimals(const std::vector<MessagesQueue>& messages, const StoryPlan& plan);
+
+// The whole story with its lines in run time: computeStory with storyDecimals.
+std::vector<RunEvent> computeRunTimeStory(const std::vector<MessagesQueue>& messages,
+                                          StoryPlan plan);
 
 }  // namespace qvaro
