@@ -26,6 +26,8 @@
 #include "console/terminal.h"
 #include "dialogue/answer.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/introduction.h"
+#include "dialogue/preview.h"
 #include "record/replay_page.h"
 #include "record/run_record.h"
 #include "simulation/clock.h"
@@ -84,6 +86,17 @@ bool saveScenario(const std::string& path, const std::vector<MessagesQueue>& mes
         InfoLabel.printLine(line, out);
     }
     return files.writeOrSay(path, formatScenario(saved, setup), out);
+}
+
+// The run as its introduction tells it.
+IntroductionSettings introductionSettings(const Options& options, bool scenarioRead) {
+    IntroductionSettings settings;
+    settings.scenarioRead = scenarioRead;
+    settings.users = options.users;
+    settings.order = orderNameText(options.orderOfRun());
+    settings.sequencer = options.orderOfRun() == OrderName::Sequencer;
+    for (const OrderName order : options.compare) settings.compared.push_back(orderNameText(order));
+    return settings;
 }
 
 }  // namespace
@@ -188,6 +201,12 @@ int main(int argc, char** argv) {
     DialogueSetup setup;
     if (prepared) setup.prepared = &prepared->messages;
     setup.skipConfirmation = options.yes;
+    if (!args.empty()) {
+        // A run with options says what it will do.
+        setup.introduction = runIntroduction(introductionSettings(options, prepared.has_value()));
+        if (options.compare.empty() && options.orderOfRun() != OrderName::Sequencer)
+            setup.confirmPrompt = ConfirmPromptWithoutSequencer;
+    }
     if (options.saveScenario || !setupNotes.empty()) {
         setup.beforePreview = [&](const std::vector<MessagesQueue>& messages) {
             for (const std::string& note : setupNotes) InfoLabel.printLine(note, out);

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "cli/decimal.h"
+#include "simulation/decimal.h"
 #include "simulation/clock.h"
 
 #ifndef QVARO_VERSION

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/decimal.h"
+#include "simulation/decimal.h"
 #include "console/format.h"
 
 namespace qvaro {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "cli/decimal.h"
+#include "simulation/decimal.h"
 #include "cli/scenario_chars.h"
 #include "cli/scenario_file.h"
 #include "dialogue/answer.h"
@@ -224,7 +224,8 @@ std::string formatScenario(const Scenario& scenario, const std::vector<SetupLine
     }
     out.append(
         "# qvaro scenario, one message a line: PAUSE TYPE [CONTENT [@D1,D2,...]]\n"
-        "# PAUSE: seconds since the message before; TYPE: text, image or video;\n"
+        "# PAUSE: seconds since the last line before it that is not a reply;\n"
+        "# TYPE: text, image or video;\n"
         "# @: each user's extra delay in seconds (0 to 4, x: lost, empty: drawn).\n");
     if (std::any_of(fitted.messages.begin(), fitted.messages.end(),
                     [](const MessagesQueue& message) { return message.sender > 0; })) {

@@ -87,11 +87,11 @@ std::string renderBanner(const std::vector<Letter>& letters, bool eastAsian) {
     return out;
 }
 
-void printBannerAndIntroduction(Terminal& out) {
+void printBannerAndIntroduction(Terminal& out, std::string_view introductionText) {
     const std::string bt = renderBanner(lettersOf(BannerText, BannerStyle));
     CentredText(out).print(bt);
 
-    std::string introduction(IntroductionText);
+    std::string introduction(introductionText);
     introduction.push_back('\n');
     std::string text = TextStyle{}.render(introduction);
     text.push_back('\n');

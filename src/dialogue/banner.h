@@ -8,6 +8,7 @@
 
 #include "console/style.h"
 #include "console/terminal.h"
+#include "dialogue/introduction.h"
 
 namespace qvaro {
 
@@ -34,6 +35,6 @@ std::string renderBanner(const std::vector<Letter>& letters);
 std::string renderBanner(const std::vector<Letter>& letters, bool eastAsian);
 
 // The start-up output: the banner centred, then the introduction.
-void printBannerAndIntroduction(Terminal& out);
+void printBannerAndIntroduction(Terminal& out, std::string_view introduction = IntroductionText);
 
 }  // namespace qvaro

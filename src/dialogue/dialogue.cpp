@@ -8,7 +8,11 @@ namespace qvaro {
 
 std::optional<std::vector<MessagesQueue>> runDialogue(Terminal& out, ByteSource& in, Clock& clock,
                                                       const DialogueSetup& setup) {
-    printBannerAndIntroduction(out);
+    if (setup.introduction.empty()) {
+        printBannerAndIntroduction(out);
+    } else {
+        printBannerAndIntroduction(out, setup.introduction);
+    }
 
     AnswerReader answers(in);
     std::vector<MessagesQueue> messages =
@@ -16,13 +20,16 @@ std::optional<std::vector<MessagesQueue>> runDialogue(Terminal& out, ByteSource&
     if (messages.empty()) return std::nullopt;
     if (setup.beforePreview) setup.beforePreview(messages);
 
-    printPreview(messages, out);
+    printPreview(messages, out,
+                 setup.prepared != nullptr ? PauseForm::Exact : PauseForm::WholeSeconds);
     if (setup.skipConfirmation) {
         // The empty line the question would have left under the timeline.
         writeConsole("\n", out);
         return messages;
     }
-    if (!confirmSending(answers, out)) return std::nullopt;
+    if (!confirmSending(answers, out,
+                        setup.confirmPrompt.empty() ? ConfirmPrompt : setup.confirmPrompt))
+        return std::nullopt;
     return messages;
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "console/terminal.h"
@@ -19,6 +20,11 @@ struct DialogueSetup {
     const std::vector<MessagesQueue>* prepared = nullptr;
     // Start without the confirmation question.
     bool skipConfirmation = false;
+    // What the run will do, in place of the introduction without options; empty
+    // for that one (see runIntroduction).
+    std::string introduction;
+    // The question under the timeline; empty for the one without options.
+    std::string confirmPrompt;
     // Called once the scenario is complete, before the preview.
     std::function<void(const std::vector<MessagesQueue>&)> beforePreview;
 };

@@ -1,9 +1,11 @@
 #include "dialogue/preview.h"
 
+#include <algorithm>
 #include <string>
 
 #include "console/centre.h"
 #include "simulation/clock.h"
+#include "simulation/decimal.h"
 
 namespace qvaro {
 
@@ -54,31 +56,41 @@ private:
 
 }  // namespace
 
-void printPreview(const std::vector<MessagesQueue>& messages, Terminal& out) {
+void printPreview(const std::vector<MessagesQueue>& messages, Terminal& out, PauseForm pauses) {
     TimelineWriter centred(out);
+    std::size_t lastTimed = 0;  // the last line (from 1) so far that is not a reply
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const IncomingMessage& entry = messages[i].incomingMessage;
         centred.printFormat(EntryLineFormat, {entry.messageType, entry.message});
+        const bool reply = messages[i].replyTo != 0;
+        if (!reply) lastTimed = i + 1;
         if (i + 1 == messages.size()) break;
 
-        // Plain digits below a million seconds; from there on the natural form of
-        // a floating-point number, the exponent form (1e+06, 1.5e+06).
+        // Whole seconds in plain digits below a million seconds; from there on the
+        // natural form of a floating-point number, the exponent form (1e+06,
+        // 1.5e+06). A file's pauses as the file writes them.
         const MessagesQueue& next = messages[i + 1];
         const std::int64_t seconds = roundedSeconds(next.waitDuration);
         constexpr std::int64_t Million = 1'000'000;
-        const FormatArg shown = seconds > -Million && seconds < Million
+        const std::string exact =
+            pauses == PauseForm::Exact ? formatDecimalSeconds(std::max<std::int64_t>(0, next.waitDuration))
+                                       : std::string();
+        const FormatArg shown = pauses == PauseForm::Exact ? FormatArg(exact)
+                                : seconds > -Million && seconds < Million
                                     ? FormatArg(seconds)
                                     : FormatArg(static_cast<double>(seconds));
         if (next.replyTo != 0) {
             centred.printFormat(ReplyConnectorFormat, {shown, next.sender, next.replyTo});
+        } else if (reply && lastTimed != 0) {
+            centred.printFormat(AfterConnectorFormat, {shown, lastTimed});
         } else {
             centred.printFormat(ConnectorFormat, {shown});
         }
     }
 }
 
-bool confirmSending(AnswerReader& answers, Terminal& out) {
-    writeConsole(ConfirmPrompt, out);
+bool confirmSending(AnswerReader& answers, Terminal& out, std::string_view prompt) {
+    writeConsole(prompt, out);
     const std::string isContinue = lowerCaseWord(answers.readAnswer());
     return isContinue == "y" || isContinue == "yes";
 }

@@ -406,7 +406,8 @@ TEST(FormatScenario, WritesTheSeedTheHeaderAndOneShortLinePerMessage) {
     EXPECT_EQ(formatScenario(scenario, 18446744073709551615u),
               "seed 18446744073709551615\n"
               "# qvaro scenario, one message a line: PAUSE TYPE [CONTENT [@D1,D2,...]]\n"
-              "# PAUSE: seconds since the message before; TYPE: text, image or video;\n"
+              "# PAUSE: seconds since the last line before it that is not a reply;\n"
+              "# TYPE: text, image or video;\n"
               "# @: each user's extra delay in seconds (0 to 4, x: lost, empty: drawn).\n"
               "0 text Hello\n"
               "2.5 video Cat @4,0,2\n"
@@ -423,7 +424,8 @@ TEST(FormatScenario, WritesSendersBeforeTheTypeAndLeavesMainOut) {
                                           {0, "image", "", {}, 3}});
     EXPECT_EQ(formatScenario(scenario, std::nullopt),
               "# qvaro scenario, one message a line: PAUSE TYPE [CONTENT [@D1,D2,...]]\n"
-              "# PAUSE: seconds since the message before; TYPE: text, image or video;\n"
+              "# PAUSE: seconds since the last line before it that is not a reply;\n"
+              "# TYPE: text, image or video;\n"
               "# @: each user's extra delay in seconds (0 to 4, x: lost, empty: drawn).\n"
               "# A SENDER before TYPE: u1 to u9 send over an uplink (+D fixes its extra delay);\n"
               "# lines without one are Main's.\n"

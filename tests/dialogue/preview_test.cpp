@@ -180,3 +180,50 @@ TEST(Confirmation, OnlyYOrYesInAnyCaseContinues) {
 
 }  // namespace
 }  // namespace qvaro
+
+namespace qvaro {
+namespace {
+
+// The connector's text before the second of two lines, the second `nanos` after the first.
+std::string connectorFor(std::int64_t nanos, PauseForm form) {
+    FakeTerminal out(0);
+    printPreview({entry("text", "a", 0), entry("text", "b", nanos)}, out, form);
+    const std::size_t start = out.written.find("| ");
+    return out.written.substr(start, out.written.find('\n', start) - start);
+}
+
+TEST(Preview, AFilesPausesShowAsWrittenATypedOnesInWholeSeconds) {
+    const struct {
+        std::int64_t nanos;
+        const char* file;
+        const char* typed;
+    } cases[] = {
+        {0, "| 0 seconds", "| 0 seconds"},
+        {Millisecond, "| 0.001 seconds", "| 0 seconds"},
+        {400 * Millisecond, "| 0.4 seconds", "| 0 seconds"},
+        {500 * Millisecond, "| 0.5 seconds", "| 1 seconds"},
+        {1500 * Millisecond, "| 1.5 seconds", "| 2 seconds"},
+        {3500 * Millisecond, "| 3.5 seconds", "| 4 seconds"},
+        {86400 * Second, "| 86400 seconds", "| 86400 seconds"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(connectorFor(c.nanos, PauseForm::Exact), c.file) << c.nanos;
+        EXPECT_EQ(connectorFor(c.nanos, PauseForm::WholeSeconds), c.typed) << c.nanos;
+    }
+}
+
+TEST(Preview, ALineAfterAReplyNamesTheLineItsPauseCountsFrom) {
+    // C is timed from A, the last line that is not a reply, not from B.
+    MessagesQueue reply = entry("text", "B", 5 * Second);
+    reply.sender = 1;
+    reply.replyTo = 1;
+    FakeTerminal out(1);  // narrower than every piece: no margins
+    printPreview({entry("text", "A", 0), reply, entry("text", "C", Second)}, out,
+                 PauseForm::Exact);
+    EXPECT_EQ(out.written,
+              "\nType text, A\n\n|\n| 5 seconds after User 1 displays message 1\n\u2228\n"
+              "\nType text, B\n\n|\n| 1 seconds after message 1\n\u2228\n\nType text, C\n");
+}
+
+}  // namespace
+}  // namespace qvaro

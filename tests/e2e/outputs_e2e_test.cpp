@@ -149,8 +149,9 @@ TEST(OutputsRunOnTerminal, TwoSpeedsWriteTheSameDiagramTraceAndPage) {
     EXPECT_EQ(masked(first.diagram, "20"), masked(second.diagram, "50"));
     EXPECT_EQ(masked(first.trace, "20"), masked(second.trace, "50"));
     EXPECT_EQ(masked(first.page, "20"), masked(second.page, "50"));
-    // The masks hide only what they mean to: the runs' board lines are quoted.
-    EXPECT_NE(first.trace.find("Timestamp "), std::string::npos);
+    // The masks hide only what they mean to: the runs' board lines are quoted,
+    // with their run time, the same at both speeds.
+    EXPECT_NE(first.trace.find(", at 0.0 s, "), std::string::npos);
 }
 
 TEST(OutputsRunOnTerminal, TheDiagramIsWellFormedAndRendersToAPicture) {

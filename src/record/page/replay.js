@@ -62,8 +62,29 @@
     const byId = (id) => document.getElementById(id);
     const userOfTask = (task) => (task >= 2 ? task - 1 : 0);
     const taskName = (task) => (task === MainTask ? 'Main' : task === SequencerTask ? 'Sequencer' : 'User ' + userOfTask(task));
-    // Run time to a tenth of a second, halves rounded up: 5.25 s is "5.3 s".
-    const seconds = (ns) => (Math.round(ns / 1e8) / 10).toFixed(1) + ' s';
+    // Run time as the board writes it: the fewest decimals, at least one, that
+    // write every instant of the run exactly (5.25 s in a run that needs two).
+    const decimals = (() => {
+      let d = 1;
+      let unit = 1e8;
+      for (const e of events) {
+        const t = Number(e.t);
+        if (!Number.isSafeInteger(t)) continue;
+        while (d < 9 && t % unit !== 0) { d++; unit /= 10; }
+      }
+      return d;
+    })();
+    const seconds = (ns) => {
+      const t = Math.max(0, Math.round(Number(ns) || 0));
+      const fraction = String(t % 1e9).padStart(9, '0').slice(0, decimals);
+      return Math.floor(t / 1e9) + '.' + fraction + ' s';
+    };
+    // A pause as written: its shortest exact form ("0.5 s", "0.001 s", "2 s").
+    const exactSeconds = (ns) => {
+      const t = Math.max(0, Math.round(Number(ns) || 0));
+      const fraction = String(t % 1e9).padStart(9, '0').replace(/0+$/, '');
+      return Math.floor(t / 1e9) + (fraction ? '.' + fraction : '') + ' s';
+    };
     const quoted = (word) => '\u201C' + word + '\u201D';
 
     // The run's clock never goes back, even where board order and instants disagree:
@@ -650,7 +671,7 @@
         }
         row.appendChild(element('td', 'later', m.type));
         row.appendChild(element('td', 'word later', m.word));
-        row.appendChild(element('td', 'later', index === 0 ? '\u2013' : seconds(Number(m.pause) || 0)));
+        row.appendChild(element('td', 'later', index === 0 ? '\u2013' : exactSeconds(Number(m.pause) || 0)));
         messageRows.push(row);
         body.appendChild(row);
       }

@@ -1,4 +1,4 @@
-#include "cli/decimal.h"
+#include "simulation/decimal.h"
 
 #include "simulation/clock.h"
 
