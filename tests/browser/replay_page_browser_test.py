@@ -228,9 +228,14 @@ def expected_cards(data, step):
     """Each card's time and board line after `step` events: those of its task's latest event."""
     times = [""] * (2 + data["users"])
     lines = [""] * (2 + data["users"])
+    # As the board writes run time: the fewest decimals, at least one, that write
+    # every instant of the run exactly.
+    decimals = 1
+    while decimals < 9 and any(event[5] % 10 ** (9 - decimals) for event in data["events"]):
+        decimals += 1
     for event in data["events"][:step]:  # [task, kind, user, seq, attempt, t, text, ...]
-        tenths = (event[5] + 50_000_000) // 100_000_000  # halves rounded up, as the page does
-        times[event[0]] = "at %d.%d s" % (tenths // 10, tenths % 10)
+        whole, fraction = divmod(event[5], 1_000_000_000)
+        times[event[0]] = "at %d.%s s" % (whole, ("%09d" % fraction)[:decimals])
         lines[event[0]] = event[6]
     return times, lines
 

@@ -161,7 +161,7 @@ TEST(CommandLineDialogue, AFileThatCannotBeWrittenIsReportedAndTheProgramGoesOn)
     EXPECT_NE(got.out.find("Continue? [Y]es, [N]o: "), std::string::npos);
 }
 
-TEST(CommandLineDialogue, ATypedScenarioSavedAndLoadedShowsTheSamePreview) {
+TEST(CommandLineDialogue, ATypedScenarioSavedAndLoadedShowsTheSameTimelineWithExactPauses) {
     const fs::path answers =
         writeScenario("answers.txt", "video\nCat\ntext\nhi\nimage\nd\xc3\xb6g\nend\nn\n");
     const fs::path saved = scratch("saved.txt");
@@ -172,13 +172,38 @@ TEST(CommandLineDialogue, ATypedScenarioSavedAndLoadedShowsTheSamePreview) {
     const fs::path no = writeScenario("no.txt", "n\n");
     const Outcome loaded = runProgram({"--scenario", saved.string()}, no.string());
     ASSERT_EQ(loaded.status, 0) << loaded.err;
-    // From the timeline on, the bytes are the same.
+    // From the timeline on, the bytes are the same but for the pauses: typed ones
+    // in whole seconds, the file's as it writes them.
     const auto timeline = [](const std::string& out) {
         const std::size_t at = out.find("Type video, Cat");
         return at == std::string::npos ? std::string() : out.substr(out.rfind('\n', at));
     };
-    EXPECT_NE(timeline(typed.out), "");
-    EXPECT_EQ(timeline(typed.out), timeline(loaded.out));
+    std::vector<std::string> pauses;  // the saved pauses after the first
+    std::istringstream file(slurp(saved));
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#' || line.starts_with("seed")) continue;
+        pauses.push_back(line.substr(0, line.find(' ')));
+    }
+    ASSERT_EQ(pauses.size(), 3u);
+    std::string expected = timeline(typed.out);
+    ASSERT_NE(expected, "");
+    std::size_t at = 0;
+    for (std::size_t k = 1; k < pauses.size(); ++k) {
+        at = expected.find("| 0 seconds", at);
+        ASSERT_NE(at, std::string::npos) << expected;
+        expected.replace(at, 11, "| " + pauses[k] + " seconds");
+        at += 1;
+    }
+    const std::string shown = timeline(loaded.out);
+    // The centring follows the widths: compare the lines without their margins.
+    const auto unpadded = [](const std::string& text) {
+        std::string out;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            out += line.substr(std::min(line.size(), line.find_first_not_of(' '))) + "\n";
+        return out;
+    };
+    EXPECT_EQ(unpadded(shown), unpadded(expected));
 }
 
 TEST(CommandLineDialogue, ATypedWordTheFileCannotHoldIsSavedChangedAndSaysSo) {

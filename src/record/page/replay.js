@@ -700,6 +700,9 @@
     const cards = [];
     function buildPanel() {
       view.panel.classList.toggle('many', userCount >= 5);
+      // Times with several decimals take a smaller type, so that a card's name and
+      // time still share a line.
+      view.panel.classList.toggle('fine-times', decimals > 1);
       for (let task = 0; task < taskCount; task++) {
         const card = element('article', 'card');
         card.dataset.task = String(task);
