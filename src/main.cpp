@@ -1,5 +1,6 @@
 // Q-VARO ordered-delivery visualizer: the program entry.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -46,16 +47,30 @@ void printError(const std::string& line) {
     std::fflush(stderr);
 }
 
-// Reads and checks the scenario file; on a fault, the FILE:LINE:COLUMN line.
-std::variant<Scenario, std::string> loadScenario(const std::string& path, int users,
+// Reads and checks the scenario file; on a fault, the FILE:LINE:COLUMN line. A
+// fault at a sender gives the range of the run's users: the command line's, or the
+// file's own users line, or the default.
+std::variant<Scenario, std::string> loadScenario(const std::string& path, const Options& options,
                                                  std::vector<SetupLine>& setup) {
     const auto text = readFileWhole(path, MaxScenarioFileBytes);
     if (const auto* failure = std::get_if<ReadFailure>(&text))
         return path + ":1:1: expected a readable scenario file (" + failure->reason + ")\n";
-    auto parsed = parseScenario(std::get<std::string>(text), users, &setup);
+    // @ fields may name more users than are in force: the extra delays are dropped.
+    auto parsed = parseScenario(std::get<std::string>(text), MaxUsers, &setup);
     if (const auto* error = std::get_if<ScenarioError>(&parsed)) {
+        std::string expected = error->expected;
+        if (error->sender != SenderFault::None) {
+            Options inForce = options;
+            for (const SetupLine& line : setup) {
+                if (line.name == "users" &&
+                    std::find(options.given.begin(), options.given.end(), "users") ==
+                        options.given.end())
+                    setLongOption(inForce, line.name, line.value);
+            }
+            expected = senderExpected(error->sender, inForce.users);
+        }
         return path + ":" + std::to_string(error->line) + ":" + std::to_string(error->column) +
-               ": " + error->expected + "\n";
+               ": " + expected + "\n";
     }
     return std::get<Scenario>(std::move(parsed));
 }
@@ -127,9 +142,8 @@ int main(int argc, char** argv) {
     std::optional<Scenario> prepared;
     std::vector<std::string> setupNotes;
     if (options.scenarioFile) {
-        // @ fields may name more users than are in force: the extra delays are dropped.
         std::vector<SetupLine> setup;
-        auto loaded = loadScenario(*options.scenarioFile, MaxUsers, setup);
+        auto loaded = loadScenario(*options.scenarioFile, options, setup);
         if (const auto* line = std::get_if<std::string>(&loaded)) {
             printError(*line);
             return 2;
@@ -145,7 +159,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         options = std::get<Lesson>(lesson).options;
-        // Losses stay with the sequencer: the other orders lose nothing.
+        // Losses and recovery are shown with the sequencer only.
         const FilePlace loss = prepared->firstLoss;
         if (loss.line != 0 &&
             (options.orderOfRun() != OrderName::Sequencer || !options.compare.empty())) {
@@ -154,7 +168,7 @@ int main(int argc, char** argv) {
                        (options.compare.empty()
                             ? "with order " + std::string(orderNameText(options.orderOfRun()))
                             : std::string("in a comparison of orders")) +
-                       ": losses stay with the sequencer\n");
+                       ": losses and recovery are shown with the sequencer only\n");
             return 2;
         }
         setupNotes = std::get<Lesson>(std::move(lesson)).notes;
@@ -230,6 +244,11 @@ int main(int argc, char** argv) {
         // the comparison can be repeated.
         ComparePlan compare{*storySeed, options.users, {}, options.compare};
         if (prepared) compare.copies = prepared->copies;
+        if (options.speed) {
+            InfoLabel.printLine("A comparison is computed, not played: --speed " +
+                                    naturalNumber(*options.speed) + " changes nothing.",
+                                out);
+        }
         const auto runs =
             compareOrders(*messages, compare, runInfoFor(options, *messages, storySeed));
         out.write(comparisonText(runs, ConsoleWidth(out)));

@@ -233,7 +233,10 @@ std::optional<std::string> setLongOption(Options& options, std::string_view name
     return spec->apply(options, value);
 }
 
-std::optional<UsageError> checkOptionsTogether(const Options& options) {
+std::string commandLineSource(std::string_view name) { return "option --" + std::string(name); }
+
+std::optional<UsageError> checkOptionsTogether(const Options& options,
+                                               const SettingSource& source) {
     if (options.resendAfter && !options.recover)
         return UsageError{"option --resend-after needs --recover"};
     if (!options.compare.empty() && options.order)
@@ -250,11 +253,21 @@ std::optional<UsageError> checkOptionsTogether(const Options& options) {
                                   name};
         }
     }
-    const bool otherOrder =
-        !options.compare.empty() || options.orderOfRun() != OrderName::Sequencer;
-    if (otherOrder && (options.loss || options.recover)) {
-        return UsageError{std::string("option ") + (options.loss ? "--loss" : "--recover") +
-                          " works only with --order sequencer: the other orders lose nothing"};
+    // A loss of 0 is no loss: only one above it, or recovery, needs the sequencer.
+    const bool loses = options.loss.value_or(0) > 0;
+    if (!loses && !options.recover) return std::nullopt;
+    const std::string losses = source(loses ? "loss" : "recover");
+    if (!options.compare.empty()) {
+        return UsageError{losses +
+                          " does not go with option --compare, which compares the orders on a "
+                          "network that loses nothing: losses and recovery are shown with the "
+                          "sequencer only, in a run of its own (leave out --compare)"};
+    }
+    if (options.orderOfRun() != OrderName::Sequencer) {
+        const std::string order(orderNameText(options.orderOfRun()));
+        return UsageError{losses + " works only with order sequencer, not with order " + order +
+                          " (" + source("order") +
+                          "): losses and recovery are shown with the sequencer only"};
     }
     return std::nullopt;
 }
@@ -323,6 +336,13 @@ std::variant<Options, UsageError> parseOptions(std::span<const std::string_view>
                 break;
             }
             continue;
+        }
+        // "--compare causal": the list goes after '=', where it cannot be a file.
+        Options scratch;
+        if (i > 0 && args[i - 1] == "--compare" && !readCompare(scratch, arg)) {
+            return UsageError{"unexpected argument " + quoted(arg) +
+                              ": to compare only some orders, write --compare=" +
+                              std::string(arg)};
         }
         return UsageError{"unexpected argument " + quoted(arg) +
                           ": the scenario file is given with --scenario FILE"};

@@ -3,6 +3,7 @@
 // that says what was wrong with it.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,9 +71,18 @@ bool optionTakesValue(std::string_view name);
 // when the value does not fit it.
 std::optional<std::string> setLongOption(Options& options, std::string_view name,
                                          std::string_view value);
-// What no single option shows: --resend-after without --recover. parseOptions leaves
-// this to the caller when a scenario file is given, whose setup may switch recover on.
-std::optional<UsageError> checkOptionsTogether(const Options& options);
+// Where a setting in force came from, as an error names it: "option --loss" for the
+// command line, a lesson file's line otherwise. Given a long option's name.
+using SettingSource = std::function<std::string(std::string_view name)>;
+// "option --NAME": every setting from the command line.
+std::string commandLineSource(std::string_view name);
+
+// What no single option shows: --resend-after without --recover, losses with an
+// order that has no sequencer. parseOptions leaves this to the caller when a
+// scenario file is given, whose setup may switch recover on; `source` names where
+// each setting came from.
+std::optional<UsageError> checkOptionsTogether(const Options& options,
+                                               const SettingSource& source = commandLineSource);
 
 // The usage text that --help prints.
 std::string usageText();

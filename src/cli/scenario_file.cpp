@@ -28,6 +28,7 @@ constexpr std::size_t MaxDecimals = 9;
 struct Fault {
     std::size_t offset = 0;
     std::string expected;
+    SenderFault sender = SenderFault::None;
 };
 
 struct Field {
@@ -246,12 +247,10 @@ std::variant<Sender, Fault> readSender(std::string_view text, std::size_t base, 
     const std::string_view number =
         text.substr(1, plus == std::string_view::npos ? plus : plus - 1);
     const int highest = std::clamp(users, 1, MaxUserCount);
-    const std::string range = "expected a sender from u1 to u" + std::to_string(highest) +
-                              " (the run has " + std::to_string(highest) +
-                              (highest == 1 ? " user" : " users") + ") or main";
-    if (number.size() != 1 || number[0] < '1' || number[0] > '9') return Fault{base, range};
+    const Fault range{base, senderExpected(SenderFault::Sender, highest), SenderFault::Sender};
+    if (number.size() != 1 || number[0] < '1' || number[0] > '9') return range;
     Sender sender{number[0] - '0', -1};
-    if (sender.user > highest) return Fault{base, range};
+    if (sender.user > highest) return range;
     if (plus != std::string_view::npos) {
         const std::string_view extra = text.substr(plus + 1);
         if (extra.size() != 1 || extra[0] < '0' || extra[0] > '4')
@@ -317,7 +316,6 @@ std::optional<Fault> readMessage(std::string_view line, std::size_t lineNumber,
         if (found) return found;
         next = 2;
     }
-    const std::size_t last = next + 2;  // where the @ field stands
 
     // TYPE
     if (scanned.fieldCount < next + 1)
@@ -330,24 +328,32 @@ std::optional<Fault> readMessage(std::string_view line, std::size_t lineNumber,
     keepFirst(found, checkFieldSize(typeField));
     if (found) return found;
 
-    // CONTENT, taken as written
+    // CONTENT, taken as written, unless it is the last field and has the form of
+    // an @ field: then it is the @ field of a message without content.
     std::string content;
+    std::size_t planIndex = next + 2;
     if (scanned.fieldCount >= next + 2) {
         if (auto tooLong = checkFieldSize(scanned.fields[next + 1])) return tooLong;
-        content = std::string(text(next + 1));
+        if (scanned.fieldCount == next + 2 && isAtField(text(next + 1))) {
+            planIndex = next + 1;
+        } else {
+            content = std::string(text(next + 1));
+        }
     }
 
     // @D1,D2,...
     std::vector<CopyPlan> plans;
-    if (scanned.fieldCount >= next + 3) {
-        const std::size_t planIndex = next + 2;
+    if (scanned.fieldCount >= planIndex + 1) {
         const Field& planField = scanned.fields[planIndex];
         if (line[planField.begin] != '@') {
             found = fault(planField.begin,
                           "expected the line to end after one word of content "
                           "(or an @ field like @4,0,2)");
         } else {
-            auto planRead = readCopyPlans(text(planIndex), planField.begin, users);
+            // "@" alone fixes no delay.
+            std::variant<std::vector<CopyPlan>, Fault> planRead = std::vector<CopyPlan>{};
+            if (text(planIndex) != "@")
+                planRead = readCopyPlans(text(planIndex), planField.begin, users);
             if (auto* planFault = std::get_if<Fault>(&planRead)) {
                 found = std::move(*planFault);
             } else {
@@ -362,8 +368,9 @@ std::optional<Fault> readMessage(std::string_view line, std::size_t lineNumber,
         keepFirst(found, checkFieldSize(planField));
         if (found) return found;
     }
-    if (scanned.fieldCount > last + 1)
-        return fault(scanned.fields[last + 1].begin, "expected the line to end after the @ field");
+    if (scanned.fieldCount > planIndex + 1)
+        return fault(scanned.fields[planIndex + 1].begin,
+                     "expected the line to end after the @ field");
 
     elapsed += pause;
     MessagesQueue message{IncomingMessage{std::move(content), std::move(*type)}, pause, elapsed};
@@ -418,9 +425,8 @@ std::optional<Fault> readReply(std::string_view line, std::size_t lineNumber,
         scenario.messages.pop_back();
         scenario.copies.pop_back();
         scenario.senderPlaces.pop_back();
-        return Fault{rest.fields[1].begin,
-                     "expected a user who replies (u1 to u9) after the pause: Main displays "
-                     "nothing"};
+        return Fault{rest.fields[1].begin, senderExpected(SenderFault::Replier, users),
+                     SenderFault::Replier};
     }
     reply.timestamp = before;
     reply.replyTo = answered;
@@ -491,16 +497,30 @@ std::optional<Fault> readSetup(std::string_view line, const ScannedLine& scanned
 
 }  // namespace
 
+bool isAtField(std::string_view field) {
+    return field.starts_with('@') &&
+           field.find_first_not_of("0123456789xX,", 1) == std::string_view::npos;
+}
+
+std::string senderExpected(SenderFault fault, int users) {
+    users = std::clamp(users, 1, MaxUserCount);
+    const std::string range = "from u1 to u" + std::to_string(users) + " (the run has " +
+                              std::to_string(users) + (users == 1 ? " user)" : " users)");
+    if (fault == SenderFault::Replier)
+        return "expected a user who replies, " + range + ": Main displays nothing";
+    return "expected a sender " + range + " or main";
+}
+
 std::optional<ScenarioError> checkSenders(const Scenario& scenario, int users) {
     for (std::size_t k = 0; k < scenario.messages.size(); ++k) {
         const int sender = scenario.messages[k].sender;
         if (sender <= users) continue;
         const FilePlace place =
             k < scenario.senderPlaces.size() ? scenario.senderPlaces[k] : FilePlace{};
-        return ScenarioError{place.line, place.column,
-                             "expected a sender from u1 to u" + std::to_string(users) +
-                                 " (the run has " + std::to_string(users) +
-                                 (users == 1 ? " user" : " users") + ") or main"};
+        // Main cannot reply: a reply's sender is a user.
+        const SenderFault fault =
+            scenario.messages[k].replyTo != 0 ? SenderFault::Replier : SenderFault::Sender;
+        return ScenarioError{place.line, place.column, senderExpected(fault, users), fault};
     }
     return std::nullopt;
 }
@@ -545,7 +565,10 @@ std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int u
         } else if (scanned.stop) {
             fault = &*scanned.stop;
         }
-        if (fault) return ScenarioError{lineNumber, fault->offset + 1, fault->expected};
+        if (fault) {
+            if (setupOut != nullptr) *setupOut = std::move(setup);
+            return ScenarioError{lineNumber, fault->offset + 1, fault->expected, fault->sender};
+        }
 
         if (!lineFeed) {
             if (scenario.messages.empty()) {

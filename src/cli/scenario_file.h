@@ -48,11 +48,28 @@ struct SetupLine {
     }
 };
 
+// What a fault at a sender concerns, so that its words can give the run's own range
+// once the run's number of users is known.
+enum class SenderFault : std::uint8_t {
+    None,     // not a sender's fault
+    Sender,   // a sender outside u1 to uN
+    Replier,  // a reply's sender: a user from u1 to uN, never Main
+};
+
 struct ScenarioError {
     std::size_t line = 0;    // from 1
     std::size_t column = 0;  // from 1, in bytes (a byte-order mark not counted)
     std::string expected;    // e.g. "expected a pause of at most 86400 seconds (one day)"
+    SenderFault sender = SenderFault::None;
 };
+
+// What a sender's fault expects in a run of `users` users: "expected a sender from
+// u1 to u3 (the run has 3 users) or main", or for a reply a user alone.
+std::string senderExpected(SenderFault fault, int users);
+
+// Whether a field has the form of an @ field: "@" and then only digits, x, X and
+// commas ("@", "@4,0,x", "@,,3"). "@" alone fixes no delay.
+bool isAtField(std::string_view field);
 
 // Limits of the format.
 inline constexpr std::int64_t MaxPauseSeconds = 86400;
@@ -63,8 +80,9 @@ inline constexpr std::size_t MaxLineBytes = 1024 * 1024;
 // the timestamps, and a delay added to it, stays far from the int64 limit.
 inline constexpr std::int64_t MaxScenarioSeconds = 100000 * MaxPauseSeconds;
 
-// Reads a whole file's text. `users` bounds the numbers of an @ field; `setup`, when
-// given, receives the setup lines.
+// Reads a whole file's text. `users` bounds the numbers of an @ field and of the
+// senders; `setup`, when given, receives the setup lines (those read before a fault
+// too).
 //
 // What a file may hold (see scenario_file.cpp for the details):
 // - UTF-8 text without NUL or other control characters but the blanks; an
@@ -81,7 +99,9 @@ inline constexpr std::int64_t MaxScenarioSeconds = 100000 * MaxPauseSeconds;
 //   86400; 0 on the first message line; all pauses together at most
 //   MaxScenarioSeconds.
 // - TYPE: text, image or video in any letter case (as the dialogue folds it).
-// - CONTENT: any word, taken byte for byte; absent means the empty word.
+// - CONTENT: any word, taken byte for byte; absent means the empty word. A last
+//   field in the form of an @ field (isAtField) is the @ field, the word then
+//   empty; a word in that form is followed by an @ field ("@" alone fixes none).
 // - @D1,D2,...: one element per user in order: 0 to 4 (Fixed), x or X (Lost), or
 //   nothing (Drawn, so "@,,3" fixes only user 3's copy). At least one element
 //   is not empty; at most `users` elements.
@@ -99,9 +119,9 @@ std::optional<ScenarioError> checkSenders(const Scenario& scenario, int users);
 // values), a comment header, then one line per message with the shortest exact
 // pause ("0", "2.5", "0.001") and an @ field up to its last plan that is not
 // Drawn. Whatever the format cannot hold is changed as sanitiseForFile does;
-// an empty word cannot carry an @ field, so its plans are not written.
 // Timestamps are not written. Plans for more users than the reader is given
-// make the file unreadable: keep them to the run's users.
+// make the file unreadable: keep them to the run's users. A word in the form of
+// an @ field is followed by an @ field ("@" alone for no fixed delay).
 std::string formatScenario(const Scenario& scenario, const std::vector<SetupLine>& setup);
 // The same with one setup line, "seed N", when there is a seed.
 std::string formatScenario(const Scenario& scenario, std::optional<std::uint64_t> seed);
@@ -112,7 +132,7 @@ std::string formatScenario(const Scenario& scenario, std::optional<std::uint64_t
 // DEL, C1) and blank becomes U+FFFD, and the word is then cut to 65,536 bytes on
 // a character boundary; a type that is none of the three words is folded like
 // the dialogue does, or saved as "text"; fixed delays are kept to 0 to 4 s and
-// the plans of an empty word dropped; copies get one (trimmed) list per message.
+// copies get one (trimmed) list per message.
 // Timestamps are kept as they are. `notes` gets one short reason per kind of
 // change made ("a pause below 0 s was saved as 0 s"), none when nothing changed.
 Scenario sanitiseForFile(const Scenario& scenario, std::vector<std::string>& notes);

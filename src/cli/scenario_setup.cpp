@@ -106,9 +106,17 @@ std::variant<Lesson, std::string, UsageError> applyLessonSetup(const Options& co
                    ": expected " + *expected + "\n";
         }
     }
-    if (const auto error = checkOptionsTogether(lesson.options)) {
+    // An error names where each setting came from: the command line or this file.
+    const SettingSource source = [&](std::string_view name) {
+        const SetupLine* line = lineFor(setup, name);
+        if (line == nullptr || onCommandLine(commandLine, name)) return commandLineSource(name);
+        return "the line \"" + settingText(lesson.options, name) + "\" of " + path;
+    };
+    if (const auto error = checkOptionsTogether(lesson.options, source)) {
         const SetupLine* resend = lineFor(setup, "resend-after");
-        if (resend == nullptr || onCommandLine(commandLine, "resend-after")) return *error;
+        const bool resendAlone = lesson.options.resendAfter && !lesson.options.recover;
+        if (!resendAlone || resend == nullptr || onCommandLine(commandLine, "resend-after"))
+            return *error;
         return path + ":" + std::to_string(resend->line) +
                ":1: expected recover with resend-after (a line \"recover\" or --recover)\n";
     }

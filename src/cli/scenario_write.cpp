@@ -28,7 +28,6 @@ enum Change : std::size_t {
     UnknownType,
     TypeNotLowerCase,
     DelayOutOfRange,
-    PlansOfEmptyWord,
     ChangeCount
 };
 
@@ -44,7 +43,6 @@ constexpr std::array<std::string_view, ChangeCount> ChangeNotes = {
     "a message type other than text, image or video was saved as text",
     "a message type was saved in lower case",
     "a fixed delay outside 0 to 4 s was saved as the nearest of them",
-    "fixed delays of a message without content were dropped (the file cannot hold them)",
 };
 
 using Changes = std::array<bool, ChangeCount>;
@@ -134,8 +132,7 @@ std::int64_t fitPause(std::int64_t pause, bool first, std::int64_t elapsed, Chan
     return pause;
 }
 
-std::vector<CopyPlan> fitPlans(const std::vector<CopyPlan>& plans, bool emptyWord,
-                               Changes& changes) {
+std::vector<CopyPlan> fitPlans(const std::vector<CopyPlan>& plans, Changes& changes) {
     std::vector<CopyPlan> fitted;
     fitted.reserve(plans.size());
     for (CopyPlan plan : plans) {
@@ -150,10 +147,6 @@ std::vector<CopyPlan> fitPlans(const std::vector<CopyPlan>& plans, bool emptyWor
         fitted.push_back(plan);
     }
     while (!fitted.empty() && fitted.back().kind == CopyPlan::Kind::Drawn) fitted.pop_back();
-    if (emptyWord && !fitted.empty()) {
-        changes[PlansOfEmptyWord] = true;
-        fitted.clear();
-    }
     return fitted;
 }
 
@@ -176,14 +169,15 @@ Scenario fitScenario(const Scenario& scenario, Changes& changes) {
         if (out.replyTo == 0) elapsed += out.waitDuration;
         static const std::vector<CopyPlan> none;
         const std::vector<CopyPlan>& plans = k < scenario.copies.size() ? scenario.copies[k] : none;
-        fitted.copies.push_back(fitPlans(plans, out.incomingMessage.message.empty(), changes));
+        fitted.copies.push_back(fitPlans(plans, changes));
         fitted.messages.push_back(std::move(out));
     }
     return fitted;
 }
 
-void appendPlans(std::string& out, const std::vector<CopyPlan>& plans) {
-    if (plans.empty()) return;
+// The @ field, " @4,0,x"; for no plans " @" when `always`, nothing otherwise.
+void appendPlans(std::string& out, const std::vector<CopyPlan>& plans, bool always = false) {
+    if (plans.empty() && !always) return;
     out.append(" @");
     for (std::size_t u = 0; u < plans.size(); ++u) {
         if (u > 0) out.push_back(',');
@@ -252,11 +246,14 @@ std::string formatScenario(const Scenario& scenario, const std::vector<SetupLine
         }
         out.push_back(' ');
         out.append(message.incomingMessage.messageType);
-        if (!message.incomingMessage.message.empty()) {
+        const std::string& word = message.incomingMessage.message;
+        if (!word.empty()) {
             out.push_back(' ');
-            out.append(message.incomingMessage.message);
-            appendPlans(out, fitted.copies[k]);
+            out.append(word);
         }
+        // A word in the form of an @ field is followed by one, "@" for no plans,
+        // so that it reads back as the word.
+        appendPlans(out, fitted.copies[k], isAtField(word));
         out.push_back('\n');
     }
     return out;

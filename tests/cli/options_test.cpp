@@ -158,11 +158,27 @@ TEST(Options, UsageErrorsNameTheOptionAndWhatWasExpected) {
          "option --order expects an order: none, fifo, causal, sequencer or agreed, not "
          "\"total\""},
         {{"--order", "agreed", "--loss", "0.1"},
-         "option --loss works only with --order sequencer: the other orders lose nothing"},
+         "option --loss works only with order sequencer, not with order agreed (option --order): "
+         "losses and recovery are shown with the sequencer only"},
         {{"--order", "none", "--recover"},
-         "option --recover works only with --order sequencer: the other orders lose nothing"},
+         "option --recover works only with order sequencer, not with order none (option "
+         "--order): losses and recovery are shown with the sequencer only"},
         {{"--compare", "--recover"},
-         "option --recover works only with --order sequencer: the other orders lose nothing"},
+         "option --recover does not go with option --compare, which compares the orders on a "
+         "network that loses nothing: losses and recovery are shown with the sequencer only, in a "
+         "run of its own (leave out --compare)"},
+        {{"--compare=sequencer", "--loss", "0.2"},
+         "option --loss does not go with option --compare, which compares the orders on a "
+         "network that loses nothing: losses and recovery are shown with the sequencer only, in a "
+         "run of its own (leave out --compare)"},
+        // The list of a comparison goes after '=': a word after --compare is no file.
+        {{"--compare", "causal"},
+         "unexpected argument \"causal\": to compare only some orders, write --compare=causal"},
+        {{"--compare", "causal,fifo"},
+         "unexpected argument \"causal,fifo\": to compare only some orders, write "
+         "--compare=causal,fifo"},
+        {{"--compare", "lesson.txt"},
+         "unexpected argument \"lesson.txt\": the scenario file is given with --scenario FILE"},
         {{"--compare", "--order", "fifo"},
          "option --compare runs every order it names: leave out --order"},
         {{"--compare=none,none"},

@@ -250,7 +250,7 @@ const BadCase BadCases[] = {
     {"ReplyToNothing", "0 text a\nre 0 1 u1 text b\n", 2, 4,
      "expected the number of an earlier message (1 to 1) after re"},
     {"ReplyFromMain", "0 text a\nre 1 1 text b\n", 2, 8,
-     "expected a user who replies (u1 to u9) after the pause: Main displays nothing"},
+     "expected a user who replies, from u1 to u3 (the run has 3 users): Main displays nothing"},
     {"ReplyWithoutItsMessage", "0 text a\nre 1\n", 2, 5,
      "expected a pause, a sender and a type after re N"},
     // Setup lines.
@@ -333,7 +333,10 @@ const BadCase BadCases[] = {
     {"DelayTwoDigits", "0 text a @1,,04\n", 1, 14, BadDelay},
     {"DelayNegative", "0 text a @-1\n", 1, 11, BadDelay},
     {"DelayWord", "0 text a @4,lost\n", 1, 13, BadDelay},
-    {"AtWithoutDelays", "0 text a @\n", 1, 10, "expected at least one delay after @ (like @4,0,2)"},
+    {"FieldAfterTheAtField", "0 text a @ @1\n", 1, 12,
+     "expected the line to end after the @ field"},
+    {"WordLikeAnAtFieldThenAnotherWord", "0 text @1,2 x\n", 1, 13,
+     "expected the line to end after one word of content (or an @ field like @4,0,2)"},
     {"AtWithOnlyCommas", "0 text a @,,\n", 1, 10,
      "expected at least one delay after @ (like @4,0,2)"},
     {"MoreDelaysThanUsers", "0 text a @1,2,3,4\n", 1, 17,
@@ -413,7 +416,7 @@ TEST(FormatScenario, WritesTheSeedTheHeaderAndOneShortLinePerMessage) {
               "2.5 video Cat @4,0,2\n"
               "0.001 image\n"
               "86400 text #x @,x\n"
-              "0.000000001 text @1,2\n");
+              "0.000000001 text @1,2 @\n");
 }
 
 // Scenarios at the edges of what the format holds come back nanosecond for
@@ -494,12 +497,30 @@ TEST(FormatScenario, RoundTripsTrickyScenarios) {
     }
 }
 
-TEST(FormatScenario, LeavesOutThePlansOfAnEmptyWord) {
-    // "0 text @1" would read back as the word "@1": the plans cannot be written.
-    const Scenario scenario = scenarioOf({{0, "text", "", {fixed(1)}}});
-    const std::string saved = formatScenario(scenario, std::nullopt);
-    EXPECT_TRUE(saved.ends_with("\n0 text\n")) << saved;
-    EXPECT_EQ(parsed(saved), scenarioOf({{0, "text", ""}}));
+// An @ field is never a word: a last field in its form is the delays, with or
+// without a word before it; a word in that form is followed by an @ field.
+TEST(FormatScenario, AnAtFieldIsNeverAWordAndAWordThatLooksLikeOneRoundTrips) {
+    const struct {
+        const char* line;
+        Line read;
+        const char* saved;
+    } cases[] = {
+        {"0 text @1,2,3", {0, "text", "", {fixed(1), fixed(2), fixed(3)}}, "0 text @1,2,3"},
+        {"0 text @x", {0, "text", "", {Lost}}, "0 text @x"},
+        {"0 text @", {0, "text", ""}, "0 text"},
+        {"0 text @x @", {0, "text", "@x"}, "0 text @x @"},
+        {"0 text @1 @,2", {0, "text", "@1", {Drawn, fixed(2)}}, "0 text @1 @,2"},
+        {"0 text @ @", {0, "text", "@"}, "0 text @ @"},
+        {"0 text @home", {0, "text", "@home"}, "0 text @home"},
+        {"0 text @home @3", {0, "text", "@home", {fixed(3)}}, "0 text @home @3"},
+    };
+    for (const auto& c : cases) {
+        const Scenario read = parsed(std::string(c.line) + "\n");
+        EXPECT_EQ(read, scenarioOf({c.read})) << c.line;
+        const std::string saved = formatScenario(read, std::nullopt);
+        EXPECT_TRUE(saved.ends_with("\n" + std::string(c.saved) + "\n")) << c.line << "\n" << saved;
+        EXPECT_EQ(parsed(saved), read) << c.line;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -625,14 +646,12 @@ TEST(SanitiseForFile, MakesEvenOddScenariosReadable) {
     EXPECT_EQ(
         fitted,
         untimed(scenarioOf(
-            {{0, "video", "a", {fixed(4)}}, {0, "text", ""}, {1, "text", "b"}, {2, "text", "c"}})));
+            {{0, "video", "a", {fixed(4)}}, {0, "text", "", {Lost}}, {1, "text", "b"}, {2, "text", "c"}})));
     EXPECT_EQ(notes, (std::vector<std::string>{
                          "the first message's pause was saved as 0 s",
                          "a message type other than text, image or video was saved as text",
                          "a message type was saved in lower case",
-                         "a fixed delay outside 0 to 4 s was saved as the nearest of them",
-                         "fixed delays of a message without content were dropped (the file "
-                         "cannot hold them)"}));
+                         "a fixed delay outside 0 to 4 s was saved as the nearest of them"}));
     EXPECT_EQ(parsed(formatScenario(odd, std::nullopt)), withReadTimestamps(fitted));
 }
 
