@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "record/diagram_geometry.h"
+#include "console/label.h"
 #include "record/diagram_svg.h"
 
 namespace qvaro {
@@ -33,10 +34,17 @@ bool writeComparedDiagrams(const Options& options, const std::vector<ComparedRun
     for (const ComparedRun& run : runs)
         look.spanSeconds = std::max(look.spanSeconds, runSeconds(run.record));
     bool written = true;
+    std::string names;
     for (const ComparedRun& run : runs) {
-        written &= files.writeOrSay(derivedDiagramName(*options.diagram, run.order),
-                                    renderDiagramSvg(run.record, look), out);
+        const std::string name = derivedDiagramName(*options.diagram, run.order);
+        if (files.writeOrSay(name, renderDiagramSvg(run.record, look), out)) {
+            names.append(names.empty() ? "" : ", ").append(name);
+        } else {
+            written = false;
+        }
     }
+    // One name was given, so the files written are named.
+    if (!names.empty()) InfoLabel.printLine("Pictures written: " + names + ".", out);
     return written;
 }
 

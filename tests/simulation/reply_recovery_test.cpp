@@ -192,3 +192,18 @@ TEST(RepliesUnderLoss, WithRecoveryEveryDrawnScenarioWithRepliesCompletes) {
 
 }  // namespace
 }  // namespace qvaro
+
+namespace qvaro {
+namespace {
+
+// Found by the story's fuzz target: with recovery, the sequencer's quiet spells
+// can be all that is queued while a message is still to be sent much later.
+TEST(RepliesUnderLoss, AQuietSpellNeverEndsARunWithMessagesStillToSend) {
+    // Everything A is displayed by 5 s, the quiet spell ends at 14 s, Q goes at 21 s.
+    const Told told = tellText("0 text A @0,0,0\n21 text Q\n1 u2 text R\n", 1, true);
+    EXPECT_TRUE(told.verdict.progress.complete) << progressSentence(told.verdict);
+    EXPECT_TRUE(told.verdict.progress.notSent.empty()) << notSentSentence(told.verdict);
+}
+
+}  // namespace
+}  // namespace qvaro

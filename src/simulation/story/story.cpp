@@ -67,7 +67,10 @@ bool Story::sendIsNext() const {
 bool Story::endsNow() const {
     if (sendIsNext()) return false;
     if (queue_.empty()) return true;
-    return repliesQueued_ == 0 && quietQueued_ == queue_.size() && order_->settled();
+    // Only the sequencer's quiet spells are left, telling what every user knows,
+    // and no message is still to be sent.
+    return nextSend_ >= timed_.size() && repliesQueued_ == 0 &&
+           quietQueued_ == queue_.size() && order_->settled();
 }
 
 bool Story::complete() const {
