@@ -211,9 +211,13 @@ int main(int argc, char** argv) {
             for (const CopyPlan& copy : line) losesCopies |= copy.kind == CopyPlan::Kind::Lost;
     }
     if (options.seedRandom || (!args.empty() && !seed)) {
+        // Short enough to read aloud: 1 to 99,999.
         SplitMixRandom draw(static_cast<std::uint64_t>(wallClock().nowNanos()));
-        storySeed = draw.next();
-        if (options.seedRandom || losesCopies || !options.compare.empty()) seed = storySeed;
+        storySeed = 1 + draw.below(99'999);
+        // The saved scenario keeps the seed of the run, drawn or given.
+        if (options.seedRandom || losesCopies || !options.compare.empty() ||
+            options.saveScenario)
+            seed = storySeed;
     }
 
     Terminal& out = standardOutput();
@@ -278,6 +282,7 @@ int main(int argc, char** argv) {
     plan.recover = options.recover;
     if (options.resendAfter) plan.resendAfter = *options.resendAfter;
     plan.order = options.orderOfRun();
+    plan.nameOrder = true;  // a run with options
     static MemoryRecorder& recorder = *new MemoryRecorder;
     // Through a file or a pipe, a run with options writes each event once as a
     // line and its final board once, rather than the whole board per event.

@@ -371,9 +371,12 @@ confirmation and replays it at the pauses you took.
 
 Scenario:
   -f, --scenario FILE       read the scenario from FILE instead of asking for it
-                            (one message a line: PAUSE TYPE [WORD [@D1,D2,...]];
-                            first, setup lines such as 'seed 7' or 'users 5',
-                            which the command line overrides)
+                            (one message a line:
+                            [re N] PAUSE [SENDER] TYPE [WORD] [@D1,D2,...],
+                            SENDER main or u1 to u9, 're N' a reply sent PAUSE
+                            after its sender displays message N; first, setup
+                            lines such as 'seed 7' or 'users 5', which the
+                            command line overrides)
   -o, --save-scenario FILE  write the scenario to FILE before the timeline
   -y, --yes                 start the run without the confirmation question
 
@@ -381,8 +384,8 @@ Run:
   -s, --seed N|random       fix the random part of every delay by N (0 to
                             18446744073709551615): the same scenario and seed
                             give the same story at every speed; 'random' draws
-                            a seed and prints it after the run (default: none,
-                            delays drawn from the clock)
+                            a seed from 1 to 99999 and prints it after the run
+                            (default: none, delays drawn from the clock)
   -x, --speed FACTOR        play pauses and delays FACTOR times faster, from
                             0.01 to 1000 (default 1)
   -u, --users N             number of users, 1 to 9 (default 3)

@@ -48,6 +48,7 @@ bool finishRun(const Options& options, const RunRecord& record, const RunEnd& ru
     bool written = true;
     if (options.diagram) {
         DiagramOptions look;
+        look.nameOrder = true;  // a run with options names its order, the sequencer too
         if (options.diagramWidth) look.targetWidth = *options.diagramWidth;
         written &= files.writeOrSay(*options.diagram, renderDiagramSvg(record, look), out);
     }

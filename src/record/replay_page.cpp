@@ -54,11 +54,10 @@ std::string scenarioTitle(const RunRecord& record) {
            (record.info.users == 1 ? " user" : " users");
 }
 
-// The scenario's title, naming the order where it is not the sequencer.
+// The scenario's title, naming the order in force, the sequencer too.
 std::string pageTitle(const RunRecord& record) {
     const std::string& order = record.info.order;
-    return scenarioTitle(record) +
-           (order.empty() || order == "sequencer" ? "" : ", order " + order);
+    return scenarioTitle(record) + (order.empty() ? "" : ", order " + order);
 }
 
 }  // namespace

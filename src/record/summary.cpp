@@ -61,6 +61,14 @@ std::vector<UserTally> tallyUsers(const RunRecord& record) {
     std::vector<GapWatch> gaps(tallies.size());
 
     const std::vector<std::ptrdiff_t> releases = holdBackReleases(record);
+    // A copy is received when it came over a link: under the sequencer a sender's
+    // own message comes back so; under the other orders it never leaves its sender.
+    const bool ownComesBack = record.info.order.empty() || record.info.order == "sequencer";
+    const auto received = [&](const RunEvent& event, int user) {
+        if (ownComesBack || event.line < 1 || event.line > record.info.messages.size())
+            return true;
+        return record.info.messages[event.line - 1].sender != user;
+    };
     for (std::size_t i = 0; i < record.events.size(); ++i) {
         const RunEvent& event = record.events[i];
         const int user = userOfTask(event.task);
@@ -71,11 +79,11 @@ std::vector<UserTally> tallyUsers(const RunRecord& record) {
         GapWatch& gap = gaps[u];
         switch (event.kind) {
             case EventKind::Displayed:
-                ++tally.received;
+                if (received(event, user)) ++tally.received;
                 gap.shown.insert(event.seq);
                 break;
             case EventKind::HeldBack: {
-                ++tally.received;
+                if (received(event, user)) ++tally.received;
                 ++tally.heldBack;
                 tally.largestBuffer = std::max(tally.largestBuffer, ++inBuffer);
                 gap.held.insert(event.seq);
@@ -217,6 +225,7 @@ std::string renderSummary(const RunRecord& record, int consoleWidth) {
     for (const RunEvent& event : record.events) duration = std::max(duration, event.instant);
     std::string run = formatText("Run: %d %s in %s s", {sent, sent == 1 ? "message" : "messages",
                                                         tenthsOfSeconds(duration)});
+    if (!record.info.order.empty()) run += ", order " + record.info.order;
     if (record.info.seed) run += formatText(", seed %d", {*record.info.seed});
     if (record.info.speed) run += formatText(", speed %v", {*record.info.speed});
     run += ".";

@@ -14,7 +14,7 @@ namespace qvaro {
 // What one user went through, counted from the record.
 struct UserTally {
     int user = 0;
-    int received = 0;  // copies that arrived: displayed at once or held back
+    int received = 0;  // copies that came over a link: displayed at once or held back
     int heldBack = 0;
     // Nanoseconds a held-back copy spent in the buffer, the longest: from its arrival to
     // its display, or to the end of the run for a copy never displayed (then stillHeld).

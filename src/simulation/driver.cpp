@@ -60,7 +60,7 @@ void runTasks(const std::vector<MessagesQueue>& messages, RunState& state,
 
 void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
                    const SimulationDeps& deps, const RunPlan& plan) {
-    if (plan.order == OrderName::Sequencer) {
+    if (plan.order == OrderName::Sequencer && !plan.nameOrder) {
         deps.terminal.write("The visualization will start now...\n");
     } else {
         deps.terminal.write("The visualization will start now, in order " +

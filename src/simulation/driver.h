@@ -74,6 +74,8 @@ struct RunPlan {
     bool recover = false;
     std::int64_t resendAfter = 14 * NanosPerSecond;  // run-time nanoseconds
     OrderName order = OrderName::Sequencer;          // how messages reach the displays
+    // The start line names the order, the sequencer too (a run with options).
+    bool nameOrder = false;
 };
 
 // Runs the scenario once on the state and returns when every user has displayed

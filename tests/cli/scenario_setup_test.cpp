@@ -136,3 +136,53 @@ TEST(LessonSetup, TheSetupInForceIsWhatASavedFileCarries) {
 
 }  // namespace
 }  // namespace qvaro
+
+namespace qvaro {
+namespace {
+
+// An error about losses under another order names where each setting came from:
+// the command line's option, or the lesson file's line.
+TEST(LessonSetup, ALossesConflictNamesTheSourceOfEachSetting) {
+    const struct {
+        std::vector<std::string_view> args;
+        const char* file;
+        const char* message;  // empty: no error
+    } cases[] = {
+        {{"--order", "causal"}, "loss 0.2\n0 text a\n",
+         "the line \"loss 0.2\" of lesson.txt works only with order sequencer, not with order "
+         "causal (option --order): losses and recovery are shown with the sequencer only"},
+        {{"--loss", "0.2"}, "order causal\n0 text a\n",
+         "option --loss works only with order sequencer, not with order causal (the line "
+         "\"order causal\" of lesson.txt): losses and recovery are shown with the sequencer only"},
+        {{}, "order fifo\nrecover\n0 text a\n",
+         "the line \"recover\" of lesson.txt works only with order sequencer, not with order fifo "
+         "(the line \"order fifo\" of lesson.txt): losses and recovery are shown with the "
+         "sequencer only"},
+        {{"--compare"}, "loss 0.2\n0 text a\n",
+         "the line \"loss 0.2\" of lesson.txt does not go with option --compare, which compares "
+         "the orders on a network that loses nothing: losses and recovery are shown with the "
+         "sequencer only, in a run of its own (leave out --compare)"},
+        // A loss of 0 is the default, whatever the order.
+        {{"--order", "causal", "--loss", "0"}, "0 text a\n", ""},
+        {{"--order", "agreed"}, "loss 0\n0 text a\n", ""},
+        // Recovery with resend-after in the file: the conflict, not resend-after, is named.
+        {{"--order", "none"}, "recover\nresend-after 5\n0 text a\n",
+         "the line \"recover\" of lesson.txt works only with order sequencer, not with order none "
+         "(option --order): losses and recovery are shown with the sequencer only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Scenario scenario;
+        const auto setup = setupOf(c.file, &scenario);
+        const auto lesson = applyLessonSetup(commandLine(c.args), setup, "lesson.txt", scenario);
+        if (std::string_view(c.message).empty()) {
+            EXPECT_TRUE(std::holds_alternative<Lesson>(lesson));
+        } else {
+            ASSERT_TRUE(std::holds_alternative<UsageError>(lesson));
+            EXPECT_EQ(std::get<UsageError>(lesson).message, c.message);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qvaro

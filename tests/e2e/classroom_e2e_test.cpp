@@ -240,6 +240,81 @@ TEST(CommandLineDialogue, ADrawnSeedIsPrintedAfterTheRunAndSavedWithTheScenario)
     EXPECT_EQ(given.out.find("repeats this run"), std::string::npos);
 }
 
+// Without --seed a run with options draws a seed short enough to read aloud, and a
+// saved scenario keeps it, so that the file replays the run; the start line and
+// the summary name the order in force, the sequencer too.
+TEST(CommandLineDialogue, ADrawnSeedIsShortIsSavedWithoutAskingAndTheOrderIsNamed) {
+    const std::string good = writeScenario("short-seed.txt", "0 text hi\n").string();
+    for (int run = 0; run < 5; ++run) {
+        const fs::path saved = scratch("short-seed-saved.txt");
+        fs::remove(saved);
+        const Outcome out =
+            runProgram({"-f", good, "-y", "-x", "1000", "--summary", "-o", saved.string()});
+        ASSERT_EQ(out.status, 0) << out.err;
+        std::smatch seed;
+        const std::string file = slurp(saved);
+        ASSERT_TRUE(std::regex_search(file, seed, std::regex("^seed ([0-9]+)\n"))) << file;
+        const long long value = std::stoll(seed[1].str());
+        EXPECT_GE(value, 1);
+        EXPECT_LE(value, 99'999);
+        EXPECT_NE(out.out.find("The visualization will start now, in order sequencer..."),
+                  std::string::npos);
+        EXPECT_NE(out.out.find(", order sequencer, seed " + seed[1].str() + ", speed 1000."),
+                  std::string::npos)
+            << out.out.substr(out.out.size() > 400 ? out.out.size() - 400 : 0);
+    }
+}
+
+// Errors that name what the person did: where a sender's range comes from, a
+// comparison's list, a speed a comparison ignores, a folder for a picture.
+TEST(CommandLineDialogue, ErrorsAndNotesNameWhatThePersonDid) {
+    const std::string lesson = writeScenario("range.txt", "0 u0 text A\n").string();
+    const std::string fiveUsers = writeScenario("range5.txt", "users 5\n0 u0 text A\n").string();
+    const std::string reply = writeScenario("reply.txt", "0 text A\nre 1 0 u5 text B\n").string();
+    const fs::path folder = scratch("pictures-folder");
+    fs::create_directories(folder);
+    const std::string qa = std::string(QVARO_SOURCE_DIR) + "/examples/question-answer.txt";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // standard error, whole
+    } cases[] = {
+        {{"-f", lesson}, 2,
+         lesson + ":1:3: expected a sender from u1 to u3 (the run has 3 users) or main\n"},
+        {{"-f", fiveUsers}, 2,
+         fiveUsers + ":2:3: expected a sender from u1 to u5 (the run has 5 users) or main\n"},
+        {{"-f", fiveUsers, "-u", "2"}, 2,
+         fiveUsers + ":2:3: expected a sender from u1 to u2 (the run has 2 users) or main\n"},
+        {{"-f", reply, "-u", "3"}, 2,
+         reply + ":2:8: expected a user who replies, from u1 to u3 (the run has 3 users): Main "
+                 "displays nothing\n"},
+        {{"--compare", "causal"}, 2,
+         "qvaro: unexpected argument \"causal\": to compare only some orders, write "
+         "--compare=causal (try 'qvaro --help')\n"},
+        {{"--compare", "--diagram", folder.string() + "/", "-f", qa, "-y"}, 2,
+         "qvaro: option --diagram cannot write \"" + folder.string() +
+             "/\": is a folder (try 'qvaro --help')\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome out = runProgram(c.args);
+        EXPECT_EQ(out.status, c.status) << c.args[0];
+        EXPECT_EQ(out.err, c.err);
+        EXPECT_EQ(out.out, "") << "nothing before the error";
+    }
+
+    const fs::path pictures = folder / "qa.svg";
+    const Outcome compared =
+        runProgram({"--compare=none,causal", "-x", "5", "--diagram", pictures.string(), "-f", qa,
+                    "-y", "-s", "3"});
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    EXPECT_NE(compared.out.find("A comparison is computed, not played: --speed 5 changes nothing."),
+              std::string::npos);
+    EXPECT_NE(compared.out.find("Pictures written: " + (folder / "qa-none.svg").string() + ", " +
+                                (folder / "qa-causal.svg").string() + "."),
+              std::string::npos)
+        << compared.out;
+}
+
 // The summary at the end of a piped run's output: from its table's heading on.
 std::string summaryOf(const std::string& out) {
     const std::size_t table = out.rfind("User    Received");

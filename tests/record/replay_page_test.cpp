@@ -262,10 +262,12 @@ TEST_P(OrderPage, NamesTheOrderAndKeepsAHostileAnswerAsData) {
 
 INSTANTIATE_TEST_SUITE_P(Orders, OrderPage, testing::Values("none", "fifo", "causal", "agreed"));
 
-TEST(SequencerPage, KeepsItsTitle) {
+// A run with options names its order, the sequencer too.
+TEST(SequencerPage, NamesItsOrderInTheTitle) {
     RunRecord record = test::questionAnswerStory("none");
     record.info.order = "sequencer";
-    EXPECT_NE(renderReplayPage(record).find("<title>Q-VARO replay: 2 messages, 3 users</title>"),
+    EXPECT_NE(renderReplayPage(record).find(
+                  "<title>Q-VARO replay: 2 messages, 3 users, order sequencer</title>"),
               std::string::npos);
 }
 

@@ -23,7 +23,7 @@ TEST(Summary, ExactBytesWithColourOff) {
               "          INFO  User    Received  Held back  Longest held back  Largest buffer\n"
               "                User 1         4          0              0.0 s               0\n"
               "                User 2         4          2              2.0 s               2\n"
-              "          INFO  Run: 4 messages in 7.2 s, seed 42, speed 2.\n"
+              "          INFO  Run: 4 messages in 7.2 s, order sequencer, seed 42, speed 2.\n"
               "          SUCCESS  Agreement held: all 2 users displayed the 4 messages in the same "
               "order.\n"
               "          SUCCESS  Progress complete: every user displayed all 4 messages.\n");
@@ -41,7 +41,7 @@ TEST(Summary, ExactBytesWithColourOn) {
             end + "         " + indent +
             "User 1         4          0              0.0 s               0" + end + "         " +
             indent + "User 2         4          2              2.0 s               2" + end +
-            "         " + info + "Run: 4 messages in 7.2 s, seed 42, speed 2." + end + "         " +
+            "         " + info + "Run: 4 messages in 7.2 s, order sequencer, seed 42, speed 2." + end + "         " +
             success + "Agreement held: all 2 users displayed the 4 messages in the same order." +
             end + "         " + success +
             "Progress complete: every user displayed all 4 messages." + end);

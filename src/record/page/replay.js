@@ -510,8 +510,12 @@
       'final priority received': (e) => senderOf(e.line) === userOfTask(e.task)
         ? 'User ' + userOfTask(e.task) + ' has every proposal for its ' + wordOf(e.line) + ': ' + e.priority + ' is final.'
         : 'User ' + userOfTask(e.task) + ' learns that the final priority of ' + wordOf(e.line) + ' is ' + e.priority + '.',
+      // Main's message is named by the number it gets, not by its line, when users
+      // send too and the two differ.
       'hand-over': (e) => e.task === MainTask
-        ? 'Main hands message ' + e.seq + ' (' + e.type + ' ' + quoted(e.word) + ') to the sequencer.'
+        ? (showsNumbers && e.line >= 1 && e.line <= messages.length
+          ? 'Main hands ' + quoted(e.word) + ' (' + e.type + ') to the sequencer, which gives it the number ' + numberOf[e.line] + '.'
+          : 'Main hands message ' + e.seq + ' (' + e.type + ' ' + quoted(e.word) + ') to the sequencer.')
         : taskName(e.task) + ' sends ' + quoted(e.word) + ' (' + e.type + ', line ' + e.line + ' of the scenario) to the sequencer; it has no number yet, and it will display it only when its number comes.',
       'sequenced': (e) => {
         if (e.user === 0) return 'The sequencer takes ' + quoted(e.word) + ' and gives it the number ' + e.seq + ': every user must display it in that place.';
@@ -633,7 +637,7 @@
     };
 
     function fillSummary() {
-      if (!bySequencer || start.compare) byId('qv-order-name').textContent = ' \u00B7 order ' + order;
+      if (order) byId('qv-order-name').textContent = ' \u00B7 order ' + order;
       if (!bySequencer) {
         byId('qv-help-order').textContent = 'The diagram shows what has happened up to the red cursor; a copy still on its way is drawn as far as it has come. ' +
           (HowHeld[order] || '') + ' Messages are numbered by their line in the scenario.';
