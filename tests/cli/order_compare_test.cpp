@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <variant>
 
 #include "cli/scenario_file.h"
+#include "record/verdict.h"
+#include "simulation/clock.h"
 
 namespace qvaro {
 namespace {
@@ -45,6 +48,63 @@ TEST(OrderCompare, TheExampleTableWordForWord) {
               "   causal     Users 1, 2 and 3: 1 2\n"
               "   sequencer  Users 1, 2 and 3: 1 2\n"
               "   agreed     Users 1, 2 and 3: 1 2\n");
+}
+
+}  // namespace
+}  // namespace qvaro
+
+namespace qvaro {
+namespace {
+
+// The shipped group chat tells the story its comment tells: User 2 answers only
+// once it has displayed the question, under every order; the sequencer orders by
+// arrival, Lunch?, Welcome, Yes!, Photo; causal order keeps the answer after its
+// question but breaks agreement; agreement holds under the sequencer and agreed.
+TEST(OrderCompare, TheGroupChatTellsWhatItsCommentSays) {
+    std::ifstream file(std::string(QVARO_SOURCE_DIR) + "/examples/group-chat.txt");
+    std::stringstream text;
+    text << file.rdbuf();
+    auto parsed = parseScenario(text.str(), 3, nullptr);
+    ASSERT_TRUE(std::holds_alternative<Scenario>(parsed));
+    const Scenario& scenario = std::get<Scenario>(parsed);
+    RunInfo info;
+    info.users = 3;
+    for (const MessagesQueue& m : scenario.messages) {
+        info.messages.push_back({m.incomingMessage.messageType, m.incomingMessage.message,
+                                 m.waitDuration, m.sender, m.replyTo});
+    }
+    const ComparePlan plan{3, 3, scenario.copies, {AllOrders.begin(), AllOrders.end()}};
+    for (const ComparedRun& run : compareOrders(scenario.messages, plan, info)) {
+        SCOPED_TRACE(run.order);
+        const RunRecord& record = run.record;
+        // User 2 sends Yes! (line 3) only after displaying Lunch? (line 1).
+        std::int64_t shown = -1, sent = -1;
+        for (const RunEvent& e : record.events) {
+            if (e.task == userTask(2) && e.line == 1 && isDisplayEvent(e.kind) && shown < 0)
+                shown = e.instant;
+            if (e.task == userTask(2) && e.line == 3 && sent < 0) sent = e.instant;
+        }
+        ASSERT_GE(shown, 0);
+        EXPECT_EQ(sent, shown + NanosPerSecond);
+
+        const Verdict verdict = judgeRun(record);
+        EXPECT_TRUE(verdict.progress.complete);
+        const bool oneOrder = run.order == "sequencer" || run.order == "agreed";
+        EXPECT_EQ(verdict.agreement.held, oneOrder);
+        const auto displayed = displayedByUser(record);
+        if (run.order == "sequencer") {
+            // By number: Lunch? 1, Welcome 2, Yes! 3, Photo 4.
+            EXPECT_EQ(sequenceNumbers(record), (std::vector<std::uint64_t>{0, 1, 4, 3, 2}));
+        }
+        if (run.order == "causal") {
+            for (const auto& lines : displayed) {
+                const auto at = [&lines](std::uint64_t line) {
+                    return std::find(lines.begin(), lines.end(), line) - lines.begin();
+                };
+                EXPECT_LT(at(1), at(3)) << "the answer after its question";
+            }
+        }
+    }
 }
 
 }  // namespace

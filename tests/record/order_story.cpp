@@ -216,7 +216,7 @@ std::vector<ComparedRun> comparedScenario(const std::string& text,
 RunRecord groupChatStory() {
     return comparedScenario(
                "users 3\n0 u1+0 text Lunch? @0,2,1\n0.5 u3+3 image Photo @0,0,0\n"
-               "3.5 u2+0 text Yes! @3,0,0\n0.5 text Welcome @1,0,3\n",
+               "re 1 1 u2+0 text Yes! @3,0,0\n4.5 text Welcome @1,0,3\n",
                {OrderName::Sequencer})
         .front()
         .record;
