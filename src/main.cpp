@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
     plan.recover = options.recover;
     if (options.resendAfter) plan.resendAfter = *options.resendAfter;
     plan.order = options.orderOfRun();
-    plan.nameOrder = true;  // a run with options
+    plan.nameOrder = !args.empty();  // a run with options names its order, the sequencer too
     static MemoryRecorder& recorder = *new MemoryRecorder;
     // Through a file or a pipe, a run with options writes each event once as a
     // line and its final board once, rather than the whole board per event.

@@ -405,7 +405,7 @@ std::vector<std::string> seededBoard(const std::vector<std::string>& extra) {
     EXPECT_EQ(session.waitForExit(60s), 0);
     std::vector<std::string> rows = session.transcript();
     std::size_t start = 0;
-    EXPECT_TRUE(onlyRow(rows, StartLine, start)) << dump(rows);
+    EXPECT_TRUE(onlyRow(rows, OptionsStartLine, start)) << dump(rows);
     rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(start));
     static const std::regex stamp("Timestamp [0-9]+");
     for (auto& row : rows) row = std::regex_replace(row, stamp, "Timestamp T");

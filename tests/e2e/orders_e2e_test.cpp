@@ -144,7 +144,8 @@ TEST(PipedRun, LossesStayWithTheSequencer) {
     const Case cases[] = {
         {{"--order", "chaos"}, "qvaro: option --order expects"},
         {{"--order", "none", "--loss", "0.1"},
-         "qvaro: option --loss works only with --order sequencer"},
+         "qvaro: option --loss works only with order sequencer, not with order none (option "
+         "--order)"},
         {{"--compare", "--order", "fifo"}, "qvaro: option --compare runs every order it names"},
         {{"--scenario", lossy.string(), "--order", "fifo"},
          lossy.string() + ":1:10: expected no lost copy (x) with order fifo"},

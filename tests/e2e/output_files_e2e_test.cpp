@@ -170,7 +170,9 @@ TEST(PipedRun, AnOutputThatIsStandardOutputIsWrittenIntoItLast) {
         const std::string text = slurp(log);
         EXPECT_EQ(inodeOf(log), before) << name << ": written into, not replaced";
         EXPECT_EQ(text.rfind("kept line\n", 0), 0u) << name;
-        EXPECT_NE(text.find("The visualization will start now...\n"), std::string::npos) << name;
+        EXPECT_NE(text.find("The visualization will start now, in order sequencer...\n"),
+                  std::string::npos)
+            << name;
         EXPECT_NE(text.find("Largest buffer"), std::string::npos) << name << ": the summary";
         ASSERT_GE(text.size(), trace.size()) << name;
         EXPECT_EQ(masked(text.substr(text.size() - trace.size())), masked(trace))
@@ -190,7 +192,7 @@ TEST(PipedRun, WithOptionsEachEventIsOneLineThenTheFinalBoardOnce) {
             "/dev/null", out, folder / "e");
     ASSERT_EQ(got.status, 0) << got.err;
     const std::string text = slurp(out);
-    const std::string start = "The visualization will start now...\n";
+    const std::string start = "The visualization will start now, in order sequencer...\n";
     const std::size_t at = text.find(start);
     ASSERT_NE(at, std::string::npos);
     const std::size_t board = text.find("\n# Main\n");

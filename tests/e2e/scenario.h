@@ -18,6 +18,9 @@ inline constexpr std::string_view TextPrompt = "Please enter text message: ";
 inline constexpr std::string_view ConfirmPrompt =
     "Your messages will be sent to sequencer in the order as shown above. Continue? [Y]es, [N]o: ";
 inline constexpr std::string_view StartLine = "The visualization will start now...";
+// A run with options names its order, the sequencer too.
+inline constexpr std::string_view OptionsStartLine =
+    "The visualization will start now, in order sequencer...";
 
 // The rows the banner and the introduction leave on an 80-column screen.
 std::vector<std::string> expectedOpeningRows();

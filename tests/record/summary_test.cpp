@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/colour_guard.h"
+#include "record/order_story.h"
 #include "record_fixture.h"
 
 namespace qvaro {
@@ -160,6 +161,27 @@ TEST(Summary, TenthsOfSecondsRoundHalfAwayFromZero) {
         {INT64_MIN, "-9223372036.9"},
     };
     for (const auto& [nanos, text] : cases) EXPECT_EQ(tenthsOfSeconds(nanos), text) << nanos;
+}
+
+}  // namespace
+}  // namespace qvaro
+
+namespace qvaro {
+namespace {
+
+// Received counts the copies that came over a link: a sender's own message under
+// agreement is held back but never received; under the sequencer it comes back.
+TEST(Summary, ReceivedCountsOnlyCopiesThatCameOverALink) {
+    const std::vector<UserTally> agreed = tallyUsers(test::questionAnswerStory("agreed"));
+    ASSERT_EQ(agreed.size(), 3u);
+    EXPECT_EQ(agreed[0].received, 1);  // User 1 sent the answer: only the question came
+    EXPECT_EQ(agreed[0].heldBack, 2);  // both waited for their final priorities
+    EXPECT_EQ(agreed[1].received, 2);
+    for (const char* order : {"none", "fifo", "causal"})
+        EXPECT_EQ(tallyUsers(test::questionAnswerStory(order))[0].received, 1) << order;
+
+    const std::vector<UserTally> sequencer = tallyUsers(test::groupChatStory());
+    for (const UserTally& user : sequencer) EXPECT_EQ(user.received, 4) << user.user;
 }
 
 }  // namespace
