@@ -1,5 +1,6 @@
 #include "console/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -55,6 +56,27 @@ std::string formatText(std::string_view format, std::initializer_list<FormatArg>
         }
     }
     return out;
+}
+
+std::string runTimeSeconds(std::int64_t at, int decimals) {
+    constexpr std::int64_t Second = 1'000'000'000;
+    decimals = std::clamp(decimals, 1, 9);
+    at = std::max<std::int64_t>(at, 0);
+    std::string fraction = std::to_string(at % Second);
+    fraction.insert(0, 9 - fraction.size(), '0');
+    return std::to_string(at / Second) + "." + fraction.substr(0, static_cast<std::size_t>(decimals));
+}
+
+int runTimeDecimals(const std::vector<std::int64_t>& instants) {
+    int decimals = 1;
+    std::int64_t unit = 100'000'000;  // the step that `decimals` decimals show
+    for (const std::int64_t at : instants) {
+        while (decimals < 9 && at % unit != 0) {
+            ++decimals;
+            unit /= 10;
+        }
+    }
+    return decimals;
 }
 
 }  // namespace qvaro

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace qvaro {
 
@@ -41,5 +42,11 @@ std::string formatText(std::string_view format, std::initializer_list<FormatArg>
 
 // A floating-point number in its natural form: "3", "-0.5", "1e+06", "1.5e+06".
 std::string naturalNumber(double number);
+
+// Run time, whole nanoseconds from 0, in seconds with `decimals` decimals, 1 to
+// 9, cut rather than rounded: 2'500'000'000 with 2 decimals is "2.50".
+std::string runTimeSeconds(std::int64_t at, int decimals);
+// The fewest decimals, at least 1, that write every one of these instants exactly.
+int runTimeDecimals(const std::vector<std::int64_t>& instants);
 
 }  // namespace qvaro

@@ -53,6 +53,8 @@ ComparedRow compareRow(const ComparedRun& run) {
     const Verdict verdict = judgeRun(run.record);
     row.agreement = verdict.agreement.held;
     row.progress = verdict.progress.complete;
+    row.senderOrder = verdict.senderOrder.held;
+    row.causalOrder = verdict.causalOrder.held;
 
     const std::size_t lines = run.record.info.messages.size();
     std::vector<std::int64_t> sentAt(lines + 1, std::numeric_limits<std::int64_t>::min());
@@ -96,12 +98,14 @@ ComparedRow compareRow(const ComparedRun& run) {
 }
 
 std::string comparisonTable(const std::vector<ComparedRow>& rows, std::size_t messages) {
-    const std::vector<std::string> heads{"Order",   "Agreement", "Progress", "Copies",
-                                         "Control", "Mean",      "Worst"};
+    const std::vector<std::string> heads{"Order",  "Agree",  "Progress", "Sender", "Causal",
+                                         "Copies", "Control", "Mean",    "Worst"};
+    constexpr std::size_t Words = 5;  // the columns of words, left-aligned
+    const auto kept = [](bool held) { return std::string(held ? "held" : "broken"); };
     std::vector<std::vector<std::string>> cells;
     for (const ComparedRow& row : rows) {
-        cells.push_back({row.order, row.agreement ? "held" : "broken",
-                         row.progress ? "complete" : "stopped", std::to_string(row.copies),
+        cells.push_back({row.order, kept(row.agreement), row.progress ? "complete" : "stopped",
+                         kept(row.senderOrder), kept(row.causalOrder), std::to_string(row.copies),
                          std::to_string(row.control), seconds(row.meanNanos),
                          seconds(row.worstNanos)});
     }
@@ -115,7 +119,7 @@ std::string comparisonTable(const std::vector<ComparedRow>& rows, std::size_t me
         std::string text;
         for (std::size_t c = 0; c < line.size(); ++c) {
             if (c > 0) text += "  ";
-            text += c < 3 ? padRight(line[c], widths[c]) : padLeft(line[c], widths[c]);
+            text += c < Words ? padRight(line[c], widths[c]) : padLeft(line[c], widths[c]);
         }
         while (!text.empty() && text.back() == ' ') text.pop_back();
         return text + "\n";
@@ -123,8 +127,11 @@ std::string comparisonTable(const std::vector<ComparedRow>& rows, std::size_t me
     std::string table = rowText(heads);
     for (const auto& line : cells) table += rowText(line);
     table +=
-        "\nCopies and Control: messages sent over the network. Mean and Worst: from a\n"
-        "message's sending to its display, over every display.\n";
+        "\nAgree: every user displayed one common order. Sender: each sender's\n"
+        "messages in the order sent. Causal: no message before one it depends on\n"
+        "(what it answers, what its sender had displayed or sent). Copies and\n"
+        "Control: messages sent over the network. Mean and Worst: from a message's\n"
+        "sending to its display.\n";
     if (messages == 0 || messages > MaxMessagesWithOrders) return table;
     table += "\nOrder of display (messages by their line in the scenario):\n";
     for (const ComparedRow& row : rows)

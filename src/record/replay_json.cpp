@@ -187,6 +187,10 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
     out += verdict.progress.complete ? "true" : "false";
     out += ",\"progress\":";
     appendJsonString(out, progressSentence(verdict));
+    out += ",\"senderOrder\":";
+    appendJsonString(out, senderOrderSentence(verdict));
+    out += ",\"causalOrder\":";
+    appendJsonString(out, causalOrderSentence(verdict));
     if (const std::string notSent = notSentSentence(verdict); !notSent.empty()) {
         out += ",\"notSent\":";
         appendJsonString(out, notSent);

@@ -234,7 +234,11 @@ std::string renderSummary(const RunRecord& record, int consoleWidth) {
         InfoLabel.render(tableText(rows)) + "\n" + InfoLabel.render(run) + "\n" +
         (verdict.agreement.held ? SuccessLabel : ErrorLabel).render(agreementSentence(verdict)) +
         "\n" +
-        (verdict.progress.complete ? SuccessLabel : ErrorLabel).render(progressSentence(verdict));
+        (verdict.progress.complete ? SuccessLabel : ErrorLabel).render(progressSentence(verdict)) +
+        "\n" +
+        (verdict.senderOrder.held ? SuccessLabel : ErrorLabel).render(senderOrderSentence(verdict)) +
+        "\n" +
+        (verdict.causalOrder.held ? SuccessLabel : ErrorLabel).render(causalOrderSentence(verdict));
     if (const std::string notSent = notSentSentence(verdict); !notSent.empty())
         text += "\n" + ErrorLabel.render(notSent);
     return centreForWidth(text, consoleWidth);

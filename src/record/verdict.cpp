@@ -45,6 +45,107 @@ Agreement judgeAgreement(const std::vector<std::vector<std::uint64_t>>& displaye
     return agreement;
 }
 
+constexpr std::size_t Never = static_cast<std::size_t>(-1);
+
+// The first display in the record that breaks sender order and the first that
+// breaks causal order, found from the record alone: when each message was sent
+// (its first event), what its sender had displayed and sent by then, and when
+// each user displayed each message. A user's displays are checked in order, so
+// each user's first break is found at once; the earliest over the users wins.
+void judgeOrders(const RunRecord& record, Verdict& verdict) {
+    const auto& events = record.events;
+    const std::vector<ScenarioRow>& rows = record.info.messages;
+    const std::size_t lines = rows.size();
+    const auto users = static_cast<std::size_t>(verdict.users);
+    const auto senderOf = [&](std::uint64_t line) {
+        return std::min(static_cast<std::size_t>(std::max(rows[line - 1].sender, 0)), users);
+    };
+
+    // Per sender (0 Main, u User u) what it sent and what it displayed, in order;
+    // per message how many of each its sender had when it sent it.
+    std::vector<std::vector<std::uint64_t>> sentBy(users + 1), shownBy(users + 1);
+    std::vector<std::size_t> sentBefore(lines + 1, 0), shownBefore(lines + 1, 0);
+    std::vector<bool> sent(lines + 1, false);
+    // Per user, where in the record it displayed each message.
+    std::vector<std::vector<std::size_t>> shownAt(users + 1,
+                                                  std::vector<std::size_t>(lines + 1, Never));
+    std::vector<std::int64_t> instants;
+    instants.reserve(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const RunEvent& e = events[i];
+        instants.push_back(e.instant);
+        if (e.line < 1 || e.line > lines || e.kind == EventKind::NotSent) continue;
+        if (!sent[e.line]) {
+            sent[e.line] = true;
+            const std::size_t s = senderOf(e.line);
+            sentBefore[e.line] = sentBy[s].size();
+            shownBefore[e.line] = shownBy[s].size();
+            sentBy[s].push_back(e.line);
+        }
+        const auto user = static_cast<std::size_t>(std::max(userOfTask(e.task), 0));
+        if (!isDisplayEvent(e.kind) || user < 1 || user > users) continue;
+        if (shownAt[user][e.line] == Never) {
+            shownAt[user][e.line] = i;
+            shownBy[user].push_back(e.line);
+        }
+    }
+    verdict.runDecimals = runTimeDecimals(instants);
+
+    const std::vector<std::uint64_t> numbers = sequenceNumbers(record);
+    const auto named = [&](std::uint64_t line) {
+        return line < numbers.size() && numbers[line] != 0 ? numbers[line] : line;
+    };
+    std::size_t senderAt = Never, causalAt = Never;
+    const auto keep = [&](OrderKept& kept, std::size_t& at, std::size_t i, std::size_t user,
+                          std::uint64_t line, std::uint64_t before) {
+        if (i >= at) return;
+        at = i;
+        kept = OrderKept{false, static_cast<int>(user), named(line), named(before),
+                         events[i].instant};
+    };
+    for (std::size_t u = 1; u <= users; ++u) {
+        const std::vector<std::size_t>& at = shownAt[u];
+        // For each sender, the latest place among its first k sent (displayed)
+        // messages where this user displayed one: Never when it never did.
+        std::vector<std::vector<std::size_t>> sentUpTo(users + 1), shownUpTo(users + 1);
+        for (std::size_t s = 0; s <= users; ++s) {
+            for (auto* prefix : {&sentUpTo[s], &shownUpTo[s]}) {
+                const auto& list = prefix == &sentUpTo[s] ? sentBy[s] : shownBy[s];
+                prefix->assign(1, 0);
+                for (const std::uint64_t line : list)
+                    prefix->push_back(std::max(prefix->back(), at[line]));
+            }
+        }
+        // The first of a prefix this user displayed after place i, or never.
+        const auto firstLater = [&](const std::vector<std::uint64_t>& list, std::size_t count,
+                                    std::size_t i) {
+            for (std::size_t k = 0; k < count; ++k)
+                if (at[list[k]] > i) return list[k];
+            return std::uint64_t{0};
+        };
+        bool senderBroken = false, causalBroken = false;
+        for (const std::uint64_t line : shownBy[u]) {
+            if (senderBroken && causalBroken) break;
+            const std::size_t i = at[line];
+            const std::size_t s = senderOf(line);
+            const std::size_t j = sentBefore[line], k = shownBefore[line];
+            const bool earlierSentLater = sentUpTo[s][j] > i;
+            if (earlierSentLater && !senderBroken) {
+                senderBroken = true;
+                keep(verdict.senderOrder, senderAt, i, u, line, firstLater(sentBy[s], j, i));
+            }
+            const std::uint64_t answered = rows[line - 1].replyTo;
+            const bool answerFirst = answered >= 1 && answered <= lines && at[answered] > i;
+            if ((earlierSentLater || shownUpTo[s][k] > i || answerFirst) && !causalBroken) {
+                causalBroken = true;
+                std::uint64_t before = answerFirst ? answered : firstLater(sentBy[s], j, i);
+                if (before == 0) before = firstLater(shownBy[s], k, i);
+                keep(verdict.causalOrder, causalAt, i, u, line, before);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 // "User 2", "Users 1 and 3", "Users 1, 3 and 4".
@@ -91,6 +192,8 @@ Verdict judgeRun(const RunRecord& record) {
         if (event.kind == EventKind::LastSeqReceived)
             lastKnown[u] = std::max(lastKnown[u], event.seq);
     }
+
+    judgeOrders(record, verdict);
 
     Progress& progress = verdict.progress;
     const std::size_t lines = record.info.messages.size();
@@ -163,6 +266,33 @@ std::string notSentSentence(const Verdict& verdict) {
     }
     if (notSent.size() > Named) text += formatText("; and %d more", {notSent.size() - Named});
     return text + ".";
+}
+
+namespace {
+
+// "at 5.5 s User 2 displayed message 2 before message 1"
+std::string breakingDisplay(const Verdict& verdict, const OrderKept& kept) {
+    return formatText("at %s s User %d displayed message %d before message %d",
+                      {runTimeSeconds(kept.instant, verdict.runDecimals), kept.user, kept.message,
+                       kept.before});
+}
+
+}  // namespace
+
+std::string senderOrderSentence(const Verdict& verdict) {
+    const OrderKept& kept = verdict.senderOrder;
+    if (kept.held) {
+        return "Sender order held: every user displayed each sender's messages in the order "
+               "sent.";
+    }
+    return "Sender order broken: " + breakingDisplay(verdict, kept) +
+           ", which its sender had sent first.";
+}
+
+std::string causalOrderSentence(const Verdict& verdict) {
+    const OrderKept& kept = verdict.causalOrder;
+    if (kept.held) return "Causal order held: no user displayed a message before one it depends on.";
+    return "Causal order broken: " + breakingDisplay(verdict, kept) + ", which it depends on.";
 }
 
 std::string progressSentence(const Verdict& verdict) {

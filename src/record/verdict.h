@@ -54,10 +54,29 @@ struct Progress {
     std::vector<UnsentReply> notSent;  // by line
 };
 
+// Whether each user displayed messages in an order that a property asks for,
+// and where broken, the earliest display in run time that broke it.
+struct OrderKept {
+    bool held = true;
+    int user = 0;               // who displayed
+    std::uint64_t message = 0;  // what, as the run numbers messages
+    std::uint64_t before = 0;   // before this one, displayed later or never
+    std::int64_t instant = 0;   // when
+};
+
 struct Verdict {
     int users = 0;
     Agreement agreement;
     Progress progress;
+    // Sender order: every user displayed each sender's messages in the order they
+    // were sent.
+    OrderKept senderOrder;
+    // Causal order: no user displayed a message before one it depends on, directly
+    // or through others: the message it replies to, or one its sender had
+    // displayed or sent before it. A dependency never displayed counts as
+    // displayed after.
+    OrderKept causalOrder;
+    int runDecimals = 1;  // as the run's lines write its times
 };
 
 // The messages each user displayed, in display order: [u - 1] for User u, for users
@@ -77,5 +96,11 @@ std::string progressSentence(const Verdict& verdict);
 // "Not sent: reply No. 2 (User 1 never displayed message 1)."; empty when every
 // message was sent.
 std::string notSentSentence(const Verdict& verdict);
+// "Sender order held: ..." or "Sender order broken: at 5.5 s User 2 displayed
+// message 2 before message 1, both from User 1."
+std::string senderOrderSentence(const Verdict& verdict);
+// "Causal order held: ..." or "Causal order broken: at 3.0 s User 3 displayed
+// message 2 before message 1, which it depends on."
+std::string causalOrderSentence(const Verdict& verdict);
 
 }  // namespace qvaro

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/format.h"
+
 namespace qvaro {
 
 namespace {
@@ -45,29 +47,8 @@ namespace qvaro {
 
 std::string wallClockStamp(std::int64_t seconds) { return "Timestamp " + std::to_string(seconds); }
 
-std::string runTimeSeconds(std::int64_t at, int decimals) {
-    decimals = std::clamp(decimals, 1, 9);
-    at = std::max<std::int64_t>(at, 0);
-    std::string fraction = std::to_string(at % NanosPerSecond);
-    fraction.insert(0, 9 - fraction.size(), '0');
-    return std::to_string(at / NanosPerSecond) + "." +
-           fraction.substr(0, static_cast<std::size_t>(decimals));
-}
-
 std::string runTimeStamp(std::int64_t at, int decimals) {
     return "at " + runTimeSeconds(at, decimals) + " s";
-}
-
-int runTimeDecimals(const std::vector<std::int64_t>& instants) {
-    int decimals = 1;
-    std::int64_t unit = NanosPerSecond / 10;  // the step that `decimals` decimals show
-    for (const std::int64_t at : instants) {
-        while (decimals < 9 && at % unit != 0) {
-            ++decimals;
-            unit /= 10;
-        }
-    }
-    return decimals;
 }
 
 }  // namespace qvaro

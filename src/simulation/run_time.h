@@ -29,13 +29,8 @@ struct RunTime {
 
 // How a board line without options says when: "Timestamp 1797369196".
 std::string wallClockStamp(std::int64_t seconds);
-// A run-time instant (0 or later) in seconds with `decimals` decimals, 1 to 9,
-// cut rather than rounded: run time 2'500'000'000 with 2 decimals is "2.50".
-std::string runTimeSeconds(std::int64_t at, int decimals);
-// How a board line of a story says when: "at 2.50 s".
+// How a board line of a story says when: "at 2.50 s" (see runTimeSeconds).
 std::string runTimeStamp(std::int64_t at, int decimals);
-// The fewest decimals, at least 1, that write every one of these instants exactly.
-int runTimeDecimals(const std::vector<std::int64_t>& instants);
 
 // The instants of the hand-overs of a scenario whose pauses are these, run from
 // 0: each the sum of the pauses so far, a negative pause counting as none.

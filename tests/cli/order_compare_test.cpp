@@ -28,26 +28,29 @@ TEST(OrderCompare, TheExampleTableWordForWord) {
     RunInfo info;
     info.users = 3;
     for (const MessagesQueue& m : scenario.messages)
-        info.messages.push_back(
-            {m.incomingMessage.messageType, m.incomingMessage.message, m.waitDuration});
+        info.messages.push_back({m.incomingMessage.messageType, m.incomingMessage.message,
+                                 m.waitDuration, m.sender, m.replyTo});
     const ComparePlan plan{7, 3, scenario.copies, {AllOrders.begin(), AllOrders.end()}};
     EXPECT_EQ(comparisonText(compareOrders(scenario.messages, plan, info), 80),
-              "   Order      Agreement  Progress  Copies  Control   Mean   Worst\n"
-              "   none       broken     complete       5        0  1.5 s   5.0 s\n"
-              "   fifo       broken     complete       5        0  1.5 s   5.0 s\n"
-              "   causal     held       complete       5        0  1.8 s   5.0 s\n"
-              "   sequencer  held       complete       7        0  2.3 s   5.0 s\n"
-              "   agreed     held       complete       5       10  9.2 s  11.0 s\n"
+              "  Order      Agree   Progress  Sender  Causal  Copies  Control   Mean   Worst\n"
+              "  none       broken  complete  held    broken       5        0  1.5 s   5.0 s\n"
+              "  fifo       broken  complete  held    broken       5        0  1.5 s   5.0 s\n"
+              "  causal     held    complete  held    held         5        0  1.8 s   5.0 s\n"
+              "  sequencer  held    complete  held    held         7        0  2.3 s   5.0 s\n"
+              "  agreed     held    complete  held    held         5       10  9.2 s  11.0 s\n"
               "\n"
-              "   Copies and Control: messages sent over the network. Mean and Worst: from a\n"
-              "   message's sending to its display, over every display.\n"
+              "  Agree: every user displayed one common order. Sender: each sender's\n"
+              "  messages in the order sent. Causal: no message before one it depends on\n"
+              "  (what it answers, what its sender had displayed or sent). Copies and\n"
+              "  Control: messages sent over the network. Mean and Worst: from a message's\n"
+              "  sending to its display.\n"
               "\n"
-              "   Order of display (messages by their line in the scenario):\n"
-              "   none       Users 1 and 2: 1 2; User 3: 2 1\n"
-              "   fifo       Users 1 and 2: 1 2; User 3: 2 1\n"
-              "   causal     Users 1, 2 and 3: 1 2\n"
-              "   sequencer  Users 1, 2 and 3: 1 2\n"
-              "   agreed     Users 1, 2 and 3: 1 2\n");
+              "  Order of display (messages by their line in the scenario):\n"
+              "  none       Users 1 and 2: 1 2; User 3: 2 1\n"
+              "  fifo       Users 1 and 2: 1 2; User 3: 2 1\n"
+              "  causal     Users 1, 2 and 3: 1 2\n"
+              "  sequencer  Users 1, 2 and 3: 1 2\n"
+              "  agreed     Users 1, 2 and 3: 1 2\n");
 }
 
 }  // namespace

@@ -100,7 +100,10 @@ TEST(VerdictData, ThePageDataCarriesTheSummarysSentences) {
     EXPECT_NE(json.find("\"verdict\":{\"agreementHeld\":true,\"agreement\":\"Agreement held: what "
                         "each user displayed is the start of one common order.\",\"complete\":"
                         "false,\"progress\":\"Progress stopped: User 2 after 1 of 3 messages, "
-                        "waiting for message 2.\"}"),
+                        "waiting for message 2.\",\"senderOrder\":\"Sender order held: every user "
+                        "displayed each sender's messages in the order sent.\",\"causalOrder\":"
+                        "\"Causal order held: no user displayed a message before one it depends "
+                        "on.\"}"),
               std::string::npos)
         << json.substr(json.find("\"verdict\""), 400);
 }

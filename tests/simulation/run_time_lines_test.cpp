@@ -14,6 +14,7 @@
 
 #include "cli/scenario_file.h"
 #include "console/colour_guard.h"
+#include "console/format.h"
 #include "console/label.h"
 #include "console/width.h"
 #include "simulation/run_time.h"

@@ -579,7 +579,7 @@
     // The verdicts come with the data, in the summary's words.
     function endNote() {
       const verdict = data.verdict || {};
-      const said = [verdict.agreement, verdict.progress, verdict.notSent].filter((t) => typeof t === 'string');
+      const said = [verdict.agreement, verdict.progress, verdict.senderOrder, verdict.causalOrder, verdict.notSent].filter((t) => typeof t === 'string');
       return 'End of the run. ' + said.join(' ');
     }
 
