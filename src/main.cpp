@@ -62,9 +62,8 @@ std::variant<Scenario, std::string> loadScenario(const std::string& path, const 
         if (error->sender != SenderFault::None) {
             Options inForce = options;
             for (const SetupLine& line : setup) {
-                if (line.name == "users" &&
-                    std::find(options.given.begin(), options.given.end(), "users") ==
-                        options.given.end())
+                if (line.name == "users" && std::find(options.given.begin(), options.given.end(),
+                                                      "users") == options.given.end())
                     setLongOption(inForce, line.name, line.value);
             }
             expected = senderExpected(error->sender, inForce.users);
@@ -215,8 +214,7 @@ int main(int argc, char** argv) {
         SplitMixRandom draw(static_cast<std::uint64_t>(wallClock().nowNanos()));
         storySeed = 1 + draw.below(99'999);
         // The saved scenario keeps the seed of the run, drawn or given.
-        if (options.seedRandom || losesCopies || !options.compare.empty() ||
-            options.saveScenario)
+        if (options.seedRandom || losesCopies || !options.compare.empty() || options.saveScenario)
             seed = storySeed;
     }
 

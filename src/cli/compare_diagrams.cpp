@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "record/diagram_geometry.h"
 #include "console/label.h"
+#include "record/diagram_geometry.h"
 #include "record/diagram_svg.h"
 
 namespace qvaro {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <system_error>
 
-#include "simulation/decimal.h"
 #include "simulation/clock.h"
+#include "simulation/decimal.h"
 
 #ifndef QVARO_VERSION
 #define QVARO_VERSION "0.0.0"
@@ -341,8 +341,7 @@ std::variant<Options, UsageError> parseOptions(std::span<const std::string_view>
         Options scratch;
         if (i > 0 && args[i - 1] == "--compare" && !readCompare(scratch, arg)) {
             return UsageError{"unexpected argument " + quoted(arg) +
-                              ": to compare only some orders, write --compare=" +
-                              std::string(arg)};
+                              ": to compare only some orders, write --compare=" + std::string(arg)};
         }
         return UsageError{"unexpected argument " + quoted(arg) +
                           ": the scenario file is given with --scenario FILE"};

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "simulation/decimal.h"
 #include "console/format.h"
+#include "simulation/decimal.h"
 
 namespace qvaro {
 

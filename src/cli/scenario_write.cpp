@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 
-#include "simulation/decimal.h"
 #include "cli/scenario_chars.h"
 #include "cli/scenario_file.h"
 #include "dialogue/answer.h"
 #include "simulation/clock.h"
+#include "simulation/decimal.h"
 
 namespace qvaro {
 

@@ -64,7 +64,8 @@ std::string runTimeSeconds(std::int64_t at, int decimals) {
     at = std::max<std::int64_t>(at, 0);
     std::string fraction = std::to_string(at % Second);
     fraction.insert(0, 9 - fraction.size(), '0');
-    return std::to_string(at / Second) + "." + fraction.substr(0, static_cast<std::size_t>(decimals));
+    return std::to_string(at / Second) + "." +
+           fraction.substr(0, static_cast<std::size_t>(decimals));
 }
 
 int runTimeDecimals(const std::vector<std::int64_t>& instants) {

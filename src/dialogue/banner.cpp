@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "console/centre.h"
+#include "console/utf8.h"
 #include "console/width.h"
 #include "dialogue/banner_font.h"
 #include "dialogue/introduction.h"
-#include "console/utf8.h"
 
 namespace qvaro {
 

@@ -31,9 +31,9 @@ std::string runIntroduction(const IntroductionSettings& settings) {
             if (i > 0) orders += i + 1 == settings.compared.size() ? " and " : ", ";
             orders += settings.compared[i];
         }
-        text += formatText("This run has %d %s and compares the %s %s on the same network.\n",
-                           {settings.users, users,
-                            settings.compared.size() == 1 ? "order" : "orders", orders});
+        text += formatText(
+            "This run has %d %s and compares the %s %s on the same network.\n",
+            {settings.users, users, settings.compared.size() == 1 ? "order" : "orders", orders});
     } else {
         text += formatText("This run has %d %s and order %s: %s.\n",
                            {settings.users, users, settings.order,
@@ -47,13 +47,15 @@ std::string runIntroduction(const IntroductionSettings& settings) {
             "The messages come from the scenario file and are shown below; they will be played "
             "in the same order and at the same intervals.\n";
     } else {
-        text += "Please enter the messages that will be used in visualization. They will be "
-                "played in the same order and at the same intervals: the time you take before "
-                "each entry is the pause before that message is sent";
+        text +=
+            "Please enter the messages that will be used in visualization. They will be "
+            "played in the same order and at the same intervals: the time you take before "
+            "each entry is the pause before that message is sent";
         text += sequencer ? " to the sequencer.\n" : ".\n";
     }
-    text += "There are 3 types of message, each with its own communication "
-            "time delay from ";
+    text +=
+        "There are 3 types of message, each with its own communication "
+        "time delay from ";
     text += comparison  ? "the sequencer, or from the sender without one, to each user:\n"
             : sequencer ? "the sequencer to the user:\n"
                         : "its sender to each user:\n";

@@ -14,8 +14,8 @@ extern const std::string_view IntroductionText;
 struct IntroductionSettings {
     bool scenarioRead = false;  // from a file: shown, not asked for
     int users = 3;
-    std::string_view order = "sequencer";  // the order in force, by name
-    bool sequencer = true;                 // the order numbers messages at a sequencer
+    std::string_view order = "sequencer";    // the order in force, by name
+    bool sequencer = true;                   // the order numbers messages at a sequencer
     std::vector<std::string_view> compared;  // a comparison: the orders compared
 };
 

@@ -73,8 +73,9 @@ void printPreview(const std::vector<MessagesQueue>& messages, Terminal& out, Pau
         const std::int64_t seconds = roundedSeconds(next.waitDuration);
         constexpr std::int64_t Million = 1'000'000;
         const std::string exact =
-            pauses == PauseForm::Exact ? formatDecimalSeconds(std::max<std::int64_t>(0, next.waitDuration))
-                                       : std::string();
+            pauses == PauseForm::Exact
+                ? formatDecimalSeconds(std::max<std::int64_t>(0, next.waitDuration))
+                : std::string();
         const FormatArg shown = pauses == PauseForm::Exact ? FormatArg(exact)
                                 : seconds > -Million && seconds < Million
                                     ? FormatArg(seconds)

@@ -219,11 +219,12 @@ std::vector<std::string> unsentNotes(const RunRecord& record) {
     const std::vector<UnsentReply> notSent = judgeRun(record).progress.notSent;
     for (std::size_t i = 0; i < notSent.size() && i < Named; ++i) {
         const UnsentReply& reply = notSent[i];
-        notes.push_back(reply.answered != 0
-                            ? formatText("No. %d was not sent (User %d never displayed message %d).",
-                                         {reply.line, reply.user, reply.answered})
-                            : formatText("No. %d was not sent (it answers a message never sent).",
-                                         {reply.line}));
+        notes.push_back(
+            reply.answered != 0
+                ? formatText("No. %d was not sent (User %d never displayed message %d).",
+                             {reply.line, reply.user, reply.answered})
+                : formatText("No. %d was not sent (it answers a message never sent).",
+                             {reply.line}));
     }
     if (notSent.size() > Named)
         notes.push_back(formatText("… and %d more replies not sent.", {notSent.size() - Named}));

@@ -121,8 +121,8 @@ DiagramLayout layoutDiagram(const RunRecord& record, const DiagramOptions& optio
         const bool more = record.info.messages.size() > TableRows;
         const std::size_t notes = unsentNotes(record).size();
         layout.height = std::ceil(
-            layout.tableTop +
-            RowHeight * static_cast<double>(rows + 1 + (more ? 1 : 0) + notes) + BottomRoom);
+            layout.tableTop + RowHeight * static_cast<double>(rows + 1 + (more ? 1 : 0) + notes) +
+            BottomRoom);
     }
     layout.arrowScale = arrowScaleFor(record, plot);
     placeLabels(record, layout);

@@ -98,8 +98,8 @@ ComparedRow compareRow(const ComparedRun& run) {
 }
 
 std::string comparisonTable(const std::vector<ComparedRow>& rows, std::size_t messages) {
-    const std::vector<std::string> heads{"Order",  "Agree",  "Progress", "Sender", "Causal",
-                                         "Copies", "Control", "Mean",    "Worst"};
+    const std::vector<std::string> heads{"Order",  "Agree",   "Progress", "Sender", "Causal",
+                                         "Copies", "Control", "Mean",     "Worst"};
     constexpr std::size_t Words = 5;  // the columns of words, left-aligned
     const auto kept = [](bool held) { return std::string(held ? "held" : "broken"); };
     std::vector<std::vector<std::string>> cells;

@@ -23,8 +23,8 @@ struct ComparedRow {
     std::string order;
     bool agreement = true;
     bool progress = true;
-    bool senderOrder = true;  // each sender's messages displayed in the order sent
-    bool causalOrder = true;  // no message displayed before one it depends on
+    bool senderOrder = true;     // each sender's messages displayed in the order sent
+    bool causalOrder = true;     // no message displayed before one it depends on
     std::uint64_t copies = 0;    // messages on the network: uplinks, copies and resends
     std::uint64_t control = 0;   // proposals, final priorities, requests and announcements
     std::int64_t meanNanos = 0;  // from a message's sending to a display, over all displays

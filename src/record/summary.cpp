@@ -65,8 +65,7 @@ std::vector<UserTally> tallyUsers(const RunRecord& record) {
     // own message comes back so; under the other orders it never leaves its sender.
     const bool ownComesBack = record.info.order.empty() || record.info.order == "sequencer";
     const auto received = [&](const RunEvent& event, int user) {
-        if (ownComesBack || event.line < 1 || event.line > record.info.messages.size())
-            return true;
+        if (ownComesBack || event.line < 1 || event.line > record.info.messages.size()) return true;
         return record.info.messages[event.line - 1].sender != user;
     };
     for (std::size_t i = 0; i < record.events.size(); ++i) {
@@ -236,7 +235,8 @@ std::string renderSummary(const RunRecord& record, int consoleWidth) {
         "\n" +
         (verdict.progress.complete ? SuccessLabel : ErrorLabel).render(progressSentence(verdict)) +
         "\n" +
-        (verdict.senderOrder.held ? SuccessLabel : ErrorLabel).render(senderOrderSentence(verdict)) +
+        (verdict.senderOrder.held ? SuccessLabel : ErrorLabel)
+            .render(senderOrderSentence(verdict)) +
         "\n" +
         (verdict.causalOrder.held ? SuccessLabel : ErrorLabel).render(causalOrderSentence(verdict));
     if (const std::string notSent = notSentSentence(verdict); !notSent.empty())

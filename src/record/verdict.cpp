@@ -100,8 +100,8 @@ void judgeOrders(const RunRecord& record, Verdict& verdict) {
                           std::uint64_t line, std::uint64_t before) {
         if (i >= at) return;
         at = i;
-        kept = OrderKept{false, static_cast<int>(user), named(line), named(before),
-                         events[i].instant};
+        kept =
+            OrderKept{false, static_cast<int>(user), named(line), named(before), events[i].instant};
     };
     for (std::size_t u = 1; u <= users; ++u) {
         const std::vector<std::size_t>& at = shownAt[u];
@@ -215,8 +215,8 @@ Verdict judgeRun(const RunRecord& record) {
     }
     for (std::size_t u = 0; u < users; ++u) {
         const std::set<std::uint64_t> shown(displayed[u].begin(), displayed[u].end());
-        const auto missing = std::find_if(due.begin(), due.end(),
-                                          [&shown](std::uint64_t k) { return shown.count(k) == 0; });
+        const auto missing = std::find_if(
+            due.begin(), due.end(), [&shown](std::uint64_t k) { return shown.count(k) == 0; });
         if (missing == due.end()) continue;
         const std::uint64_t first = *missing;
         progress.complete = false;
@@ -272,9 +272,9 @@ namespace {
 
 // "at 5.5 s User 2 displayed message 2 before message 1"
 std::string breakingDisplay(const Verdict& verdict, const OrderKept& kept) {
-    return formatText("at %s s User %d displayed message %d before message %d",
-                      {runTimeSeconds(kept.instant, verdict.runDecimals), kept.user, kept.message,
-                       kept.before});
+    return formatText(
+        "at %s s User %d displayed message %d before message %d",
+        {runTimeSeconds(kept.instant, verdict.runDecimals), kept.user, kept.message, kept.before});
 }
 
 }  // namespace
@@ -291,7 +291,8 @@ std::string senderOrderSentence(const Verdict& verdict) {
 
 std::string causalOrderSentence(const Verdict& verdict) {
     const OrderKept& kept = verdict.causalOrder;
-    if (kept.held) return "Causal order held: no user displayed a message before one it depends on.";
+    if (kept.held)
+        return "Causal order held: no user displayed a message before one it depends on.";
     return "Causal order broken: " + breakingDisplay(verdict, kept) + ", which it depends on.";
 }
 

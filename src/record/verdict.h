@@ -2,9 +2,9 @@
 // What a run achieved, judged from its record in messages, as two properties apart:
 // agreement (every user's displayed messages are the start of one common order) and
 // progress (every user displayed every message that was sent: a reply whose user
-// never displayed what it answers was never sent, and is named apart). A copy lost without recovery stops
-// progress and leaves agreement whole; a user that displays out of order breaks
-// agreement. The summary and the replay page both say the run's end in these words.
+// never displayed what it answers was never sent, and is named apart). A copy lost without recovery
+// stops progress and leaves agreement whole; a user that displays out of order breaks agreement.
+// The summary and the replay page both say the run's end in these words.
 
 #include <cstddef>
 #include <cstdint>

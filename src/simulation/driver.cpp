@@ -84,8 +84,8 @@ void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
         plan.order != OrderName::Sequencer) {
         const std::uint64_t seed =
             plan.seed.value_or(SplitMixRandom(static_cast<std::uint64_t>(time.startWall)).next());
-        StoryPlan storyPlan{seed,        users,           plan.copies, plan.loss,
-                            plan.recover, plan.resendAfter, plan.order};
+        StoryPlan storyPlan{
+            seed, users, plan.copies, plan.loss, plan.recover, plan.resendAfter, plan.order};
         // Its lines carry run time, the time of the pictures, with as many
         // decimals as the whole story needs.
         storyPlan.runTimeDecimals = storyDecimals(messages, storyPlan);

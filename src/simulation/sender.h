@@ -18,7 +18,7 @@ struct SendInput {
     // When, as board lines say it: "Timestamp 1797369196" (wall-clock seconds) or
     // "at 2.5 s" (run time).
     std::string_view stamp;
-    std::int64_t at = 0;     // run-time instant
+    std::int64_t at = 0;  // run-time instant
 };
 
 // Main's line for handing a message over to the sequencer.

@@ -4,9 +4,9 @@
 // that it can send a copy again when a user asks.
 
 #include <cstdint>
-#include <string_view>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "simulation/channel.h"

@@ -94,8 +94,8 @@ std::string heldBackList(const UserState& state) {
 
 void display(UserState& state, const MulticastMessage& msg, UserLog& log) {
     state.localSeq = msg.seq;
-    log.copyLine(SuccessLabel, "RECEIVED MESSAGE AND DISPLAY, %s, Seq %d, Type %s, %s",
-                 msg, EventKind::Displayed);
+    log.copyLine(SuccessLabel, "RECEIVED MESSAGE AND DISPLAY, %s, Seq %d, Type %s, %s", msg,
+                 EventKind::Displayed);
     ++log.effects.displayed;
     // Drains the buffer's front; the displayed copies leave it in one step at
     // the end rather than one by one, which would move the rest each time.
@@ -124,8 +124,7 @@ Effects userReceives(UserState& state, const MulticastMessage& msg, const UserIn
                          EventKind::CopyLost);
             return std::move(log.effects);
         case CopyKind::LastSeq:
-            log.line(InfoLabel,
-                     formatText("RECEIVED LAST SEQ %d, %s", {msg.seq, input.stamp}),
+            log.line(InfoLabel, formatText("RECEIVED LAST SEQ %d, %s", {msg.seq, input.stamp}),
                      EventKind::LastSeqReceived, msg.seq);
             noticeGaps(state, msg.seq + 1, log);
             return std::move(log.effects);
@@ -160,9 +159,8 @@ Effects userReceives(UserState& state, const MulticastMessage& msg, const UserIn
     } else if (msg.seq == state.localSeq + 1) {
         display(state, msg, log);
     } else {
-        log.copyLine(InfoLabel,
-                     "RECEIVED MESSAGE AND ADDED TO BUFFER, %s, Seq %d, Type %s, %s", msg,
-                     EventKind::HeldBack);
+        log.copyLine(InfoLabel, "RECEIVED MESSAGE AND ADDED TO BUFFER, %s, Seq %d, Type %s, %s",
+                     msg, EventKind::HeldBack);
         state.buffer.push_back(msg);
         sortBufferMessages(state.buffer);
         noticeGaps(state, msg.seq, log);

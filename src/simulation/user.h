@@ -3,8 +3,8 @@
 // holding early arrivals back until the gap before them is filled.
 
 #include <cstdint>
-#include <string_view>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "simulation/channel.h"
@@ -27,12 +27,12 @@ struct UserState {
 
 // How one input reaches a user.
 struct UserInput {
-    int user = 1;            // from 1
+    int user = 1;  // from 1
     // When, as board lines say it: "Timestamp 1797369196" (wall-clock seconds) or
     // "at 2.5 s" (run time).
     std::string_view stamp;
-    std::int64_t at = 0;     // run-time instant of the input
-    bool recover = false;    // ask for missing numbers again
+    std::int64_t at = 0;   // run-time instant of the input
+    bool recover = false;  // ask for missing numbers again
 };
 
 // Sorts in place into ascending seq order.

@@ -643,10 +643,10 @@ TEST(SanitiseForFile, MakesEvenOddScenariosReadable) {
     odd.copies.resize(3);  // fewer plan lists than messages
     std::vector<std::string> notes;
     const Scenario fitted = sanitiseForFile(odd, notes);
-    EXPECT_EQ(
-        fitted,
-        untimed(scenarioOf(
-            {{0, "video", "a", {fixed(4)}}, {0, "text", "", {Lost}}, {1, "text", "b"}, {2, "text", "c"}})));
+    EXPECT_EQ(fitted, untimed(scenarioOf({{0, "video", "a", {fixed(4)}},
+                                          {0, "text", "", {Lost}},
+                                          {1, "text", "b"},
+                                          {2, "text", "c"}})));
     EXPECT_EQ(notes, (std::vector<std::string>{
                          "the first message's pause was saved as 0 s",
                          "a message type other than text, image or video was saved as text",

@@ -148,17 +148,21 @@ TEST(LessonSetup, ALossesConflictNamesTheSourceOfEachSetting) {
         const char* file;
         const char* message;  // empty: no error
     } cases[] = {
-        {{"--order", "causal"}, "loss 0.2\n0 text a\n",
+        {{"--order", "causal"},
+         "loss 0.2\n0 text a\n",
          "the line \"loss 0.2\" of lesson.txt works only with order sequencer, not with order "
          "causal (option --order): losses and recovery are shown with the sequencer only"},
-        {{"--loss", "0.2"}, "order causal\n0 text a\n",
+        {{"--loss", "0.2"},
+         "order causal\n0 text a\n",
          "option --loss works only with order sequencer, not with order causal (the line "
          "\"order causal\" of lesson.txt): losses and recovery are shown with the sequencer only"},
-        {{}, "order fifo\nrecover\n0 text a\n",
+        {{},
+         "order fifo\nrecover\n0 text a\n",
          "the line \"recover\" of lesson.txt works only with order sequencer, not with order fifo "
          "(the line \"order fifo\" of lesson.txt): losses and recovery are shown with the "
          "sequencer only"},
-        {{"--compare"}, "loss 0.2\n0 text a\n",
+        {{"--compare"},
+         "loss 0.2\n0 text a\n",
          "the line \"loss 0.2\" of lesson.txt does not go with option --compare, which compares "
          "the orders on a network that loses nothing: losses and recovery are shown with the "
          "sequencer only, in a run of its own (leave out --compare)"},
@@ -166,7 +170,8 @@ TEST(LessonSetup, ALossesConflictNamesTheSourceOfEachSetting) {
         {{"--order", "causal", "--loss", "0"}, "0 text a\n", ""},
         {{"--order", "agreed"}, "loss 0\n0 text a\n", ""},
         // Recovery with resend-after in the file: the conflict, not resend-after, is named.
-        {{"--order", "none"}, "recover\nresend-after 5\n0 text a\n",
+        {{"--order", "none"},
+         "recover\nresend-after 5\n0 text a\n",
          "the line \"recover\" of lesson.txt works only with order sequencer, not with order none "
          "(option --order): losses and recovery are shown with the sequencer only"},
     };

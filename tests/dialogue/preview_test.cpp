@@ -218,8 +218,7 @@ TEST(Preview, ALineAfterAReplyNamesTheLineItsPauseCountsFrom) {
     reply.sender = 1;
     reply.replyTo = 1;
     FakeTerminal out(1);  // narrower than every piece: no margins
-    printPreview({entry("text", "A", 0), reply, entry("text", "C", Second)}, out,
-                 PauseForm::Exact);
+    printPreview({entry("text", "A", 0), reply, entry("text", "C", Second)}, out, PauseForm::Exact);
     EXPECT_EQ(out.written,
               "\nType text, A\n\n|\n| 5 seconds after User 1 displays message 1\n\u2228\n"
               "\nType text, B\n\n|\n| 1 seconds after message 1\n\u2228\n\nType text, C\n");

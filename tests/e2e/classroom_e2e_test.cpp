@@ -279,19 +279,25 @@ TEST(CommandLineDialogue, ErrorsAndNotesNameWhatThePersonDid) {
         int status;
         std::string err;  // standard error, whole
     } cases[] = {
-        {{"-f", lesson}, 2,
+        {{"-f", lesson},
+         2,
          lesson + ":1:3: expected a sender from u1 to u3 (the run has 3 users) or main\n"},
-        {{"-f", fiveUsers}, 2,
+        {{"-f", fiveUsers},
+         2,
          fiveUsers + ":2:3: expected a sender from u1 to u5 (the run has 5 users) or main\n"},
-        {{"-f", fiveUsers, "-u", "2"}, 2,
+        {{"-f", fiveUsers, "-u", "2"},
+         2,
          fiveUsers + ":2:3: expected a sender from u1 to u2 (the run has 2 users) or main\n"},
-        {{"-f", reply, "-u", "3"}, 2,
+        {{"-f", reply, "-u", "3"},
+         2,
          reply + ":2:8: expected a user who replies, from u1 to u3 (the run has 3 users): Main "
                  "displays nothing\n"},
-        {{"--compare", "causal"}, 2,
+        {{"--compare", "causal"},
+         2,
          "qvaro: unexpected argument \"causal\": to compare only some orders, write "
          "--compare=causal (try 'qvaro --help')\n"},
-        {{"--compare", "--diagram", folder.string() + "/", "-f", qa, "-y"}, 2,
+        {{"--compare", "--diagram", folder.string() + "/", "-f", qa, "-y"},
+         2,
          "qvaro: option --diagram cannot write \"" + folder.string() +
              "/\": is a folder (try 'qvaro --help')\n"},
     };
@@ -303,9 +309,8 @@ TEST(CommandLineDialogue, ErrorsAndNotesNameWhatThePersonDid) {
     }
 
     const fs::path pictures = folder / "qa.svg";
-    const Outcome compared =
-        runProgram({"--compare=none,causal", "-x", "5", "--diagram", pictures.string(), "-f", qa,
-                    "-y", "-s", "3"});
+    const Outcome compared = runProgram({"--compare=none,causal", "-x", "5", "--diagram",
+                                         pictures.string(), "-f", qa, "-y", "-s", "3"});
     ASSERT_EQ(compared.status, 0) << compared.err;
     EXPECT_NE(compared.out.find("A comparison is computed, not played: --speed 5 changes nothing."),
               std::string::npos);

@@ -124,8 +124,7 @@ TEST(PipedRun, ALessonsOrderAndReplyAreSavedAndRunAgainTheSame) {
     EXPECT_EQ(untimed(eventLines(again.out)), lines);
     // User 3 holds the answer back until the question it answers.
     const auto held = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.starts_with("User 3 | INFO | RECEIVED AND HELD BACK") &&
-               line.ends_with("Yes");
+        return line.starts_with("User 3 | INFO | RECEIVED AND HELD BACK") && line.ends_with("Yes");
     });
     ASSERT_NE(held, lines.end());
     EXPECT_TRUE(std::any_of(held, lines.end(), [](const std::string& line) {

@@ -130,12 +130,10 @@ TEST(OutputsRunOnTerminal, TwoSpeedsWriteTheSameDiagramTraceAndPage) {
         ASSERT_LT(boardEnd, run->rows.size()) << dump(run->rows);
         const std::size_t table = rowWith(run->rows, "Largest buffer", boardEnd);
         EXPECT_LT(table, run->rows.size()) << dump(run->rows);
-        EXPECT_LT(
-            rowWith(
-                run->rows,
-                "Agreement held: all 3 users displayed the 3 messages in the same order.",
-                table),
-            run->rows.size())
+        EXPECT_LT(rowWith(run->rows,
+                          "Agreement held: all 3 users displayed the 3 messages in the same order.",
+                          table),
+                  run->rows.size())
             << dump(run->rows);
         // The trace keeps the layout ShiViz takes: the parser, an empty line, the events.
         std::istringstream lines(run->trace);

@@ -29,17 +29,16 @@ std::vector<ComparedRun> compared(const std::string& text, std::uint64_t seed, i
         info.messages.push_back({m.incomingMessage.messageType, m.incomingMessage.message,
                                  m.waitDuration, m.sender, m.replyTo});
     }
-    return compareOrders(scenario.messages,
-                         ComparePlan{seed, users, scenario.copies, {AllOrders.begin(), AllOrders.end()}},
-                         info);
+    return compareOrders(
+        scenario.messages,
+        ComparePlan{seed, users, scenario.copies, {AllOrders.begin(), AllOrders.end()}}, info);
 }
 
 // A user's image overtaken by its own text on the uplink: the sequencer numbers
 // the text first, so the sequencer and the agreement break User 1's order while
 // fifo and causal keep it.
 TEST(OrderProperties, AnOvertakenUplinkBreaksSenderOrderUnderTheSequencer) {
-    for (const ComparedRun& run :
-         compared("0 u1+0 image I @0,0,0\n0.5 u1+0 text T @0,0,0\n", 1)) {
+    for (const ComparedRun& run : compared("0 u1+0 image I @0,0,0\n0.5 u1+0 text T @0,0,0\n", 1)) {
         SCOPED_TRACE(run.order);
         const Verdict verdict = judgeRun(run.record);
         const bool keepsIt = run.order == "fifo" || run.order == "causal";
@@ -158,9 +157,8 @@ TEST(OrderProperties, OverDrawnScenariosTheVerdictsFindTheEarliestBreak) {
             const Verdict verdict = judgeRun(run.record);
             const Breaks breaks = breaksIn(run.record);
             // Each verdict names the earliest breaking display, or none.
-            for (const auto& [kept, found] :
-                 {std::pair{verdict.senderOrder, breaks.sender},
-                  std::pair{verdict.causalOrder, breaks.causal}}) {
+            for (const auto& [kept, found] : {std::pair{verdict.senderOrder, breaks.sender},
+                                              std::pair{verdict.causalOrder, breaks.causal}}) {
                 EXPECT_EQ(kept.held, found.empty());
                 if (found.empty()) continue;
                 const RunEvent& first = run.record.events[found.front()];

@@ -62,8 +62,7 @@ std::vector<std::map<std::string, std::uint64_t>> clocksByTheRules(const RunReco
     const auto& events = record.events;
     // How many events before `i` are like it.
     auto sameBefore = [&events](std::size_t i, const auto& like) {
-        return std::count_if(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(i),
-                             like);
+        return std::count_if(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(i), like);
     };
     auto sendOf = [&events, &sameBefore](std::size_t i) -> std::ptrdiff_t {
         const RunEvent& r = events[i];

@@ -42,15 +42,15 @@ TEST(Summary, ExactBytesWithColourOn) {
     const std::string success = "\x1b[30;42m\x1b[30;42m SUCCESS \x1b[0m\x1b[0m \x1b[32m\x1b[32m";
     EXPECT_EQ(
         renderSummary(scriptedRun(), 100),
-        "    " + info + "User    Received  Held back  Longest held back  Largest buffer" +
+        "    " + info + "User    Received  Held back  Longest held back  Largest buffer" + end +
+            "    " + indent + "User 1         4          0              0.0 s               0" +
             end + "    " + indent +
-            "User 1         4          0              0.0 s               0" + end + "    " +
-            indent + "User 2         4          2              2.0 s               2" + end +
-            "    " + info + "Run: 4 messages in 7.2 s, order sequencer, seed 42, speed 2." + end + "    " +
+            "User 2         4          2              2.0 s               2" + end + "    " + info +
+            "Run: 4 messages in 7.2 s, order sequencer, seed 42, speed 2." + end + "    " +
             success + "Agreement held: all 2 users displayed the 4 messages in the same order." +
+            end + "    " + success + "Progress complete: every user displayed all 4 messages." +
             end + "    " + success +
-            "Progress complete: every user displayed all 4 messages." + end + "    " +
-            success + "Sender order held: every user displayed each sender's messages in the order sent." +
+            "Sender order held: every user displayed each sender's messages in the order sent." +
             end + "    " + success +
             "Causal order held: no user displayed a message before one it depends on." + end);
 }

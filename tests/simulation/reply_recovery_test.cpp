@@ -139,8 +139,7 @@ TEST(RepliesUnderLoss, WithoutRecoveryAReplyNeverSentIsNamedAndNotCounted) {
 }
 
 TEST(RepliesUnderLoss, AReplyToAReplyNeverSentSaysSo) {
-    const Told told =
-        tellText("0 text A @0,x,0\nre 1 0 u2 text B\nre 2 0 u3 text C\n", 3, false);
+    const Told told = tellText("0 text A @0,x,0\nre 1 0 u2 text B\nre 2 0 u3 text C\n", 3, false);
     ASSERT_EQ(told.verdict.progress.notSent.size(), 2u);
     EXPECT_EQ(told.verdict.progress.messages, 1u);
     EXPECT_EQ(notSentSentence(told.verdict),
@@ -166,8 +165,8 @@ TEST(RepliesUnderLoss, WithRecoveryEveryDrawnScenarioWithRepliesCompletes) {
             const std::string who = sender == 0 ? "" : "u" + std::to_string(sender) + " ";
             const std::string type = types[draw() % 3];
             if (line > 1 && sender != 0 && draw() % 2 == 0) {
-                text += "re " + std::to_string(1 + draw() % static_cast<unsigned>(line - 1)) +
-                        " " + std::to_string(draw() % 3) + " " + who + type + " R" +
+                text += "re " + std::to_string(1 + draw() % static_cast<unsigned>(line - 1)) + " " +
+                        std::to_string(draw() % 3) + " " + who + type + " R" +
                         std::to_string(line) + "\n";
             } else {
                 text += std::to_string(line == 1 ? 0 : draw() % 4) + " " + who + type + " M" +
@@ -181,7 +180,8 @@ TEST(RepliesUnderLoss, WithRecoveryEveryDrawnScenarioWithRepliesCompletes) {
         EXPECT_TRUE(told.verdict.progress.notSent.empty());
         std::vector<std::multiset<std::uint64_t>> shown(static_cast<std::size_t>(users));
         for (const RunEvent& e : told.record.events) {
-            if (isDisplayEvent(e.kind)) shown[static_cast<std::size_t>(userOfTask(e.task) - 1)].insert(e.line);
+            if (isDisplayEvent(e.kind))
+                shown[static_cast<std::size_t>(userOfTask(e.task) - 1)].insert(e.line);
         }
         for (const auto& lines : shown) {
             EXPECT_EQ(lines.size(), static_cast<std::size_t>(count));

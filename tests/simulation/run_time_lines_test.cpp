@@ -31,12 +31,8 @@ TEST(RunTimeLines, TheFewestDecimalsThatWriteEveryInstantExactly) {
         std::vector<std::int64_t> instants;
         int decimals;
     } cases[] = {
-        {{}, 1},
-        {{0, 3 * S}, 1},
-        {{S, 2500 * Ms}, 1},
-        {{S, 2500 * Ms, 2250 * Ms}, 2},
-        {{S, 1 * Ms}, 3},
-        {{S, 1}, 9},
+        {{}, 1},          {{0, 3 * S}, 1}, {{S, 2500 * Ms}, 1}, {{S, 2500 * Ms, 2250 * Ms}, 2},
+        {{S, 1 * Ms}, 3}, {{S, 1}, 9},
     };
     for (const auto& c : cases) EXPECT_EQ(runTimeDecimals(c.instants), c.decimals);
     EXPECT_EQ(runTimeStamp(2250 * Ms, 2), "at 2.25 s");

@@ -240,8 +240,8 @@ private:
         }
         sortHeld(m);
         add(effects, user, InfoLabel,
-            std::string(what) + formatText(" %s, %s, Message %d",
-                                           {priorityText(agreed), input.stamp, line}),
+            std::string(what) +
+                formatText(" %s, %s, Message %d", {priorityText(agreed), input.stamp, line}),
             EventKind::FinalReceived, user, line, input, false);
         std::size_t shown = 0;
         while (shown < m.held.size() && m.held[shown].final) {

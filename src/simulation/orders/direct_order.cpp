@@ -49,8 +49,7 @@ public:
             if (user == sender) continue;
             effects.sends.push_back(Outgoing{Outgoing::Kind::Copy, user, copy});
             add(effects, senderSection(sender), SuccessLabel,
-                formatText("SENT MESSAGE TO USER %d, %s, Message %d",
-                           {user, input.stamp, line}) +
+                formatText("SENT MESSAGE TO USER %d, %s, Message %d", {user, input.stamp, line}) +
                     rule_->carried(line) + formatText(", Type %s, %s", {type, word}),
                 taskOf(sender), EventKind::CopySent, user, copy, input);
         }
@@ -72,13 +71,11 @@ public:
         const MulticastMessage& copy = parcel.message;
         const Held arrival{copy.line, senderOf(copy.line), copy.messageType, copy.message};
         if (!rule_->ready(user, arrival.line, arrival.sender)) {
-            userLine(effects, user, "RECEIVED AND HELD BACK", EventKind::HeldBack,
-                     arrival, input);
+            userLine(effects, user, "RECEIVED AND HELD BACK", EventKind::HeldBack, arrival, input);
             held_[static_cast<std::size_t>(user) - 1].push_back(arrival);
             return effects;
         }
-        display(effects, user, arrival, "RECEIVED AND DISPLAYED", EventKind::Displayed,
-                input);
+        display(effects, user, arrival, "RECEIVED AND DISPLAYED", EventKind::Displayed, input);
         drain(effects, user, input);
         return effects;
     }

@@ -6,9 +6,9 @@
 // board lines and sends, and the story puts the sends on the network.
 
 #include <cstdint>
-#include <string_view>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "simulation/effects.h"
@@ -22,7 +22,7 @@ struct OrderInput {
     // When, as board lines say it: "Timestamp 1797369196" (wall-clock seconds) or
     // "at 2.5 s" (run time).
     std::string_view stamp;
-    std::int64_t at = 0;     // run-time instant
+    std::int64_t at = 0;  // run-time instant
 };
 
 // What every order of one run is set up with.

@@ -69,8 +69,8 @@ bool Story::endsNow() const {
     if (queue_.empty()) return true;
     // Only the sequencer's quiet spells are left, telling what every user knows,
     // and no message is still to be sent.
-    return nextSend_ >= timed_.size() && repliesQueued_ == 0 &&
-           quietQueued_ == queue_.size() && order_->settled();
+    return nextSend_ >= timed_.size() && repliesQueued_ == 0 && quietQueued_ == queue_.size() &&
+           order_->settled();
 }
 
 bool Story::complete() const {
@@ -126,23 +126,16 @@ void Story::finish(std::string_view stamp, std::vector<BoardLine>& lines) {
             shown = plan_.order == OrderName::Sequencer ? numbers_[answered - 1] : answered;
         }
         const IncomingMessage& message = entry.incomingMessage;
-        RunEvent event{userTask(entry.sender),
-                       EventKind::NotSent,
-                       entry.sender,
-                       shown,
-                       0,
-                       message.messageType,
-                       message.message,
-                       lastAt_,
-                       {}};
+        RunEvent event{userTask(entry.sender), EventKind::NotSent, entry.sender, shown, 0,
+                       message.messageType,    message.message,    lastAt_,      {}};
         event.line = i + 1;
-        std::string text =
-            shown != 0 ? formatText("NOT SENT, never displayed message %d, Type %s, %s",
-                                    {shown, message.messageType, message.message})
-                       : formatText("NOT SENT, answers a message never sent, Type %s, %s",
-                                    {message.messageType, message.message});
-        lines.push_back(BoardLine{senderSection(entry.sender), &InfoLabel, std::move(text),
-                                  std::move(event)});
+        std::string text = shown != 0
+                               ? formatText("NOT SENT, never displayed message %d, Type %s, %s",
+                                            {shown, message.messageType, message.message})
+                               : formatText("NOT SENT, answers a message never sent, Type %s, %s",
+                                            {message.messageType, message.message});
+        lines.push_back(
+            BoardLine{senderSection(entry.sender), &InfoLabel, std::move(text), std::move(event)});
     }
     over_ = true;
 }
@@ -163,8 +156,7 @@ void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lin
     displays_ += static_cast<std::uint64_t>(std::max(0, effects.displayed));
     for (BoardLine& line : effects.lines) {
         const std::uint64_t numbered = line.event.line;
-        if (line.event.kind == EventKind::Sequenced && numbered >= 1 &&
-            numbered <= numbers_.size())
+        if (line.event.kind == EventKind::Sequenced && numbered >= 1 && numbered <= numbers_.size())
             numbers_[numbered - 1] = line.event.seq;
         if (!replies_.empty() && isDisplayEvent(line.event.kind)) {
             const auto [first, last] =

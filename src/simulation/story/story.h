@@ -90,7 +90,7 @@ private:
     std::multimap<std::pair<std::uint64_t, int>, std::uint64_t> replies_;
     std::priority_queue<Step, std::vector<Step>, std::greater<>> queue_;
     std::uint64_t queued_ = 0;
-    std::size_t quietQueued_ = 0;   // Quiet steps in the queue
+    std::size_t quietQueued_ = 0;    // Quiet steps in the queue
     std::size_t repliesQueued_ = 0;  // Send steps in the queue
     std::vector<bool> sent_;         // by line - 1
     std::uint64_t sentCount_ = 0;
