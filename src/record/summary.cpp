@@ -240,7 +240,7 @@ std::string renderSummary(const RunRecord& record, int consoleWidth) {
         "\n" +
         (verdict.causalOrder.held ? SuccessLabel : ErrorLabel).render(causalOrderSentence(verdict));
     if (const std::string notSent = notSentSentence(verdict); !notSent.empty())
-        text += "\n" + ErrorLabel.render(notSent);
+        text.append("\n").append(ErrorLabel.render(notSent));
     return centreForWidth(text, consoleWidth);
 }
 

@@ -18,20 +18,27 @@
 namespace qvaro {
 namespace {
 
-TEST(OrderCompare, TheExampleTableWordForWord) {
-    std::ifstream file(std::string(QVARO_SOURCE_DIR) + "/examples/question-answer.txt");
+// A shipped example with three users under every order, as --compare computes it.
+std::vector<ComparedRun> comparedExample(const std::string& name, std::uint64_t seed) {
+    std::ifstream file(std::string(QVARO_SOURCE_DIR) + "/examples/" + name);
     std::stringstream text;
     text << file.rdbuf();
     auto parsed = parseScenario(text.str(), 3, nullptr);
-    ASSERT_TRUE(std::holds_alternative<Scenario>(parsed));
+    EXPECT_TRUE(std::holds_alternative<Scenario>(parsed)) << name;
+    if (!std::holds_alternative<Scenario>(parsed)) return {};
     const Scenario& scenario = std::get<Scenario>(parsed);
     RunInfo info;
     info.users = 3;
-    for (const MessagesQueue& m : scenario.messages)
+    for (const MessagesQueue& m : scenario.messages) {
         info.messages.push_back({m.incomingMessage.messageType, m.incomingMessage.message,
                                  m.waitDuration, m.sender, m.replyTo});
-    const ComparePlan plan{7, 3, scenario.copies, {AllOrders.begin(), AllOrders.end()}};
-    EXPECT_EQ(comparisonText(compareOrders(scenario.messages, plan, info), 80),
+    }
+    const ComparePlan plan{seed, 3, scenario.copies, {AllOrders.begin(), AllOrders.end()}};
+    return compareOrders(scenario.messages, plan, info);
+}
+
+TEST(OrderCompare, TheExampleTableWordForWord) {
+    EXPECT_EQ(comparisonText(comparedExample("question-answer.txt", 7), 80),
               "  Order      Agree   Progress  Sender  Causal  Copies  Control   Mean   Worst\n"
               "  none       broken  complete  held    broken       5        0  1.5 s   5.0 s\n"
               "  fifo       broken  complete  held    broken       5        0  1.5 s   5.0 s\n"
@@ -53,31 +60,14 @@ TEST(OrderCompare, TheExampleTableWordForWord) {
               "  agreed     Users 1, 2 and 3: 1 2\n");
 }
 
-}  // namespace
-}  // namespace qvaro
-
-namespace qvaro {
-namespace {
-
 // The shipped group chat tells the story its comment tells: User 2 answers only
 // once it has displayed the question, under every order; the sequencer orders by
 // arrival, Lunch?, Welcome, Yes!, Photo; causal order keeps the answer after its
 // question but breaks agreement; agreement holds under the sequencer and agreed.
 TEST(OrderCompare, TheGroupChatTellsWhatItsCommentSays) {
-    std::ifstream file(std::string(QVARO_SOURCE_DIR) + "/examples/group-chat.txt");
-    std::stringstream text;
-    text << file.rdbuf();
-    auto parsed = parseScenario(text.str(), 3, nullptr);
-    ASSERT_TRUE(std::holds_alternative<Scenario>(parsed));
-    const Scenario& scenario = std::get<Scenario>(parsed);
-    RunInfo info;
-    info.users = 3;
-    for (const MessagesQueue& m : scenario.messages) {
-        info.messages.push_back({m.incomingMessage.messageType, m.incomingMessage.message,
-                                 m.waitDuration, m.sender, m.replyTo});
-    }
-    const ComparePlan plan{3, 3, scenario.copies, {AllOrders.begin(), AllOrders.end()}};
-    for (const ComparedRun& run : compareOrders(scenario.messages, plan, info)) {
+    const std::vector<ComparedRun> runs = comparedExample("group-chat.txt", 3);
+    ASSERT_EQ(runs.size(), AllOrders.size());
+    for (const ComparedRun& run : runs) {
         SCOPED_TRACE(run.order);
         const RunRecord& record = run.record;
         // User 2 sends Yes! (line 3) only after displaying Lunch? (line 1).

@@ -134,12 +134,6 @@ TEST(LessonSetup, TheSetupInForceIsWhatASavedFileCarries) {
               (std::vector<SetupLine>{{"seed", "9"}}));
 }
 
-}  // namespace
-}  // namespace qvaro
-
-namespace qvaro {
-namespace {
-
 // An error about losses under another order names where each setting came from:
 // the command line's option, or the lesson file's line.
 TEST(LessonSetup, ALossesConflictNamesTheSourceOfEachSetting) {

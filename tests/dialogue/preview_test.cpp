@@ -178,12 +178,6 @@ TEST(Confirmation, OnlyYOrYesInAnyCaseContinues) {
     }
 }
 
-}  // namespace
-}  // namespace qvaro
-
-namespace qvaro {
-namespace {
-
 // The connector's text before the second of two lines, the second `nanos` after the first.
 std::string connectorFor(std::int64_t nanos, PauseForm form) {
     FakeTerminal out(0);

@@ -170,12 +170,6 @@ TEST(Summary, TenthsOfSecondsRoundHalfAwayFromZero) {
     for (const auto& [nanos, text] : cases) EXPECT_EQ(tenthsOfSeconds(nanos), text) << nanos;
 }
 
-}  // namespace
-}  // namespace qvaro
-
-namespace qvaro {
-namespace {
-
 // Received counts the copies that came over a link: a sender's own message under
 // agreement is held back but never received; under the sequencer it comes back.
 TEST(Summary, ReceivedCountsOnlyCopiesThatCameOverALink) {

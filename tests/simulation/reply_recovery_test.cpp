@@ -190,12 +190,6 @@ TEST(RepliesUnderLoss, WithRecoveryEveryDrawnScenarioWithRepliesCompletes) {
     }
 }
 
-}  // namespace
-}  // namespace qvaro
-
-namespace qvaro {
-namespace {
-
 // Found by the story's fuzz target: with recovery, the sequencer's quiet spells
 // can be all that is queued while a message is still to be sent much later.
 TEST(RepliesUnderLoss, AQuietSpellNeverEndsARunWithMessagesStillToSend) {
