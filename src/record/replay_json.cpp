@@ -10,7 +10,7 @@ namespace qvaro {
 namespace {
 
 // The final priority received is the last kind of event.
-constexpr int EventKindCount = static_cast<int>(EventKind::FinalReceived) + 1;
+constexpr int EventKindCount = static_cast<int>(LastEventKind) + 1;
 
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 

@@ -46,6 +46,8 @@ enum class EventKind : std::uint8_t {
     // (seq: that message as the run numbers it, 0 when it was never sent either).
     NotSent,
 };
+// The last kind of the list above: a new kind goes before this line and here.
+inline constexpr EventKind LastEventKind = EventKind::NotSent;
 
 // Whether the event is a user displaying a message.
 constexpr bool isDisplayEvent(EventKind kind) {

@@ -298,10 +298,8 @@ def lost_copies(browser, folder, name):
         want = ("User %d will ask again." % user) if asked else "it will never arrive."
         check(want in sentence, "%s step %d: %r does not say %r" % (name, k + 1, sentence, want))
     check(losses > 0, name + ": no lost copy in the run")
-    verdict = data["verdict"]
     end = browser.evaluate(PANEL)["sentence"]
-    check(end.endswith(verdict["agreement"] + " " + verdict["progress"]),
-          "%s End: %r does not end with the verdicts" % (name, end))
+    check(end.endswith(verdicts_said(data)), "%s End: %r does not end with the verdicts" % (name, end))
 
 
 def story(browser, folder, name):
@@ -329,8 +327,7 @@ def story(browser, folder, name):
         check(displayed_numbers(user["displayed"]) == list(range(1, messages + 1)) and user["buffer"] == [],
               "%s End: user %d shows %r and %r" % (name, user["user"], user["displayed"], user["buffer"]))
     check(end["cursorX"] > start["cursorX"], name + ": the cursor did not move to the end")
-    verdict = data["verdict"]
-    check(end["sentence"].endswith("End of the run. " + verdict["agreement"] + " " + verdict["progress"]),
+    check(end["sentence"].endswith("End of the run. " + verdicts_said(data)),
           "%s End: the sentence %r does not end with the verdicts" % (name, end["sentence"]))
 
     # The slider: a click at 60 % of its track goes to the events up to that time.
@@ -606,6 +603,30 @@ def step_link(browser, folder):
     problems = browser.problems(url_of(path))
     check(not problems, "%s: %s" % (name, problems))
     print("ok  step link: #step=24 opens there, the address follows the steps and the address")
+
+
+def verdicts_said(data):
+    """The verdicts as the page's last sentence says them, in the summary's words."""
+    verdict = data["verdict"]
+    keys = ("agreement", "progress", "senderOrder", "causalOrder", "notSent")
+    return " ".join(verdict[k] for k in keys if isinstance(verdict.get(k), str))
+
+
+def unsent_reply(browser, folder):
+    """A reply whose user never displayed what it answers is never sent: the last
+    step says so, and the closing sentence names it and counts only what was sent."""
+    path = os.path.join(folder, "not-sent.html")
+    steps = len(page_data(path)["events"])
+    browser.open(url_of(path))
+    go_to(browser, steps)
+    said = browser.evaluate("document.getElementById('narration').textContent")
+    for part in ("User 1 never sends message No. 2, its reply: it never displayed message 1.",
+                 "User 1 after 0 of 1 message",
+                 "Not sent: reply No. 2 (User 1 never displayed message 1)."):
+        check(part in said, "not-sent: %r not in %r" % (part, said))
+    problems = browser.problems(url_of(path))
+    check(not problems, "not-sent: %s" % problems)
+    print("ok  not-sent: the reply never sent is named at the end and not counted")
 
 
 def recovered_story(browser, folder):
@@ -1049,6 +1070,7 @@ def main():
             story(browser, args.folder, "story-2413")
             story(browser, args.folder, "story-321")
             recovered_story(browser, args.folder)
+            unsent_reply(browser, args.folder)
             reveal(browser, args.folder)
             step_link(browser, args.folder)
             hostile(browser, args.folder)

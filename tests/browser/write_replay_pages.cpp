@@ -372,6 +372,13 @@ int main(int argc, char** argv) {
         writePage(folder, "order-agreed", test::questionAnswerStory("agreed"), {}) &&
         writePage(folder, "order-fifo-held", test::fifoHoldBackStory(), {}) &&
         writePage(folder, "group-chat", test::groupChatStory(), {}) &&
+        // User 1 loses the question it would answer: the answer is never sent.
+        writePage(folder, "not-sent",
+                  test::comparedScenario("0 text A @x,0,0\nre 1 0 u1 text B @0,0,0\n",
+                                         {OrderName::Sequencer})
+                      .front()
+                      .record,
+                  {}) &&
         writePage(folder, "order-causal-hostile",
                   test::questionAnswerStory("causal", hostile[0].first), {}) &&
         writeFile(folder + "/compare.html", renderComparePage(comparedStory(hostile[0].first)));

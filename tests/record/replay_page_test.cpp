@@ -222,13 +222,13 @@ TEST_P(OrderPage, DataNamesEveryKindItsEventsUse) {
     ASSERT_NE(kinds, std::string::npos);
     const std::string table = json.substr(kinds, json.find(']', kinds) - kinds);
     std::string expected = "\"kinds\":[";
-    for (int k = 0; k <= static_cast<int>(EventKind::FinalReceived); ++k) {
+    for (int k = 0; k <= static_cast<int>(LastEventKind); ++k) {
         expected +=
             std::string(k > 0 ? "," : "") + "\"" + eventKindName(static_cast<EventKind>(k)) + "\"";
     }
     EXPECT_EQ(table, expected);
     for (const RunEvent& event : record.events) {
-        EXPECT_LE(static_cast<int>(event.kind), static_cast<int>(EventKind::FinalReceived));
+        EXPECT_LE(static_cast<int>(event.kind), static_cast<int>(LastEventKind));
     }
 }
 
