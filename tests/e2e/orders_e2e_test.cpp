@@ -67,12 +67,12 @@ TEST(PipedRun, TheComparisonOfTheQuestionAndItsAnswer) {
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.err, "");
     const std::string table =
-        "   Order      Agreement  Progress  Copies  Control   Mean   Worst\n"
-        "   none       broken     complete       5        0  1.5 s   5.0 s\n"
-        "   fifo       broken     complete       5        0  1.5 s   5.0 s\n"
-        "   causal     held       complete       5        0  1.8 s   5.0 s\n"
-        "   sequencer  held       complete       7        0  2.3 s   5.0 s\n"
-        "   agreed     held       complete       5       10  9.2 s  11.0 s\n";
+        "  Order      Agree   Progress  Sender  Causal  Copies  Control   Mean   Worst\n"
+        "  none       broken  complete  held    broken       5        0  1.5 s   5.0 s\n"
+        "  fifo       broken  complete  held    broken       5        0  1.5 s   5.0 s\n"
+        "  causal     held    complete  held    held         5        0  1.8 s   5.0 s\n"
+        "  sequencer  held    complete  held    held         7        0  2.3 s   5.0 s\n"
+        "  agreed     held    complete  held    held         5       10  9.2 s  11.0 s\n";
     EXPECT_NE(got.out.find(table), std::string::npos) << got.out;
     // The table takes the live board's place.
     EXPECT_TRUE(eventLines(got.out).empty());

@@ -328,7 +328,7 @@ TEST_F(WineScenario, TheCausalQuestionAndAnswerEndsOnTheLinuxBoard) {
     if (HasFailure()) return;
     const auto windowsBoard = boardRows(rows);
     expectRowsHolding(windowsBoard, rows,
-                      {"NOT USED, Order causal", "RECEIVED MESSAGE AND ADDED TO BUFFER",
+                      {"NOT USED, Order causal", "RECEIVED AND HELD BACK",
                        "DISPLAY FROM BUFFER", "DISPLAYED OWN MESSAGE"});
     EXPECT_EQ(windowsBoard, linuxBoard(scenario, options)) << dump(rows);
 }
