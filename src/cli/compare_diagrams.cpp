@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "console/label.h"
-#include "record/diagram_geometry.h"
 #include "record/diagram_svg.h"
 
 namespace qvaro {
@@ -31,8 +30,9 @@ bool writeComparedDiagrams(const Options& options, const std::vector<ComparedRun
     DiagramOptions look;
     if (options.diagramWidth) look.targetWidth = *options.diagramWidth;
     look.nameOrder = true;
-    for (const ComparedRun& run : runs)
-        look.spanSeconds = std::max(look.spanSeconds, runSeconds(run.record));
+    std::vector<const RunRecord*> records;
+    for (const ComparedRun& run : runs) records.push_back(&run.record);
+    look = sharedTimeScale(records, look, false);
     bool written = true;
     std::string names;
     for (const ComparedRun& run : runs) {

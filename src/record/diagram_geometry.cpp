@@ -46,10 +46,14 @@ std::int64_t axisOrigin(const RunRecord& record) {
     return origin;
 }
 
-double runSeconds(const RunRecord& record) {
+std::int64_t lastInstant(const RunRecord& record) {
     std::int64_t last = 0;
     for (const RunEvent& event : record.events) last = std::max(last, event.instant);
-    return secondsBetween(axisOrigin(record), last);
+    return last;
+}
+
+double runSeconds(const RunRecord& record) {
+    return secondsBetween(axisOrigin(record), lastInstant(record));
 }
 
 double pixelsPerSecondFor(double seconds, double targetWidth) {

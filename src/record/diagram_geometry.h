@@ -57,6 +57,8 @@ std::vector<std::string> wrapText(std::string_view text, double size, double wid
 // Seconds from the first instant the axis shows (0, or an earlier event's) to the last event.
 double runSeconds(const RunRecord& record);
 std::int64_t axisOrigin(const RunRecord& record);
+// The instant of the run's last event (0 for none).
+std::int64_t lastInstant(const RunRecord& record);
 
 // The time scale for a run of `seconds` aimed at `targetWidth`: the plot's width
 // over the duration, at least MinPixelsPerSecond, at most what fits MaxSide.

@@ -71,10 +71,14 @@ DiagramLayout layoutDiagram(const RunRecord& record, const DiagramOptions& optio
         std::any_of(record.events.begin(), record.events.end(),
                     [](const RunEvent& e) { return e.kind == EventKind::SequencerUnused; });
     const double target = std::clamp(options.targetWidth, MinTargetWidth, MaxSide);
-    const double seconds = std::max(runSeconds(record), options.spanSeconds);
-    layout.origin = axisOrigin(record);
-    layout.pixelsPerSecond = pixelsPerSecondFor(seconds, target);
-    const double plot = seconds > 0 ? seconds * layout.pixelsPerSecond : target - Margins;
+    layout.origin = std::min(axisOrigin(record), options.origin);
+    const double seconds =
+        std::max(secondsBetween(layout.origin, lastInstant(record)), options.spanSeconds);
+    const bool givenScale = options.pixelsPerSecond > 0 && std::isfinite(options.pixelsPerSecond);
+    layout.pixelsPerSecond =
+        givenScale ? options.pixelsPerSecond : pixelsPerSecondFor(seconds, target);
+    const double plot =
+        seconds > 0 || givenScale ? seconds * layout.pixelsPerSecond : target - Margins;
     layout.plotLeft = PlotLeft;
     layout.plotRight = PlotLeft + plot;
     layout.width = std::min(std::ceil(layout.plotRight + RightRoom), MaxSide);
@@ -127,6 +131,20 @@ DiagramLayout layoutDiagram(const RunRecord& record, const DiagramOptions& optio
     layout.arrowScale = arrowScaleFor(record, plot);
     placeLabels(record, layout);
     return layout;
+}
+
+DiagramOptions sharedTimeScale(const std::vector<const RunRecord*>& records, DiagramOptions look,
+                               bool sameWidth) {
+    std::int64_t origin = 0;
+    for (const RunRecord* record : records) origin = std::min(origin, axisOrigin(*record));
+    double longest = 0;
+    for (const RunRecord* record : records)
+        longest = std::max(longest, secondsBetween(origin, lastInstant(*record)));
+    look.origin = origin;
+    look.spanSeconds = sameWidth ? longest : 0;
+    // Runs without a duration keep the picture's own width.
+    if (longest > 0) look.pixelsPerSecond = pixelsPerSecondFor(longest, look.targetWidth);
+    return look;
 }
 
 void openDiagramSvg(SvgOut& out, const DiagramLayout& layout, std::string_view attributes) {

@@ -24,9 +24,13 @@ struct DiagramOptions {
     bool lanesOnly = false;
     // Pixels between two lanes; 0 for the diagram's own gap.
     double laneGap = 0;
-    // Seconds the time axis covers at least: pictures of one scenario under several
-    // orders share their longest run's, and so one scale (0: the run's own).
+    // Pictures of one scenario under several orders share one time scale
+    // (sharedTimeScale): the axis starts at `origin` or at an earlier event of the
+    // run, covers `spanSeconds` at least, and a second is `pixelsPerSecond` wide
+    // (0: fitted to the target width).
+    std::int64_t origin = 0;
     double spanSeconds = 0;
+    double pixelsPerSecond = 0;
     // Names the order in the title even when it is the sequencer, for a picture
     // that stands beside the same scenario under other orders.
     bool nameOrder = false;
@@ -103,6 +107,13 @@ struct DiagramLayout {
 };
 
 DiagramLayout layoutDiagram(const RunRecord& record, const DiagramOptions& options = {});
+
+// `look` with one time scale for the pictures of all `records`: the earliest origin
+// and a second as wide as the longest run fitted to the target width gives. With
+// `sameWidth` every axis is as long as the longest run's (pictures shown in turn in
+// one place); without, each picture is as wide as its own run needs.
+DiagramOptions sharedTimeScale(const std::vector<const RunRecord*>& records, DiagramOptions look,
+                               bool sameWidth);
 
 // How the events' marks become elements. OnePerMark: each mark an element of its
 // own with a tooltip. MergedByLook: the same picture, the marks of one look (the

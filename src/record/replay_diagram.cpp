@@ -20,13 +20,17 @@ constexpr double LanesHeight = 260;  // what the lanes share, while the gaps all
 
 }  // namespace
 
-DiagramLayout pageDiagramLayout(const RunRecord& record) {
+DiagramOptions pageDiagramOptions(const RunRecord& record) {
     const int lanes = std::clamp(record.info.users, 0, MaxRecordTasks - 2) + 2;
     DiagramOptions options;
     options.targetWidth = PageTargetWidth;
     options.lanesOnly = true;
     options.laneGap = std::clamp(LanesHeight / (lanes - 1), LeastLaneGap, MostLaneGap);
-    return layoutDiagram(record, options);
+    return options;
+}
+
+DiagramLayout pageDiagramLayout(const RunRecord& record) {
+    return layoutDiagram(record, pageDiagramOptions(record));
 }
 
 std::string renderPageDiagram(const RunRecord& record, const DiagramLayout& layout) {

@@ -13,7 +13,9 @@
 
 namespace qvaro {
 
-// The diagram's layout of the lanes alone, closer together the more there are.
+// How the page draws the lanes alone: closer together the more there are.
+DiagramOptions pageDiagramOptions(const RunRecord& record);
+// The diagram's layout of the lanes alone, as the page draws them.
 DiagramLayout pageDiagramLayout(const RunRecord& record);
 
 // The lanes' <svg> element and the layers over it, for putting inline into the page.

@@ -98,9 +98,14 @@ std::string renderComparePage(const std::vector<ComparedRun>& runs) {
     PageParts parts;
     parts.title = scenarioTitle(runs.front().record) + ", orders";
     parts.data = "{\"orders\":[";
+    // One time axis for every order, so that a switch leaves the cursor where it stands.
+    std::vector<const RunRecord*> records;
+    for (const ComparedRun& run : runs) records.push_back(&run.record);
+    const DiagramOptions look =
+        sharedTimeScale(records, pageDiagramOptions(runs.front().record), true);
     for (std::size_t k = 0; k < runs.size(); ++k) {
         const RunRecord& record = runs[k].record;
-        const DiagramLayout layout = pageDiagramLayout(record);
+        const DiagramLayout layout = layoutDiagram(record, look);
         parts.title += (k > 0 ? ", " : " ") + record.info.order;
         parts.data += k > 0 ? ",\n" : "\n";
         parts.data += replayRecordJson(record, layout);

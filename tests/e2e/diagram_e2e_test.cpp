@@ -123,8 +123,9 @@ std::string slurp(const fs::path& path) {
 }
 
 // With --compare, --diagram draws the question and its answer once per order, each
-// picture named after the name given, all as wide as the longest run needs, and each
-// well-formed, rendered, with its texts inside and apart and its order in the title.
+// picture named after the name given, all at one scale in pixels a second (each as
+// wide as its own run needs, the longest 1,920 pixels), and each well-formed,
+// rendered, with its texts inside and apart and its order in the title.
 TEST_F(DiagramRunOnTerminal, AComparisonDrawsOnePicturePerOrderOnOneScale) {
     const std::string given = (folder_ / "qa.svg").string();
     const CommandResult run =
@@ -133,16 +134,27 @@ TEST_F(DiagramRunOnTerminal, AComparisonDrawsOnePicturePerOrderOnOneScale) {
                    environmentWith({"NO_COLOR=1"}), 120, false);
     ASSERT_EQ(run.status, 0);
     EXPECT_FALSE(fs::exists(given));
-    std::set<std::string> widths;
+    std::set<int> widths;
+    std::set<std::string> scales;
     for (const char* order : {"none", "fifo", "causal", "sequencer", "agreed"}) {
         SCOPED_TRACE(order);
         const fs::path svg = folder_ / ("qa-" + std::string(order) + ".svg");
         const std::string text = slurp(svg);
-        EXPECT_NE(text.find("Ordered delivery (" + std::string(order) + "): 2 messages to 3 users"),
-                  std::string::npos);
+        // A narrower picture wraps its title.
+        static const std::regex headingLine(R"re(class="heading"[^>]*>([^<]*)<)re");
+        std::string title;
+        for (auto line = std::sregex_iterator(text.begin(), text.end(), headingLine);
+             line != std::sregex_iterator(); ++line)
+            title.append(title.empty() ? "" : " ").append((*line)[1].str());
+        EXPECT_EQ(
+            title.rfind("Ordered delivery (" + std::string(order) + "): 2 messages to 3 users", 0),
+            0u)
+            << title;
         static const std::regex size(R"re(<svg[^>]* width="([0-9]+)")re");
         std::smatch found;
-        if (std::regex_search(text, found, size)) widths.insert(found[1]);
+        if (std::regex_search(text, found, size)) widths.insert(std::stoi(found[1]));
+        static const std::regex scale(R"re(([0-9.]+) pixels a second everywhere)re");
+        if (std::regex_search(text, found, scale)) scales.insert(found[1]);
         const auto [lint, lintStatus] =
             testing::runCommand("/usr/bin/xmllint --noout '" + svg.string() + "' 2>&1");
         EXPECT_EQ(lintStatus, 0) << lint;
@@ -155,7 +167,9 @@ TEST_F(DiagramRunOnTerminal, AComparisonDrawsOnePicturePerOrderOnOneScale) {
         EXPECT_EQ(renderStatus, 0) << render;
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 1000u);
     }
-    EXPECT_EQ(widths.size(), 1u);
+    EXPECT_EQ(scales.size(), 1u);
+    EXPECT_GT(widths.size(), 1u);
+    EXPECT_EQ(widths.empty() ? 0 : *widths.rbegin(), 1920);
 }
 
 // A picture's name that is the scenario file, another output or standard output is

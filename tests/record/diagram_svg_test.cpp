@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
 
 #include "cli/order_compare.h"
 #include "record/diagram_geometry.h"
@@ -692,26 +694,46 @@ TEST(DiagramSvg, WhenUsersSendTheTableGivesEachLineTheNumberTheMarksCarry) {
     EXPECT_EQ(textsWith(plain, "handover-number"), (std::vector<std::string>{"1", "2", "3"}));
 }
 
-// Pictures of one comparison laid side by side: the longest run's span gives every
-// one the same scale and width, and a shorter run's marks stand where they would alone.
-TEST(DiagramLayout, OneSpanGivesPicturesOfDifferentRunsOneScale) {
+// Pictures of one comparison on one time scale: a second is as wide in each (the
+// longest run's fitted to the target). Side by side in files, each picture is as
+// wide as its own run needs, its axis in proportion to its run's length; shown in
+// turn in one place (the page), every axis is as long as the longest run's.
+TEST(DiagramLayout, PicturesOfOneComparisonShareOneTimeScale) {
     const std::vector<ComparedRun> runs = questionAndAnswer();
+    std::vector<const RunRecord*> records;
     double longest = 0;
-    for (const ComparedRun& run : runs) longest = std::max(longest, runSeconds(run.record));
-    DiagramOptions shared;
-    shared.spanSeconds = longest;
-    const DiagramLayout first = layoutDiagram(runs.front().record, shared);
-    bool shorterSeen = false;
+    for (const ComparedRun& run : runs) {
+        records.push_back(&run.record);
+        longest = std::max(longest, runSeconds(run.record));
+    }
+    const DiagramOptions own = sharedTimeScale(records, DiagramOptions{}, false);
+    const DiagramOptions same = sharedTimeScale(records, DiagramOptions{}, true);
+    const double scale = pixelsPerSecondFor(longest, DiagramOptions{}.targetWidth);
+    std::set<double> widths;
     for (const ComparedRun& run : runs) {
         SCOPED_TRACE(run.order);
-        const DiagramLayout alone = layoutDiagram(run.record);
-        const DiagramLayout together = layoutDiagram(run.record, shared);
-        EXPECT_EQ(together.pixelsPerSecond, first.pixelsPerSecond);
-        EXPECT_EQ(together.plotRight, first.plotRight);
-        EXPECT_EQ(together.width, first.width);
-        shorterSeen |= alone.pixelsPerSecond != together.pixelsPerSecond;
+        const DiagramLayout alone = layoutDiagram(run.record, own);
+        EXPECT_DOUBLE_EQ(alone.pixelsPerSecond, scale);
+        EXPECT_NEAR(alone.plotRight - alone.plotLeft, runSeconds(run.record) * scale, 1e-6);
+        EXPECT_NE(alone.captionLines.front().find(std::to_string(std::lround(scale)) +
+                                                  " pixels a second"),
+                  std::string::npos);
+        widths.insert(alone.width);
+        if (runSeconds(run.record) == longest) {
+            EXPECT_EQ(alone.width, 1920);
+        }
+
+        const DiagramLayout inTurn = layoutDiagram(run.record, same);
+        EXPECT_DOUBLE_EQ(inTurn.pixelsPerSecond, scale);
+        EXPECT_NEAR(inTurn.plotRight - inTurn.plotLeft, longest * scale, 1e-6);
+        // An instant stands at one x in every order's picture.
+        for (std::size_t i = 0; i < run.record.events.size(); ++i) {
+            EXPECT_DOUBLE_EQ(
+                inTurn.eventX[i],
+                inTurn.plotLeft + static_cast<double>(run.record.events[i].instant) / 1e9 * scale);
+        }
     }
-    EXPECT_TRUE(shorterSeen) << "the orders' runs should differ in length";
+    EXPECT_GT(widths.size(), 1u) << "the orders' runs should differ in length";
 }
 
 }  // namespace
