@@ -762,6 +762,110 @@ def projector(executable, folder):
             shutil.rmtree(profile, ignore_errors=True)
 
 
+# Every entry of every buffer: where its number, word and priority stand in it, whether
+# its word is cut short, and its tooltip.
+BUFFER_ENTRIES = """(() => {
+  const rect = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+  return Array.from(document.querySelectorAll('#qv-panel .buffer li[data-seq]'), (li) => {
+    const part = (name) => li.querySelector('.' + name);
+    const shown = (e) => e && getComputedStyle(e).display !== 'none';
+    const word = part('word');
+    const style = getComputedStyle(li);
+    const border = parseFloat(style.borderLeftWidth);
+    const box = li.getBoundingClientRect();
+    return {
+      user: li.closest('.card').dataset.user,
+      text: li.textContent,
+      title: li.title,
+      word: word.textContent,
+      card: rect(li.closest('.card')),
+      row: rect(li.closest('.buffer')),
+      entry: [box.left + border, box.top, box.right - border, box.bottom],
+      whole: ['seq', 'priority'].filter((name) => shown(part(name))).map((name) => ({
+        name, text: part(name).textContent, rect: rect(part(name)),
+        cut: part(name).scrollWidth > part(name).clientWidth })),
+      wordShown: shown(word),
+      wordCut: shown(word) && word.scrollWidth > word.clientWidth,
+      ellipsis: getComputedStyle(word).textOverflow,
+      wordWidth: word.clientWidth,
+      wordMost: parseFloat(getComputedStyle(word).maxWidth),
+      lines: Math.round(box.height / parseFloat(style.lineHeight)),
+    };
+  });
+})()"""
+
+
+# What a buffer says under its entries ("“Photo” not final yet"), and its card.
+BUFFER_NOTES = """Array.from(document.querySelectorAll('#qv-panel .buffer .waiting'), (note) => {
+  const rect = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+  return { text: note.textContent, rect: rect(note), card: rect(note.closest('.card')) };
+})"""
+
+
+def within(inner, outer):
+    return (inner[0] >= outer[0] - 0.5 and inner[2] <= outer[2] + 0.5 and
+            inner[1] >= outer[1] - 0.5 and inner[3] <= outer[3] + 0.5)
+
+
+def buffer_entries(executable, folder):
+    """Under agreement, at 1024x768, a held copy's number and priority are never cut in
+    any step: only a word with no room is shortened, with an ellipsis, and the whole
+    entry is its tooltip. A word is shortened only where the card or its cap leaves no
+    room for it, so that short words stay whole; the note under the entries, however
+    long the word it quotes, stays inside its card."""
+    profile = tempfile.mkdtemp(prefix="qvaro-chromium-")
+    browser = Browser(executable, profile, "1024,768")
+    try:
+        for name, long_word in (("lesson-agreed", "Schifffahrtsgesellschaftskapitaen"),
+                                ("group-chat-agreed", None)):
+            path = os.path.join(folder, name + ".html")
+            data = page_data(path)
+            words = [m["word"] for m in data["messages"]]
+            browser.open(url_of(path))
+            steps = len(data["events"])
+            entries = priorities = shortened = 0
+            for step in range(steps + 1):
+                where = "%s step %d at 1024x768" % (name, step)
+                check(browser.evaluate("window.qvaroReplay.step()") == step, where + ": not at its step")
+                for entry in browser.evaluate(BUFFER_ENTRIES):
+                    entries += 1
+                    about = "%s, user %s, entry %r" % (where, entry["user"], entry["text"])
+                    check([w["name"] for w in entry["whole"]] == ["seq", "priority"],
+                          about + ": shows %r, not a number and a priority" % entry["whole"])
+                    priorities += 1
+                    for part in entry["whole"]:
+                        check(not part["cut"] and within(part["rect"], entry["entry"]) and
+                              within(part["rect"], entry["card"]),
+                              about + ": its %s %r is cut (%r in %r, card %r)" % (
+                                  part["name"], part["text"], part["rect"], entry["entry"], entry["card"]))
+                    check(entry["lines"] == 1, about + ": takes %d lines" % entry["lines"])
+                    check(entry["word"] in words, about + ": word %r is no message's" % entry["word"])
+                    check(entry["title"] == entry["text"] and entry["word"] in entry["title"],
+                          about + ": tooltip %r" % entry["title"])
+                    if entry["wordCut"]:
+                        shortened += 1
+                        check(entry["ellipsis"] == "ellipsis", about + ": cut without an ellipsis")
+                        check(entry["entry"][2] >= entry["row"][2] - 1.5 or entry["wordWidth"] >= entry["wordMost"] - 1,
+                              about + ": the word is cut although the entry had room (%r in %r)" % (
+                                  entry["entry"], entry["row"]))
+                    if long_word is not None and entry["word"] == long_word:
+                        check(entry["wordCut"], about + ": the long word is not shortened")
+                for note in browser.evaluate(BUFFER_NOTES):
+                    check(within(note["rect"], note["card"]), "%s: the note %r sticks out of its card (%r in %r)" % (
+                        where, note["text"], note["rect"], note["card"]))
+                browser.key("ArrowRight")
+            check(priorities > 0, name + ": no entry with a priority in any step")
+            if long_word is not None:
+                check(shortened > 0, name + ": the long word was never held back")
+            problems = browser.problems(url_of(path))
+            check(not problems, "%s: %s" % (name, problems))
+            print("ok  buffer entries of %s at 1024x768: %d entries over %d steps, numbers and priorities whole,"
+                  " %d words shortened" % (name, entries, steps + 1, shortened))
+    finally:
+        browser.close()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
 def layout_widths(browser, folder):
     """At 800 px, and at 640 px (1280 px at 200 % zoom), nothing sticks out sideways."""
     url = url_of(os.path.join(folder, "story-2413.html"))
@@ -1077,6 +1181,7 @@ def main():
             large_table(browser, args.folder)
             layout_widths(browser, args.folder)
             projector(executable, args.folder)
+            buffer_entries(executable, args.folder)
             lost_copies(browser, args.folder, "lost-recovered")
             lost_copies(browser, args.folder, "lost-scripted")
             lost_copies(browser, args.folder, "lost-stuck")

@@ -307,6 +307,24 @@ std::vector<ComparedRun> comparedStory(const std::string& answer) {
     return runs;
 }
 
+// A lesson of four messages with replies, one of them a word too long for a card:
+// under agreement the buffers hold copies with their priorities all through it.
+const char* const LessonWithReplies =
+    "users 3\n"
+    "0 text Plan? @1,3,2\n"
+    "0.5 u3 image Schifffahrtsgesellschaftskapitaen @2,1,0\n"
+    "re 1 1 u2 text Hurry @1,0,2\n"
+    "re 2 0.5 u1 text Agreed @0,2,1\n";
+
+// examples/group-chat.txt, as shipped.
+const char* const GroupChat =
+    "users 3\n0 u1+0 text Lunch? @0,2,1\n0.5 u3+3 image Photo @0,0,0\n"
+    "re 1 1 u2+0 text Yes! @3,0,0\n4.5 text Welcome @1,0,3\n";
+
+RunRecord agreedRun(const char* scenario) {
+    return test::comparedScenario(scenario, {OrderName::Agreed}).front().record;
+}
+
 }  // namespace
 }  // namespace qvaro
 
@@ -381,6 +399,11 @@ int main(int argc, char** argv) {
                   {}) &&
         writePage(folder, "order-causal-hostile",
                   test::questionAnswerStory("causal", hostile[0].first), {}) &&
-        writeFile(folder + "/compare.html", renderComparePage(comparedStory(hostile[0].first)));
+        writePage(folder, "lesson-agreed", agreedRun(LessonWithReplies), {}) &&
+        writePage(folder, "group-chat-agreed", agreedRun(GroupChat), {}) &&
+        writeFile(folder + "/compare.html", renderComparePage(comparedStory(hostile[0].first))) &&
+        writeFile(folder + "/compare-lesson.html",
+                  renderComparePage(test::comparedScenario(LessonWithReplies,
+                                                           {AllOrders.begin(), AllOrders.end()})));
     return ok ? 0 : 1;
 }

@@ -707,6 +707,8 @@
       // Times with several decimals take a smaller type, so that a card's name and
       // time still share a line.
       view.panel.classList.toggle('fine-times', decimals > 1);
+      // Under agreement a held copy shows its priority too: the buffer takes a line of its own.
+      view.panel.classList.toggle('priorities', order === 'agreed');
       for (let task = 0; task < taskCount; task++) {
         const card = element('article', 'card');
         card.dataset.task = String(task);
@@ -764,7 +766,6 @@
           const word = s.buffer.get(seq);
           const item = element('li');
           item.dataset.seq = String(seq);
-          item.title = seq + ' ' + word;
           item.appendChild(element('span', 'seq', String(seq)));
           item.appendChild(document.createTextNode(' '));
           item.appendChild(element('span', 'word', word));
@@ -773,6 +774,8 @@
             item.appendChild(document.createTextNode(' '));
             item.appendChild(element('span', 'priority', priority.p + (priority.final ? ' final' : '')));
           }
+          // A long word is shortened on the card: the tooltip has the whole entry.
+          item.title = item.textContent;
           list.appendChild(item);
         }
         if (seqs.length > MaxListed) list.appendChild(element('li', 'more', '+ ' + (seqs.length - MaxListed) + ' more'));
