@@ -167,13 +167,14 @@ void drawLanesAndAxis(SvgOut& out, const DiagramLayout& layout) {
                         : " stroke=\"#222222\" stroke-width=\"2\"/>");
         if (unused) {
             out.raw("<text class=\"note unused\"")
-                .attr("x", layout.plotLeft + 8)
-                .attr("y", y - 8)
+                .attr("x", layout.plotLeft + UnusedNoteIndent)
+                .attr("y", y - UnusedNoteRise)
                 .attr("font-size", diagram::NoteSize)
                 .raw(
                     " font-style=\"italic\" fill=\"#555555\" stroke=\"#ffffff\" "
-                    "stroke-width=\"3\" paint-order=\"stroke\">not used: this order does without "
-                    "the Sequencer</text>");
+                    "stroke-width=\"3\" paint-order=\"stroke\">")
+                .raw(UnusedLaneNote)
+                .raw("</text>");
         }
         out.raw("<text")
             .attr("x", layout.plotLeft - 18)

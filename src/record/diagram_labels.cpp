@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "console/format.h"
+#include "record/agreed_priority.h"
 #include "record/diagram_geometry.h"
+#include "record/diagram_holdbacks.h"
+#include "record/diagram_parts.h"
 #include "record/diagram_stacking.h"
+#include "record/event_links.h"
 #include "record/record_bounds.h"
 #include "record/verdict.h"
 
@@ -24,6 +28,7 @@ using Look = DiagramLabel::Look;
 constexpr double Aside = 7;          // from a mark's middle to a label beside it
 constexpr double CellSize = 48;      // of the grid that finds neighbouring boxes
 constexpr double HandOverSize = 13;  // the numbers sent, on their sender's lane
+constexpr double PrioritySize = 13;  // beside an agreement's arrows
 
 LabelBox boxOf(const DiagramLabel& label, double width) {
     double left = label.x;
@@ -174,6 +179,9 @@ private:
     double bottom_;
 };
 
+// Where along an arrow its label may stand, from its middle outwards.
+constexpr double AlongArrow[] = {0.5, 0.4, 0.6, 0.3, 0.7, 0.2, 0.8};
+
 bool isArrival(EventKind kind) {
     return kind == EventKind::Displayed || kind == EventKind::HeldBack ||
            kind == EventKind::DuplicateIgnored;
@@ -234,6 +242,12 @@ void placeLabels(const RunRecord& record, DiagramLayout& layout) {
         const double reach = markReach(layout, drawer, display);
         const double x = layout.eventX[drawer], y = layout.eventY[drawer];
         placer.obstacle({x - Aside, y - reach, x + Aside, y + reach});
+    }
+    // The bars moved off their lane to a lower track, where numbers would go.
+    const std::vector<HoldBackBar> bars = holdBackBars(record, layout);
+    for (const HoldBackBar& bar : bars) {
+        if (bar.top > layout.eventY[bar.held] - diagram::BarHeight / 2)
+            placer.obstacle({bar.left, bar.top, bar.right, bar.top + diagram::BarHeight});
     }
     for (std::size_t i = 0; i < events.size(); ++i) {
         if (events[i].kind != EventKind::CopyLost) continue;
@@ -325,6 +339,44 @@ void placeLabels(const RunRecord& record, DiagramLayout& layout) {
             label.look = Look::Arrival;
             label.text = numberRange(arrived);
             placer.place(x, y, reach, label, numberPlaces(layout, drawer, laneY, false), false);
+        }
+    }
+
+    // Every proposal's priority and every final one beside its arrow ("1.2", "final
+    // 1.3"), after the marks' numbers, true from the arrow's arrival on; off the lanes,
+    // their bars and the unused lane's note.
+    for (const double laneY : layout.laneY)
+        placer.obstacle({layout.plotLeft, laneY - 8, layout.plotRight, laneY + 8});
+    for (const HoldBackBar& bar : bars) {
+        if (bar.top <= layout.eventY[bar.held] - diagram::BarHeight / 2)
+            placer.obstacle({bar.left, bar.top, bar.right, bar.top + diagram::BarHeight});
+    }
+    if (layout.sequencerUnused && layout.laneY.size() > SequencerTask) {
+        const double y = layout.laneY[SequencerTask] - UnusedNoteRise;
+        placer.obstacle(
+            {layout.plotLeft + UnusedNoteIndent, y - diagram::NoteSize,
+             layout.plotLeft + UnusedNoteIndent + textWidth(UnusedLaneNote, diagram::NoteSize),
+             y + 4});
+    }
+    const std::vector<std::ptrdiff_t> sentBy = matchingSends(record);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const bool proposal = events[i].kind == EventKind::ProposalReceived;
+        if ((!proposal && events[i].kind != EventKind::FinalReceived) || sentBy[i] == NoEvent)
+            continue;
+        const std::string priority = agreedPriority(events[i]);
+        if (priority.empty()) continue;
+        const auto send = static_cast<std::size_t>(sentBy[i]);
+        DiagramLabel label;
+        label.size = PrioritySize;
+        label.look = Look::Priority;
+        label.text = proposal ? priority : "final " + priority;
+        for (const double t : AlongArrow) {
+            const double x = layout.eventX[send] + t * (layout.eventX[i] - layout.eventX[send]);
+            const double y = layout.eventY[send] + t * (layout.eventY[i] - layout.eventY[send]);
+            if (placer.place(x, y, 0, label, BesideFirst, false)) {
+                layout.labels.back().markX = layout.eventX[i];
+                break;
+            }
         }
     }
 }

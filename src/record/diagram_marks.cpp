@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "console/format.h"
+#include "record/agreed_priority.h"
 #include "record/diagram_geometry.h"
+#include "record/diagram_holdbacks.h"
 #include "record/diagram_parts.h"
 #include "record/diagram_stacking.h"
 #include "record/diagram_style.h"
@@ -111,6 +113,9 @@ void labelAttributes(SvgOut& out, const DiagramLabel& label) {
         case DiagramLabel::Look::Note:
             out.raw(" class=\"note\" font-style=\"italic\"");
             break;
+        case DiagramLabel::Look::Priority:
+            out.raw(" class=\"number priority\"").attr("fill", ControlColour);
+            break;
     }
 }
 
@@ -143,10 +148,7 @@ public:
 
     void paint() {
         const auto& events = record_.events;
-        const std::vector<std::ptrdiff_t> releases = holdBackReleases(record_);
-        for (std::size_t i = 0; i < events.size(); ++i) {
-            if (events[i].kind == EventKind::HeldBack) bar(i, releases[i]);
-        }
+        for (const HoldBackBar& held : holdBackBars(record_, layout_)) bar(held);
         const std::vector<std::ptrdiff_t> sends = matchingSends(record_);
         asked_ = askedAgain(record_);
         for (std::size_t i = 0; i < layout_.drawnBy.size() && i < events.size(); ++i) {
@@ -175,37 +177,36 @@ private:
                 i < layout_.eventY.size() ? layout_.eventY[i] : laneY};
     }
 
-    void bar(std::size_t held, std::ptrdiff_t release) {
-        const RunEvent& event = record_.events[held];
-        const Point from = at(held);
-        const double to =
-            release == NoEvent ? layout_.plotRight : at(static_cast<std::size_t>(release)).x;
+    void bar(const HoldBackBar& held) {
+        const RunEvent& event = record_.events[held.held];
         if (merged_) {
-            marks_
-                .path(Bars,
-                      " class=\"holdback\" fill=\"url(#qvaro-hatch)\" stroke=\"#333333\" "
-                      "stroke-width=\"1\"")
+            // One path a track, as bars of one track never overlap.
+            const std::string style = " class=\"holdback\" data-track=\"" +
+                                      std::to_string(held.track) +
+                                      "\" fill=\"url(#qvaro-hatch)\" stroke=\"#333333\" "
+                                      "stroke-width=\"1\"";
+            marks_.path(Bars, style)
                 .raw("M")
-                .num(from.x)
+                .num(held.left)
                 .raw(",")
-                .num(from.y - 6)
-                .raw("h")
-                .num(std::max(to - from.x, 3.0))
+                .num(held.top)
+                .raw("H")
+                .num(held.right)
                 .raw("v12H")
-                .num(from.x)
+                .num(held.left)
                 .raw("z");
             return;
         }
         const std::string waited =
-            release == NoEvent
+            held.release == NoEvent
                 ? "never displayed"
                 : "waited " + atSeconds(nanosBetween(
                                   event.instant,
-                                  record_.events[static_cast<std::size_t>(release)].instant));
+                                  record_.events[static_cast<std::size_t>(held.release)].instant));
         out_.raw("<rect class=\"holdback\"")
-            .attr("x", from.x)
-            .attr("y", from.y - 6)
-            .attr("width", std::max(to - from.x, 3.0))
+            .attr("x", held.left)
+            .attr("y", held.top)
+            .attr("width", held.right - held.left)
             .raw(
                 " height=\"12\" fill=\"url(#qvaro-hatch)\" stroke=\"#333333\" "
                 "stroke-width=\"1\">")
@@ -336,11 +337,19 @@ private:
             case EventKind::ProposalReceived:
             case EventKind::FinalReceived: {
                 const bool proposal = taken.kind == EventKind::ProposalReceived;
-                openArrow(
-                    proposal ? "arrow proposal" : "arrow final",
-                    caption(sent) + ": " + laneLabel(sent.task) +
+                const std::string priority = agreedPriority(taken);
+                std::string tooltip = caption(sent) + ": " + laneLabel(sent.task);
+                if (priority.empty()) {
+                    tooltip +=
                         (proposal ? " proposes its place to " : " tells the agreed place to ") +
-                        laneLabel(taken.task) + when);
+                        laneLabel(taken.task);
+                } else if (proposal) {
+                    tooltip += " proposes priority " + priority + " to " + laneLabel(taken.task);
+                } else {
+                    tooltip +=
+                        " tells " + laneLabel(taken.task) + " the final priority " + priority;
+                }
+                openArrow(proposal ? "arrow proposal" : "arrow final", tooltip + when);
                 const ControlStroke control = controlStroke(proposal);
                 line(from, to, ControlColour, control.width, control.dashArray, "qvaro-head-plain");
                 closeArrow();

@@ -3,12 +3,20 @@
 // the frame (title, legend, lanes, axis, table) and the marks of the events.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "record/diagram_svg.h"
 #include "record/svg_out.h"
 
 namespace qvaro {
+
+// The note on the Sequencer's lane under an order that does without it, its
+// baseline this far above the lane and its start this far into the plot.
+inline constexpr std::string_view UnusedLaneNote =
+    "not used: this order does without the Sequencer";
+inline constexpr double UnusedNoteRise = 8;
+inline constexpr double UnusedNoteIndent = 8;
 
 // An <svg> element's start tag as large as the diagram, in its coordinates, with
 // `attributes` (each preceded by a blank) before the size.

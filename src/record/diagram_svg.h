@@ -39,7 +39,8 @@ struct DiagramOptions {
 // A number or note beside a mark, placed where it overlaps no other label.
 struct DiagramLabel {
     enum class Anchor { Start, Middle, End };
-    enum class Look { Arrival, Display, HandOver, Note };
+    // Priority: an agreement's value beside its proposal or final arrow.
+    enum class Look { Arrival, Display, HandOver, Note, Priority };
     double x = 0;  // the anchor point on the baseline
     double y = 0;
     double markX = 0;  // the x of the mark it names, from which on it is true
