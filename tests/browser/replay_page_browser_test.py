@@ -1145,6 +1145,215 @@ def compare(browser, folder):
           % (took[len(took) // 2], took[-1]))
 
 
+# Where the page of several orders stands: the order, its step and run time, the
+# button shown pressed, and the cursor's x on the screen.
+COMPARE_WHERE = """(() => ({order: window.qvaroReplay.order, step: window.qvaroReplay.step(),
+  time: window.qvaroReplay.time(), hash: location.hash,
+  pressed: Array.from(document.querySelectorAll('.order-button[aria-pressed=true]'), (b) => b.dataset.order),
+  cursor: document.getElementById('qv-cursor').getBoundingClientRect().left}))()"""
+
+
+def wait_for(browser, expression, want, what):
+    deadline = time.time() + 5
+    while True:
+        got = browser.evaluate(expression)
+        if got == want:
+            return
+        check(time.time() < deadline, "%s: %r, want %r" % (what, got, want))
+        time.sleep(0.02)
+
+
+def compare_at(browser, order, step, what):
+    """The page of several orders at `order`, step `step`, through its address, as a link would."""
+    browser.evaluate("location.hash = %s" % json.dumps("#order=%s&step=%d" % (order, step)))
+    wait_for(browser, "[window.qvaroReplay.order, window.qvaroReplay.step()]", [order, step], what)
+    return browser.evaluate(COMPARE_WHERE)
+
+
+def reached_of(run):
+    """reached[k]: the run time at which step k has been reached (the clock never goes back)."""
+    reached = [0]
+    for event in run["events"]:
+        reached.append(max(reached[-1], event[5]))
+    return reached
+
+
+def events_at(reached, instant):
+    """The step before the events at `instant`, and how many there are."""
+    first = sum(1 for t in reached[1:] if t < instant)
+    return first, sum(1 for t in reached[1:] if t == instant)
+
+
+def compare_address(browser, folder):
+    """The page of several orders: its address names the order and the step; a reload
+    opens that order at that step; "#step=N" is the first order's; an unknown order or
+    an unreadable step falls back to the first order or to the step alone; a change of
+    the address by hand is followed, to another order too."""
+    path = os.path.join(folder, "compare-lesson.html")
+    url = url_of(path)
+    runs = {run["order"]: run for run in page_data(path)["orders"]}
+    last = {order: len(run["events"]) for order, run in runs.items()}
+    browser.call("Page.navigate", url="about:blank")
+    browser.open(url)
+    where = browser.evaluate(COMPARE_WHERE)
+    check(where["order"] == "none" and where["step"] == 0 and where["hash"] == "",
+          "compare address: opened at %r" % where)
+    help_text = browser.evaluate("document.getElementById('qv-help-address').textContent")
+    check("#order=agreed&step=24" in help_text, "compare address: the help says %r" % help_text)
+    entries = browser.evaluate("history.length")
+    # The address follows the switch and the steps.
+    browser.click('.order-button[data-order="agreed"]')
+    for _ in range(8):
+        browser.key("ArrowRight")
+    wait_for(browser, "location.hash", "#order=agreed&step=8", "compare address after agreed and 8 steps")
+    check(browser.evaluate("history.length") == entries, "compare address: the steps were added to the history")
+    # A reload opens the same order at the same step.
+    browser.evaluate("window.qvaroBeforeReload = true")
+    browser.call("Page.reload")
+    deadline = time.time() + 20
+    while not browser.evaluate("window.qvaroBeforeReload === undefined && document.readyState === 'complete'"
+                               " && window.qvaroReplay !== undefined"):
+        check(time.time() < deadline, "compare address: the page did not come back after a reload")
+        time.sleep(0.05)
+    where = browser.evaluate(COMPARE_WHERE)
+    check((where["order"], where["step"], where["pressed"], where["hash"]) == ("agreed", 8, ["agreed"], "#order=agreed&step=8"),
+          "compare address: a reload on agreed, step 8, opened %r" % where)
+
+    # Addresses as links give them: the order and step opened, and the address then written.
+    for address, order, step in (
+            ("#order=causal&step=5", "causal", 5),
+            ("#step=8&order=fifo", "fifo", 8),
+            ("#order=Sequencer&step=3", "sequencer", 3),
+            ("#step=8", "none", 8),
+            ("#order=bogus&step=8", "none", 8),
+            ("#order=agreed", "agreed", 0),
+            ("#order=agreed&step=8x", "agreed", 0),
+            ("#order=causal&step=99999", "causal", last["causal"]),
+            ("#nonsense", "none", 0)):
+        browser.call("Page.navigate", url="about:blank")
+        browser.open(url + address)
+        where = browser.evaluate(COMPARE_WHERE)
+        check((where["order"], where["step"], where["pressed"]) == (order, step, [order]),
+              "compare address %s: opened %r, want %s at step %d" % (address, where, order, step))
+        wait_for(browser, "location.hash", "#order=%s&step=%d" % (order, step), "compare address %s written" % address)
+
+    # Changed by hand: to another order and step, to a step of the same order, to the
+    # first order by "#step=N", to another order at the same instant by "#order=" alone.
+    compare_at(browser, "fifo", 6, "compare address changed to fifo, 6")
+    compare_at(browser, "fifo", 9, "compare address changed to fifo, 9")
+    browser.evaluate("location.hash = '#order=agreed&step=20'")
+    wait_for(browser, "[window.qvaroReplay.order, window.qvaroReplay.step()]", ["agreed", 20], "#order=agreed&step=20")
+    check(browser.evaluate(COMPARE_WHERE)["pressed"] == ["agreed"], "compare address: the switch shows another order pressed")
+    browser.evaluate("location.hash = '#step=4'")
+    wait_for(browser, "[window.qvaroReplay.order, window.qvaroReplay.step()]", ["none", 4], "#step=4 on agreed")
+    before = browser.evaluate(COMPARE_WHERE)
+    browser.evaluate("location.hash = '#order=sequencer'")
+    wait_for(browser, "window.qvaroReplay.order", "sequencer", "#order=sequencer")
+    after = browser.evaluate(COMPARE_WHERE)
+    check(after["time"] == before["time"], "compare address: #order=sequencer moved the run time from %r to %r" % (before, after))
+    wait_for(browser, "location.hash", "#order=sequencer&step=%d" % after["step"], "compare address after #order=sequencer")
+    problems = browser.problems(url)
+    check(not problems, "compare address: %s" % problems)
+    print("ok  compare address: order and step written, kept by a reload, read from links, followed when changed")
+
+
+def expected_switch(runs, source, step, target):
+    """The rule of a switch: the same instant, also past the end of an order that ends
+    sooner; before its events if none of them had been shown, after them if all had,
+    else as many of them shown as before, as far as the other order has events then."""
+    reached, other = reached_of(runs[source]), reached_of(runs[target])
+    instant = reached[step]
+    first, count = events_at(reached, instant)
+    shown = step - first
+    if shown == count or instant > other[-1]:
+        return max(k for k, t in enumerate(other) if t <= instant), instant
+    first, count = events_at(other, instant)
+    return first + min(shown, count), instant
+
+
+def compare_standing(browser, folder):
+    """A switch keeps the instant and the place among that instant's events: at step 0 the
+    other order opens at step 0, not after the events at 0 s; in the middle of an
+    instant's events with as many of them shown, as far as it has as many."""
+    path = os.path.join(folder, "compare-lesson.html")
+    url = url_of(path)
+    runs = {run["order"]: run for run in page_data(path)["orders"]}
+    browser.call("Page.navigate", url="about:blank")
+    browser.open(url)
+    kinds = set()
+    # From an order, at an instant with some of its events shown, to another order.
+    for source, seconds, shown, target in (
+            ("none", 0.0, 0, "agreed"),
+            ("agreed", 0.0, 0, "sequencer"),
+            ("sequencer", 0.0, 0, "fifo"),
+            ("sequencer", 0.0, 3, "agreed"),
+            ("none", 0.5, 1, "agreed"),
+            ("agreed", 0.5, 2, "causal"),
+            ("agreed", 11.5, 5, "sequencer"),
+            ("agreed", 11.5, 3, "none"),
+            ("none", 5.0, 3, "agreed"),
+            ("agreed", 14.0, 4, "sequencer")):
+        reached = reached_of(runs[source])
+        first, count = events_at(reached, int(seconds * 1e9))
+        check(0 <= shown <= count and (shown > 0 or first == 0),
+              "compare standing: no %d of %d events at %.1f s under %s" % (shown, count, seconds, source))
+        step = first + shown
+        what = "compare standing: %s at %.1f s with %d of its %d events shown (step %d), to %s" % (
+            source, seconds, shown, count, step, target)
+        compare_at(browser, source, step, what)
+        want_step, want_time = expected_switch(runs, source, step, target)
+        other_first, other_count = events_at(reached_of(runs[target]), want_time)
+        kinds.add("before" if shown == 0 else "after" if shown == count else
+                  "clamped" if shown > other_count else "among")
+        browser.click('.order-button[data-order="%s"]' % target)
+        where = browser.evaluate(COMPARE_WHERE)
+        check((where["order"], where["step"], where["time"]) == (target, want_step, want_time),
+              "%s: at %r, want step %d at %d ns" % (what, where, want_step, want_time))
+        wait_for(browser, "location.hash", "#order=%s&step=%d" % (target, want_step), what + ": the address")
+    check(kinds == {"before", "among", "clamped", "after"}, "compare standing: cases %r" % kinds)
+    problems = browser.problems(url)
+    check(not problems, "compare standing: %s" % problems)
+    print("ok  compare standing: a switch keeps the instant, before, among or after its events")
+
+
+def compare_cursor(browser, folder):
+    """Every order's diagram has the same time axis: a switch leaves the cursor where it
+    was on the screen, at the start, among an instant's events, after them, between two
+    events and past the end of an order that ends sooner. In a window where every
+    order's lanes fit at the diagram's width, from any order to any other; in 1280x720,
+    where the taller cards under agreement leave its diagram less room, from agreement
+    to the others, which keep its smaller scale."""
+    path = os.path.join(folder, "compare-lesson.html")
+    url = url_of(path)
+    switches = (("none", 0, "agreed"), ("agreed", 8, "none"), ("sequencer", 3, "agreed"), ("agreed", 40, "causal"),
+                ("none", 14, "sequencer"), ("sequencer", 20, "agreed"), ("agreed", 60, "fifo"))
+    for width, height, cases in ((1280, 900, switches), (1280, 720, [c for c in switches if c[0] == "agreed"])):
+        browser.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=False)
+        browser.call("Page.navigate", url="about:blank")
+        browser.open(url)
+        for source, step, target in cases:
+            before = compare_at(browser, source, step, "compare cursor: %s at step %d" % (source, step))
+            browser.click('.order-button[data-order="%s"]' % target)
+            after = browser.evaluate(COMPARE_WHERE)
+            check(after["order"] == target and after["time"] == before["time"] and
+                  abs(after["cursor"] - before["cursor"]) <= 1,
+                  "compare cursor at %dx%d: %s at step %d (x %.1f) to %s: x %.1f" % (
+                      width, height, source, step, before["cursor"], target, after["cursor"]))
+        if width == 1280 and height == 900:
+            # Between two events, by the slider.
+            browser.evaluate("(() => { const s = document.getElementById('qv-slider'); s.value = '9750';"
+                             " s.dispatchEvent(new Event('input')); s.dispatchEvent(new Event('change')); })()")
+            before = browser.evaluate(COMPARE_WHERE)
+            browser.key("o")
+            after = browser.evaluate(COMPARE_WHERE)
+            check(after["time"] == before["time"] == 9.75e9 and abs(after["cursor"] - before["cursor"]) <= 1,
+                  "compare cursor: between two events, %r then %r" % (before, after))
+    browser.call("Emulation.clearDeviceMetricsOverride")
+    problems = browser.problems(url)
+    check(not problems, "compare cursor: %s" % problems)
+    print("ok  compare cursor: a switch keeps the cursor's x on the screen")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--writer", required=True, help="the write_replay_pages program")
@@ -1188,6 +1397,10 @@ def main():
             orders(browser, args.folder)
             sequencer_numbers(browser, args.folder)
             compare(browser, args.folder)
+            compare_address(browser, args.folder)
+            compare_standing(browser, args.folder)
+            # Last: it needs every order's diagram on one time axis.
+            compare_cursor(browser, args.folder)
         return 0
     except Failure as failure:
         print("FAIL: %s" % failure)

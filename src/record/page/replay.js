@@ -3,12 +3,30 @@
 (function () {
   'use strict';
 
+  // The address of a step: "#step=24" on the page of one run, "#order=agreed&step=24"
+  // on the page of several orders. A part that is missing or cannot be read is null.
+  function readAddress(hash) {
+    const parts = new URLSearchParams(String(hash || '').replace(/^#/, ''));
+    const step = parts.get('step');
+    const order = parts.get('order');
+    return { order: order || null, step: step !== null && /^\d{1,9}$/.test(step) ? Number(step) : null };
+  }
+  // The page of one run: its address is the step alone.
+  const StepAddress = {
+    of: (step) => '#step=' + step,
+    home: '#step=0',
+    mine: () => true,
+  };
+
   // One run replayed in the page as it stands. `start`, where given, is where the
-  // replay of another order stood: its run time, whether it played, its replay
-  // speed and whether it showed the whole run; it starts there instead of at the
-  // address's step. Returns how to read where it stands and how to stop it.
+  // replay of another order stood: its run time, how many of the events at that time
+  // it had shown, whether it played, its replay speed and whether it showed the whole
+  // run; it starts there instead of at the address's step. A start with a step and
+  // no time starts at that step. `start.address` writes and reads the address (the
+  // step alone by default). Returns how to read where it stands and how to stop it.
   function replay(data, start) {
     start = start || {};
+    const address = start.address || StepAddress;
     // Everything this replay listens to outside its own elements ends with it.
     const life = new AbortController();
     const own = { signal: life.signal };
@@ -95,6 +113,9 @@
       reached[i + 1] = Math.max(reached[i], t);
     }
     const duration = reached[N];
+    // The clock's range: on the page of several orders, the longest of them, so that
+    // every order has the same time axis and a switch keeps the run time.
+    const span = Math.max(duration, Number(start.span) || 0);
 
     // The sequencer's numbering: numbered[seq] is the event that gave the number.
     const numbered = [];
@@ -847,7 +868,8 @@
       }
     }
 
-    // Diagram x of the cursor: at the latest event, or between two events while playing.
+    // Diagram x of the cursor: at the latest event, or between two events while playing;
+    // after the last event where a longer order's clock goes on.
     function cursorX() {
       const left = Number(layout.plotLeft) || 0;
       const at = (k) => (k === 0 ? left : Number(eventX[k - 1]) || left);
@@ -857,8 +879,21 @@
         const f = Math.min(1, (state.time - reached[k]) / (reached[k + 1] - reached[k]));
         return x + (at(k + 1) - x) * f;
       }
+      if (k === N && N > 0 && state.time > reached[N]) return x + (state.time - reached[N]) * pixelsPerTime;
       return x;
     }
+    // The diagram's pixels per nanosecond of run time, from its earliest and latest events.
+    const pixelsPerTime = (() => {
+      let first = -1;
+      let last = -1;
+      for (let i = 0; i < N && i < eventX.length; i++) {
+        if (first < 0 || events[i].t < events[first].t) first = i;
+        if (last < 0 || events[i].t > events[last].t) last = i;
+      }
+      if (first < 0 || events[last].t <= events[first].t) return 0;
+      const perTime = (Number(eventX[last]) - Number(eventX[first])) / (events[last].t - events[first].t);
+      return Number.isFinite(perTime) && perTime > 0 ? perTime : 0;
+    })();
 
     // The scale the diagram is shown at: the lanes fill the height of their box; a
     // diagram somewhat wider than the box is shrunk to its width, a much wider one
@@ -1044,7 +1079,7 @@
       placeCurtains();
     }
 
-    const sliderMax = Math.max(duration / 1e6, 1);
+    const sliderMax = Math.max(span / 1e6, 1);
     view.slider.max = String(sliderMax);
 
     function renderClock() {
@@ -1070,7 +1105,6 @@
 
     // ---- The address follows the step (#step=24), so that a link can open the page there ----
 
-    const StepAddress = /^#step=(\d{1,9})$/;
     const AddressPause = 250;  // ms between two writes of the address while the run plays
     let addressTimer = 0;
     let addressWritten = 0;
@@ -1081,8 +1115,8 @@
       addressWritten = performance.now();
       // An address changed by hand and not yet followed wins over the step.
       if (location.hash !== addressKnown) return;
-      const hash = '#step=' + state.step;
-      if (location.hash === hash || (state.step === 0 && location.hash === '')) return;
+      const hash = address.of(state.step);
+      if (location.hash === hash || (location.hash === '' && hash === address.home)) return;
       try {
         history.replaceState(null, '', hash);
         addressKnown = location.hash;
@@ -1095,11 +1129,13 @@
       addressTimer = setTimeout(writeAddress, Math.max(0, addressWritten + AddressPause - performance.now()));
     }
     function stepOfAddress() {
-      const match = StepAddress.exec(location.hash);
-      return match ? Math.min(N, Number(match[1])) : null;
+      const step = readAddress(location.hash).step;
+      return step === null ? null : Math.min(N, step);
     }
     window.addEventListener('hashchange', () => {
       addressKnown = location.hash;
+      // An address of another order is the page's to follow: it switches to it.
+      if (!address.mine(readAddress(location.hash))) return;
       const step = stepOfAddress();
       if (step !== null && step !== state.step) {
         setPlaying(false);
@@ -1160,7 +1196,7 @@
     }
     // Every event up to the run time given, the clock at that time.
     function goToTime(time) {
-      time = Math.max(0, Math.min(duration, Number(time) || 0));
+      time = Math.max(0, Math.min(span, Number(time) || 0));
       let low = 0;
       let high = N;
       while (low < high) {
@@ -1169,6 +1205,37 @@
       }
       moveTo(low);
       state.time = time;
+    }
+
+    // How many events come before the run time given: the step just before its events.
+    function stepBefore(time) {
+      let low = 0;
+      let high = N;
+      while (low < high) {
+        const mid = (low + high) >> 1;
+        if (reached[mid + 1] < time) low = mid + 1; else high = mid;
+      }
+      return low;
+    }
+    // How many events happen at the run time given.
+    function eventsAt(time) {
+      const first = stepBefore(time);
+      let count = 0;
+      while (first + count < N && reached[first + count + 1] === time) count++;
+      return { first, count };
+    }
+    // Where the replay of another order stood: at its instant, and before that
+    // instant's events if it had shown none of them, after them if it had shown all,
+    // else after as many of them as it had shown, as far as this order has as many.
+    function goToStanding(time, shown, all) {
+      if (all || time > duration) {
+        goToTime(time);
+        return;
+      }
+      time = Math.max(0, Number(time) || 0);
+      const at = eventsAt(time);
+      moveTo(at.first + Math.min(Math.max(0, Math.floor(Number(shown) || 0)), at.count));
+      state.time = Math.max(reached[state.step], time);
     }
 
     let helpReturn = null;
@@ -1224,8 +1291,11 @@
       action();
     }, own);
 
+    // After a switch of orders the diagram is never shown larger than the other order
+    // showed it, so that the cursor stays where it was; a new window fits it anew.
+    let largest = Number(start.scale) > 0 ? Number(start.scale) : Infinity;
     function layOut(shrinkOnly) {
-      const fitted = fitDiagram(shrinkOnly ? scale : Infinity);
+      const fitted = fitDiagram(shrinkOnly ? scale : largest);
       if (fitted === scale && shrinkOnly) {
         measure();
         return;
@@ -1247,6 +1317,7 @@
       const size = view.diagramView.clientWidth + 'x' + view.diagramView.clientHeight;
       const room = window.innerWidth + 'x' + window.innerHeight;
       if (size !== boxSize) {
+        if (windowSize && room !== windowSize) largest = Infinity;
         layOut(room === windowSize);
         boxSize = size;
         windowSize = room;
@@ -1259,9 +1330,9 @@
     // Start: everything written first, then one layout for all that is read, then
     // only writes, so that the page is laid out once before it is first shown.
     if (Number.isFinite(start.time)) {
-      goToTime(start.time);
+      goToStanding(start.time, start.shown, start.all !== false);
     } else {
-      const startStep = stepOfAddress();
+      const startStep = Number.isSafeInteger(start.step) ? Math.min(N, Math.max(0, start.step)) : stepOfAddress();
       if (startStep) moveTo(startStep);
       state.time = reached[state.step];
     }
@@ -1274,6 +1345,7 @@
     renderedStep = state.step;
     refit();
     render();
+    followAddress();  // an address that names another order, or a step past the end, is put right
     if (start.whole) setWhole(true);
     if (start.playing) setPlaying(true);
 
@@ -1298,7 +1370,12 @@
     });
 
     return {
-      standing: () => ({ time: state.time, playing, speed: view.speed.value, whole }),
+      standing() {
+        // How many of the events at this instant have been shown, and whether all.
+        const at = eventsAt(state.time);
+        const shown = Math.max(0, Math.min(at.count, state.step - at.first));
+        return { time: state.time, shown, all: shown === at.count, playing, speed: view.speed.value, whole, scale };
+      },
       stop() {
         alive = false;
         playing = false;
@@ -1335,6 +1412,23 @@
     });
   }
 
+  // The address names the order and the step (#order=agreed&step=8). An address
+  // without a known order is the first order's: "#step=8", as links to a page of
+  // one run have it.
+  function orderOf(read) {
+    const name = String(read.order || '').toLowerCase();
+    const k = runs.findIndex((run) => String(run.order).toLowerCase() === name);
+    return k >= 0 ? k : 0;
+  }
+  function addressOf(k) {
+    const of = (step) => '#order=' + encodeURIComponent(String(runs[k].order)) + '&step=' + step;
+    return {
+      of,
+      home: '#order=' + encodeURIComponent(String(runs[0].order)) + '&step=0',
+      mine: (read) => (read.order !== null || read.step !== null) && orderOf(read) === k,
+    };
+  }
+
   let index = 0;
   let current = null;
   let lastSwitch = 0;
@@ -1356,17 +1450,27 @@
     bar.querySelector('.order-buttons').replaceChildren(...buttons);
     const help = document.getElementById('qv-help-orders');
     if (help) help.hidden = false;
+    const said = document.getElementById('qv-help-address');
+    if (said) {
+      const example = String(runs[runs.length - 1].order);
+      const code = document.createElement('code');
+      code.textContent = '#order=' + example + '&step=24';
+      said.replaceChildren('The address follows the order and the step: a link ending in ', code,
+        ' opens the page under order ' + example + ' at step 24.');
+    }
   }
   function begin(k, standing) {
     index = k;
     showSwitch();
-    current = replay(runs[k], Object.assign({ compare: true }, standing));
+    current = replay(runs[k], Object.assign({ compare: true, address: addressOf(k), span: longest }, standing));
   }
-  // Shows order k at the run time the page stands at now, as it was (playing or not).
-  function choose(k) {
+  // Shows order k at the run time the page stands at now, as it was (playing or not),
+  // or at the step given, paused.
+  function choose(k, step) {
     if (k === index || k < 0 || k >= runs.length) return;
     const started = performance.now();
-    const standing = current.standing();
+    let standing = current.standing();
+    if (Number.isSafeInteger(step)) standing = { step, speed: standing.speed, whole: standing.whole, scale: standing.scale };
     const active = document.activeElement;
     const focused = active && active.id;
     const onSwitch = active && active.classList && active.classList.contains('order-button');
@@ -1393,7 +1497,18 @@
     event.preventDefault();
     choose((index + (event.key === 'o' ? 1 : runs.length - 1)) % runs.length);
   });
-  begin(0, {});
+  window.addEventListener('hashchange', () => {
+    const read = readAddress(location.hash);
+    if (read.order === null && read.step === null) return;
+    // The same order's address is its replay's to follow.
+    const k = orderOf(read);
+    if (k !== index) choose(k, read.step);
+  });
+  // The longest order's run time: the time axis of them all.
+  const longest = Math.max(0, ...runs.map((run) => (Array.isArray(run.events) ? run.events : [])
+    .reduce((most, e) => Math.max(most, Array.isArray(e) ? Number(e[5]) || 0 : 0), 0)));
+  const opened = readAddress(location.hash);
+  begin(orderOf(opened), { step: opened.step });
 
   // For the page's own tests: the orders and the switch between them.
   window.qvaroCompare = Object.freeze({
