@@ -26,11 +26,12 @@ std::vector<HoldBackBar> holdBackBars(const RunRecord& record, const DiagramLayo
         bar.top = layout.eventY[i] - BarHeight / 2;
         bars.push_back(bar);
     }
-    // Per lane, in order of their left ends, each bar takes the first track whose
-    // last bar has ended; events come in run-time order, so lefts grow already.
-    std::map<std::size_t, std::vector<double>> trackEnds;  // lane -> right end of each track
+    // Per lane and height (copies that arrived together stand apart already), in order
+    // of their left ends, each bar takes the first track whose last bar has ended;
+    // events come in run-time order, so lefts grow already.
+    std::map<std::pair<std::size_t, double>, std::vector<double>> trackEnds;  // right ends
     for (HoldBackBar& bar : bars) {
-        std::vector<double>& ends = trackEnds[taskSlot(events[bar.held].task)];
+        std::vector<double>& ends = trackEnds[{taskSlot(events[bar.held].task), bar.top}];
         std::size_t track = 0;
         while (track < ends.size() && ends[track] > bar.left) ++track;
         track = std::min<std::size_t>(track, MostTracks - 1);

@@ -1,7 +1,8 @@
 #pragma once
 // The hold-back bars: one per copy held back, from its arrival to its display (to
-// the plot's end when it never was). Bars on one lane at one time lie on tracks
-// of their own, each a little lower than the one before, so that every bar shows.
+// the plot's end when it never was), at its arrival mark's height. Bars on one
+// lane at one time and height lie on tracks of their own, each a little lower than
+// the one before, so that every bar shows.
 
 #include <cstddef>
 #include <vector>

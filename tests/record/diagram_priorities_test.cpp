@@ -119,7 +119,8 @@ TEST(DiagramPriorities, EveryProposalAndFinalArrowCarriesItsValue) {
 }
 
 // Bars of copies held back on one lane at one time lie on tracks of their own: no
-// two that overlap in time share a top, and each later track lies lower.
+// two that overlap in time share a top, and each later track lies lower. (Copies
+// that arrived at one instant stand apart by their marks already.)
 TEST(DiagramHoldBacks, BarsAtOneTimeOnOneLaneLieApart) {
     for (const RunRecord& record : {agreedGroupChat(), test::groupChatStory()}) {
         SCOPED_TRACE(record.info.order);
@@ -128,7 +129,9 @@ TEST(DiagramHoldBacks, BarsAtOneTimeOnOneLaneLieApart) {
         std::size_t overlapping = 0;
         for (std::size_t a = 0; a < bars.size(); ++a) {
             for (std::size_t b = a + 1; b < bars.size(); ++b) {
-                if (record.events[bars[a].held].task != record.events[bars[b].held].task) continue;
+                if (record.events[bars[a].held].task != record.events[bars[b].held].task ||
+                    layout.eventY[bars[a].held] != layout.eventY[bars[b].held])
+                    continue;
                 if (bars[a].right <= bars[b].left || bars[b].right <= bars[a].left) continue;
                 ++overlapping;
                 EXPECT_NE(bars[a].top, bars[b].top)
