@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli/order_compare.h"
+#include "core/story/run_time.h"
 #include "group_chat.h"
-#include "simulation/run_time.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "simulation/messages.h"
-#include "simulation/run_time.h"
+#include "core/story/messages.h"
+#include "core/story/run_time.h"
 
 namespace qvaro::bench {
 

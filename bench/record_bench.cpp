@@ -3,10 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../tests/record/record_fixture.h"
-#include "record/diagram_svg.h"
-#include "record/shiviz_trace.h"
-#include "record/summary.h"
+#include "../tests/core/record/record_fixture.h"
+#include "cli/summary_print.h"
+#include "core/record/diagram_svg.h"
+#include "core/record/shiviz_trace.h"
+#include "core/record/summary.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "cli/scenario_file.h"
 #include "console/terminal.h"
+#include "core/scenario/scenario_file.h"
 #include "dialogue/preview.h"
 
 namespace {

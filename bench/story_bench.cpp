@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/story/story.h"
 #include "group_chat.h"
-#include "simulation/story/story.h"
 
 namespace {
 

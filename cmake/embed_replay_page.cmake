@@ -19,10 +19,10 @@ embedded_array(html "${PAGE_DIR}/replay.html" html_array)
 embedded_array(style "${PAGE_DIR}/replay.css" style_array)
 embedded_array(script "${PAGE_DIR}/replay.js" script_array)
 
-set(content "// Generated from src/record/page by cmake/embed_replay_page.cmake; do not edit.
+set(content "// Generated from src/core/record/page by cmake/embed_replay_page.cmake; do not edit.
 #include <cstddef>
 
-#include \"record/replay_page_sources.h\"
+#include \"core/record/replay_page_sources.h\"
 
 namespace qvaro {
 namespace {

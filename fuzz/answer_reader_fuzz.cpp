@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/utf8.h"
 #include "dialogue/answer.h"
-#include "console/utf8.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

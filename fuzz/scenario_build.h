@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/scenario_file.h"
+#include "core/scenario/scenario_file.h"
 
 namespace qvaro::fuzz {
 

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli/scenario_file.h"
+#include "core/scenario/scenario_file.h"
 #include "fuzz_check.h"
 #include "scenario_build.h"
 

@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
-#include "cli/scenario_file.h"
-#include "console/utf8.h"
+#include "core/scenario/scenario_file.h"
+#include "core/text/utf8.h"
 #include "fuzz_check.h"
 #include "scenario_build.h"
 

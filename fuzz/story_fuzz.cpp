@@ -23,11 +23,11 @@
 #include <variant>
 #include <vector>
 
-#include "cli/scenario_file.h"
+#include "core/record/run_record.h"
+#include "core/record/verdict.h"
+#include "core/scenario/scenario_file.h"
+#include "core/story/story.h"
 #include "fuzz_check.h"
-#include "record/run_record.h"
-#include "record/verdict.h"
-#include "simulation/story/story.h"
 
 namespace {
 

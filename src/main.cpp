@@ -17,7 +17,6 @@
 #include "cli/output_plan.h"
 #include "cli/run_log.h"
 #include "cli/run_outputs.h"
-#include "cli/scenario_file.h"
 #include "cli/scenario_setup.h"
 #include "console/centre.h"
 #include "console/colour_setup.h"
@@ -25,15 +24,16 @@
 #include "console/label.h"
 #include "console/platform.h"
 #include "console/terminal.h"
+#include "core/record/replay_page.h"
+#include "core/record/run_record.h"
+#include "core/scenario/scenario_file.h"
 #include "dialogue/answer.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/introduction.h"
 #include "dialogue/preview.h"
-#include "record/replay_page.h"
-#include "record/run_record.h"
 #include "simulation/clock.h"
 #include "simulation/driver.h"
-#include "simulation/random.h"
+#include "simulation/program_random.h"
 
 namespace {
 

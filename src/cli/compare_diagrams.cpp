@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "console/label.h"
-#include "record/diagram_svg.h"
+#include "core/record/diagram_svg.h"
 
 namespace qvaro {
 

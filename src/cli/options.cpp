@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
-#include <system_error>
 
-#include "simulation/clock.h"
-#include "simulation/decimal.h"
+#include "core/scenario/setup_values.h"
 
 #ifndef QVARO_VERSION
 #define QVARO_VERSION "0.0.0"
@@ -17,52 +14,19 @@ namespace qvaro {
 
 namespace {
 
-// An option's value as read; on failure, what was expected.
-using Expected = std::optional<std::string>;
-
-template <typename T>
-bool readWhole(std::string_view text, T& value) {
-    if (text.empty()) return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
-// A finite decimal number written out in full: digits, one optional point and
-// an optional exponent; no sign, no "nan" or "inf".
-bool readNumber(std::string_view text, double& value) {
-    if (text.empty() || (!(text[0] >= '0' && text[0] <= '9') && text[0] != '.')) return false;
-    for (char c : text) {
-        if (c == 'n' || c == 'N' || c == 'i' || c == 'I' || c == 'x' || c == 'X' || c == 'p' ||
-            c == 'P')
-            return false;
-    }
-    return readWhole(text, value) && std::isfinite(value);
-}
-
-Expected readUsers(Options& o, std::string_view v) {
-    int users = 0;
-    if (!readWhole(v, users) || users < MinUsers || users > MaxUsers)
-        return "a whole number of users from 1 to 9";
-    o.users = users;
-    return std::nullopt;
-}
+Expected readUsers(Options& o, std::string_view v) { return readUsersValue(v, o.users); }
 
 Expected readSeed(Options& o, std::string_view v) {
-    if (v == "random") {
-        o.seedRandom = true;
-        o.seed.reset();
-        return std::nullopt;
-    }
-    std::uint64_t seed = 0;
-    if (!readWhole(v, seed)) return "a whole number from 0 to 18446744073709551615, or \"random\"";
+    std::optional<std::uint64_t> seed;
+    if (Expected expected = readSeedValue(v, seed)) return expected;
     o.seed = seed;
-    o.seedRandom = false;
+    o.seedRandom = !seed;
     return std::nullopt;
 }
 
 Expected readSpeed(Options& o, std::string_view v) {
     double speed = 0;
-    if (!readNumber(v, speed) || speed < MinSpeed || speed > MaxSpeed)
+    if (!readDecimalNumber(v, speed) || speed < MinSpeed || speed > MaxSpeed)
         return "a playback speed from 0.01 to 1000";
     o.speed = speed;
     return std::nullopt;
@@ -70,33 +34,30 @@ Expected readSpeed(Options& o, std::string_view v) {
 
 Expected readLoss(Options& o, std::string_view v) {
     double loss = 0;
-    if (!readNumber(v, loss) || loss < 0 || loss >= 1)
-        return "a probability of loss from 0 up to, not including, 1";
+    if (Expected expected = readLossValue(v, loss)) return expected;
     o.loss = loss;
     return std::nullopt;
 }
 
 Expected readResendAfter(Options& o, std::string_view v) {
-    // Below a tenth of a second a user would ask again and again long before any
-    // answer could come (a request alone takes at least a second).
-    const std::optional<std::int64_t> nanos = parseDecimalSeconds(v, 86400);
-    if (!nanos || *nanos < NanosPerSecond / 10) return "a timeout in seconds from 0.1 to 86400";
-    o.resendAfter = *nanos;
+    std::int64_t nanos = 0;
+    if (Expected expected = readResendAfterValue(v, nanos)) return expected;
+    o.resendAfter = nanos;
     return std::nullopt;
 }
 
 Expected readDiagramWidth(Options& o, std::string_view v) {
     int pixels = 0;
-    if (!readWhole(v, pixels) || pixels < MinDiagramWidth || pixels > MaxDiagramWidth)
+    if (!readWholeNumber(v, pixels) || pixels < MinDiagramWidth || pixels > MaxDiagramWidth)
         return "a width in pixels from 800 to 16000";
     o.diagramWidth = pixels;
     return std::nullopt;
 }
 
 Expected readOrder(Options& o, std::string_view v) {
-    const std::optional<OrderName> order = orderNamed(v);
-    if (!order) return "an order: none, fifo, causal, sequencer or agreed";
-    o.order = *order;
+    OrderName order = OrderName::Sequencer;
+    if (Expected expected = readOrderValue(v, order)) return expected;
+    o.order = order;
     return std::nullopt;
 }
 
@@ -215,11 +176,6 @@ UsageError missingValue(const OptionSpec& spec) {
 }
 
 }  // namespace
-
-bool isSetupOption(std::string_view name) {
-    return std::find(std::begin(SetupOptionNames), std::end(SetupOptionNames), name) !=
-           std::end(SetupOptionNames);
-}
 
 bool optionTakesValue(std::string_view name) {
     const OptionSpec* spec = findLong(name);

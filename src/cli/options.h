@@ -11,7 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "simulation/orders/order_name.h"
+#include "core/scenario/setup_values.h"
+#include "core/story/orders/order_name.h"
 
 namespace qvaro {
 
@@ -60,11 +61,6 @@ struct UsageError {
 // value is checked whole: "3x", "nan" and "1e999" are errors, not truncations.
 std::variant<Options, UsageError> parseOptions(std::span<const std::string_view> args);
 
-// The options a scenario file may set in its setup lines, by long name, in the
-// order a saved file writes them: a new one needs only its name added here.
-inline constexpr std::string_view SetupOptionNames[] = {"seed",    "users",        "loss",
-                                                        "recover", "resend-after", "order"};
-bool isSetupOption(std::string_view name);
 // Whether the long option takes a value (false for a flag such as recover).
 bool optionTakesValue(std::string_view name);
 // Sets the long option to the value as the command line would; what was expected

@@ -3,12 +3,13 @@
 #include <string>
 
 #include "cli/output_file.h"
+#include "cli/summary_print.h"
 #include "console/centre.h"
 #include "console/label.h"
-#include "record/diagram_svg.h"
-#include "record/replay_page.h"
-#include "record/shiviz_trace.h"
-#include "record/summary.h"
+#include "core/record/diagram_svg.h"
+#include "core/record/replay_page.h"
+#include "core/record/shiviz_trace.h"
+#include "core/record/summary.h"
 
 namespace qvaro {
 

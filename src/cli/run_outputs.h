@@ -9,8 +9,8 @@
 #include "cli/options.h"
 #include "cli/output_plan.h"
 #include "console/terminal.h"
-#include "record/run_record.h"
-#include "simulation/messages.h"
+#include "core/record/run_record.h"
+#include "core/story/messages.h"
 
 namespace qvaro {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "console/format.h"
-#include "simulation/decimal.h"
+#include "core/text/decimal.h"
+#include "core/text/format.h"
 
 namespace qvaro {
 

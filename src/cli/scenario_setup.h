@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "cli/scenario_file.h"
+#include "core/scenario/scenario_file.h"
 
 namespace qvaro {
 

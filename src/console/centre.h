@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/format.h"
 #include "console/terminal.h"
+#include "core/text/format.h"
 
 namespace qvaro {
 

@@ -60,4 +60,16 @@ void LabelPrinter::printLine(std::string_view message, Terminal& out) const {
     out.write(render(withLineEnd));
 }
 
+const LabelPrinter& labelFor(LineKind kind) {
+    switch (kind) {
+        case LineKind::Success:
+            return SuccessLabel;
+        case LineKind::Error:
+            return ErrorLabel;
+        case LineKind::Info:
+            break;
+    }
+    return InfoLabel;
+}
+
 }  // namespace qvaro

@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/format.h"
 #include "console/style.h"
+#include "core/story/line_kind.h"
+#include "core/text/format.h"
 
 namespace qvaro {
 
@@ -32,5 +33,8 @@ struct LabelPrinter {
 extern const LabelPrinter ErrorLabel;
 extern const LabelPrinter SuccessLabel;
 extern const LabelPrinter InfoLabel;
+
+// The label a board line of this kind is shown with.
+const LabelPrinter& labelFor(LineKind kind);
 
 }  // namespace qvaro

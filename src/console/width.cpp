@@ -9,8 +9,8 @@
 #include "console/grapheme.h"
 #include "console/style.h"
 #include "console/unicode_tables.h"
-#include "console/utf8.h"
 #include "console/width_rules.h"
+#include "core/text/utf8.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/words.h"
+
 namespace qvaro {
 
 // Where answer bytes come from. No byte past an answer's line end may be kept
@@ -100,12 +102,5 @@ private:
     std::size_t readSize_ = 0;
     bool ended_ = false;
 };
-
-// The blanks that separate words; the line feed is not one of them.
-bool isAnswerBlank(char32_t codePoint);
-
-// The word lower-cased character by character for comparison with the ASCII
-// command words ("end", "text", "image", "video", "y", "yes"). See answer.cpp.
-std::string lowerCaseWord(std::string_view word);
 
 }  // namespace qvaro

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/utf8.h"
+#include "core/text/utf8.h"
 #include "dialogue/answer.h"
 
 namespace qvaro {

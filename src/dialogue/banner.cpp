@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "console/centre.h"
-#include "console/utf8.h"
 #include "console/width.h"
+#include "core/text/utf8.h"
 #include "dialogue/banner_font.h"
 #include "dialogue/introduction.h"
 

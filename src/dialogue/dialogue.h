@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "console/terminal.h"
+#include "core/story/messages.h"
 #include "dialogue/answer.h"
 #include "simulation/clock.h"
-#include "simulation/messages.h"
 
 namespace qvaro {
 

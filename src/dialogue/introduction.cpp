@@ -1,6 +1,6 @@
 #include "dialogue/introduction.h"
 
-#include "console/format.h"
+#include "core/text/format.h"
 
 namespace qvaro {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "console/centre.h"
+#include "core/text/decimal.h"
 #include "simulation/clock.h"
-#include "simulation/decimal.h"
 
 namespace qvaro {
 

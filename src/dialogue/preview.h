@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/terminal.h"
+#include "core/story/messages.h"
 #include "dialogue/answer.h"
-#include "simulation/messages.h"
 
 namespace qvaro {
 

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-namespace qvaro {
+#include "core/story/run_time.h"
 
-inline constexpr std::int64_t NanosPerSecond = 1'000'000'000;
+namespace qvaro {
 
 class Clock {
 public:

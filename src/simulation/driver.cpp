@@ -5,9 +5,9 @@
 #include <string>
 #include <thread>
 
-#include "simulation/sequencer.h"
+#include "simulation/sequencer_task.h"
 #include "simulation/story/live_story.h"
-#include "simulation/user.h"
+#include "simulation/user_task.h"
 
 namespace qvaro {
 

@@ -13,16 +13,16 @@
 #include "console/event_log.h"
 #include "console/live_area.h"
 #include "console/terminal.h"
-#include "record/run_record.h"
+#include "core/record/run_record.h"
+#include "core/story/copy_plan.h"
+#include "core/story/messages.h"
+#include "core/story/orders/order_name.h"
+#include "core/story/random.h"
+#include "core/story/sender.h"
 #include "simulation/channel.h"
 #include "simulation/clock.h"
-#include "simulation/copy_plan.h"
 #include "simulation/counter.h"
-#include "simulation/messages.h"
-#include "simulation/orders/order_name.h"
-#include "simulation/random.h"
-#include "simulation/run_time.h"
-#include "simulation/sender.h"
+#include "simulation/run_clock.h"
 
 namespace qvaro {
 

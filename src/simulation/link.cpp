@@ -7,13 +7,6 @@
 
 namespace qvaro {
 
-std::int64_t fixedDelay(std::string_view messageType) {
-    if (messageType == "text") return 1 * NanosPerSecond;
-    if (messageType == "image") return 5 * NanosPerSecond;
-    if (messageType == "video") return 10 * NanosPerSecond;
-    return 0;
-}
-
 std::int64_t drawDelay(std::string_view messageType, const LinkDeps& deps) {
     const std::int64_t sleepDuration = fixedDelay(messageType);
     deps.random.reseed(static_cast<std::uint64_t>(deps.clock.nowNanos()));

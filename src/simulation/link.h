@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/story/delay_plan.h"
+#include "core/story/messages.h"
+#include "core/story/random.h"
 #include "simulation/channel.h"
 #include "simulation/clock.h"
-#include "simulation/messages.h"
-#include "simulation/random.h"
 
 namespace qvaro {
 
@@ -17,10 +18,6 @@ struct LinkDeps {
     Sleeper& sleeper;
     Random& random;
 };
-
-// The fixed part of the delay in nanoseconds: text 1 s, image 5 s, video 10 s,
-// any other word 0.
-std::int64_t fixedDelay(std::string_view messageType);
 
 // The delay of one delivery: reseeds the generator from the clock, draws k from
 // 0 to 4 and returns the fixed part plus k seconds.

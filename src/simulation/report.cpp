@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "simulation/sender.h"
-#include "simulation/sequencer.h"
+#include "core/story/sender.h"
+#include "core/story/sequencer.h"
 
 namespace qvaro {
 
@@ -29,7 +29,7 @@ void report(const Reporter& reporter, int section, const LabelPrinter& label, st
 }
 
 void show(const Reporter& reporter, const BoardLine& line) {
-    report(reporter, line.section, *line.label, line.text, line.event);
+    report(reporter, line.section, labelFor(line.kind), line.text, line.event);
 }
 
 }  // namespace qvaro

@@ -10,10 +10,10 @@
 #include "console/event_log.h"
 #include "console/label.h"
 #include "console/live_area.h"
-#include "record/run_record.h"
+#include "core/record/run_record.h"
+#include "core/story/effects.h"
 #include "simulation/clock.h"
-#include "simulation/effects.h"
-#include "simulation/run_time.h"
+#include "simulation/run_clock.h"
 
 namespace qvaro {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "record/order_story.h"
-#include "record/replay_json.h"
-#include "record/replay_page.h"
-#include "record/story_record.h"
+#include "core/record/order_story.h"
+#include "core/record/replay_json.h"
+#include "core/record/replay_page.h"
+#include "core/record/story_record.h"
 
 namespace qvaro {
 namespace {

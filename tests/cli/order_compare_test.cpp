@@ -11,8 +11,8 @@
 #include <string>
 #include <variant>
 
-#include "cli/scenario_file.h"
-#include "record/verdict.h"
+#include "core/record/verdict.h"
+#include "core/scenario/scenario_file.h"
 #include "simulation/clock.h"
 
 namespace qvaro {

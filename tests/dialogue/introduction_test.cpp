@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <set>
 
+#include "core/story/network.h"
 #include "simulation/link.h"
-#include "simulation/story/network.h"
 
 namespace qvaro {
 namespace {

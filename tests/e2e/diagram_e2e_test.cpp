@@ -12,7 +12,7 @@
 #include <regex>
 #include <set>
 
-#include "../record/svg_tools.h"
+#include "../core/record/svg_tools.h"
 #include "process.h"
 
 namespace qvaro::e2e {

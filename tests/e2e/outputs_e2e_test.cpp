@@ -13,7 +13,7 @@
 #include <regex>
 #include <sstream>
 
-#include "../record/svg_tools.h"
+#include "../core/record/svg_tools.h"
 #include "pty_session.h"
 #include "scenario.h"
 

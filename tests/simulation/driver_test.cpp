@@ -1,4 +1,5 @@
 #include "simulation/driver.h"
+#include "simulation/program_random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "simulation/link.h"
+#include "simulation/program_random.h"
 
 #include <gtest/gtest.h>
 

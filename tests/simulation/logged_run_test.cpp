@@ -12,6 +12,7 @@
 #include "console/colour_guard.h"
 #include "console/recording_terminal.h"
 #include "simulation/driver.h"
+#include "simulation/program_random.h"
 #include "simulation/report.h"
 #include "simulation/sim_fakes.h"
 

@@ -12,8 +12,9 @@
 
 #include "console/colour_guard.h"
 #include "console/discarding_terminal.h"
-#include "simulation/delay_plan.h"
+#include "core/story/delay_plan.h"
 #include "simulation/driver.h"
+#include "simulation/program_random.h"
 #include "simulation/sim_fakes.h"
 
 namespace qvaro {

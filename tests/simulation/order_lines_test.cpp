@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/colour_guard.h"
-#include "simulation/run_time.h"
-#include "simulation/story/story.h"
+#include "core/story/run_time.h"
+#include "core/story/story.h"
 
 namespace qvaro {
 namespace {

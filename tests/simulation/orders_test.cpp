@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "console/colour_guard.h"
-#include "record/event_links.h"
-#include "record/verdict.h"
-#include "simulation/random.h"
-#include "simulation/run_time.h"
-#include "simulation/story/story.h"
+#include "core/record/event_links.h"
+#include "core/record/verdict.h"
+#include "core/story/random.h"
+#include "core/story/run_time.h"
+#include "core/story/story.h"
 
 namespace qvaro {
 namespace {

@@ -1,4 +1,4 @@
-#include "simulation/random.h"
+#include "simulation/program_random.h"
 
 #include <gtest/gtest.h>
 

@@ -12,12 +12,13 @@
 #include <variant>
 #include <vector>
 
-#include "cli/scenario_file.h"
+#include "cli/summary_print.h"
 #include "console/colour_guard.h"
-#include "record/diagram_svg.h"
-#include "record/summary.h"
-#include "record/verdict.h"
-#include "simulation/story/story.h"
+#include "core/record/diagram_svg.h"
+#include "core/record/summary.h"
+#include "core/record/verdict.h"
+#include "core/scenario/scenario_file.h"
+#include "core/story/story.h"
 
 namespace qvaro {
 namespace {

@@ -12,13 +12,13 @@
 #include <variant>
 #include <vector>
 
-#include "cli/scenario_file.h"
 #include "console/colour_guard.h"
-#include "console/format.h"
 #include "console/label.h"
 #include "console/width.h"
-#include "simulation/run_time.h"
-#include "simulation/story/story.h"
+#include "core/scenario/scenario_file.h"
+#include "core/story/run_time.h"
+#include "core/story/story.h"
+#include "core/text/format.h"
 
 namespace qvaro {
 namespace {
@@ -111,7 +111,7 @@ TEST(RunTimeLines, EveryLineOfTheExamplesFitsOneHundredColumns) {
                 Story story(scenario.messages, plan);
                 while (!story.over()) {
                     for (const BoardLine& line : story.step(0)) {
-                        const std::string shown = line.label->render(line.text);
+                        const std::string shown = labelFor(line.kind).render(line.text);
                         EXPECT_LE(DisplayWidth(shown), 100)
                             << file.path().filename() << " " << orderNameText(order) << ": "
                             << shown;

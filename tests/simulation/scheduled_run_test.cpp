@@ -15,6 +15,7 @@
 #include "console/discarding_terminal.h"
 #include "console/recording_terminal.h"
 #include "simulation/driver.h"
+#include "simulation/program_random.h"
 #include "simulation/sim_fakes.h"
 
 namespace qvaro {

@@ -1,4 +1,5 @@
-#include "simulation/sequencer.h"
+#include "simulation/program_random.h"
+#include "simulation/sequencer_task.h"
 
 #include <gtest/gtest.h>
 

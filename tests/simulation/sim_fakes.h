@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/story/random.h"
 #include "simulation/clock.h"
-#include "simulation/random.h"
 
 namespace qvaro {
 

@@ -3,7 +3,7 @@
 // the last step's instant, and the live story telling the computed one at every
 // speed, for many seeds, losses and recoveries.
 
-#include "simulation/story/story.h"
+#include "core/story/story.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "console/colour_guard.h"
 #include "console/discarding_terminal.h"
 #include "simulation/driver.h"
-#include "simulation/random.h"
+#include "simulation/program_random.h"
 #include "simulation/sim_fakes.h"
 
 namespace qvaro {

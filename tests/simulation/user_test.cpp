@@ -1,4 +1,4 @@
-#include "simulation/user.h"
+#include "simulation/user_task.h"
 
 #include <gtest/gtest.h>
 

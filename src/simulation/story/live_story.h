@@ -2,10 +2,10 @@
 // A story told live: each step is shown when the wall clock reaches its
 // run-time instant at the run's speed, its lines reported on the board.
 
+#include "core/story/story.h"
 #include "simulation/clock.h"
 #include "simulation/report.h"
-#include "simulation/run_time.h"
-#include "simulation/story/story.h"
+#include "simulation/run_clock.h"
 
 namespace qvaro {
 

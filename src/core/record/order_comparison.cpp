@@ -1,0 +1,142 @@
+#include "core/record/order_comparison.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/record/verdict.h"
+
+namespace qvaro {
+
+namespace {
+
+// Seconds with one decimal, rounded half up: "2.5 s".
+std::string seconds(std::int64_t nanos) {
+    const std::int64_t tenths = (std::max<std::int64_t>(nanos, 0) + 50'000'000) / 100'000'000;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
+std::string padRight(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string padLeft(const std::string& text, std::size_t width) {
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+// "Users 1 and 2: 1 2 3; User 3: 2 1 3": users who displayed alike, together.
+std::string displayOrders(const std::vector<std::vector<std::uint64_t>>& displayed) {
+    std::vector<std::pair<std::vector<std::uint64_t>, std::vector<int>>> groups;
+    for (std::size_t u = 0; u < displayed.size(); ++u) {
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const auto& g) { return g.first == displayed[u]; });
+        if (group == groups.end()) group = groups.insert(groups.end(), {displayed[u], {}});
+        group->second.push_back(static_cast<int>(u) + 1);
+    }
+    std::string text;
+    for (const auto& [lines, users] : groups) {
+        if (!text.empty()) text += "; ";
+        // Appended piece by piece: " " + std::string gives the MinGW release
+        // build a false -Wrestrict.
+        text.append(userList(users)).append(":");
+        if (lines.empty()) text.append(" none");
+        for (const std::uint64_t line : lines) text.append(" ").append(std::to_string(line));
+    }
+    return text;
+}
+
+}  // namespace
+
+ComparedRow compareRow(const ComparedRun& run) {
+    ComparedRow row;
+    row.order = run.order;
+    const Verdict verdict = judgeRun(run.record);
+    row.agreement = verdict.agreement.held;
+    row.progress = verdict.progress.complete;
+    row.senderOrder = verdict.senderOrder.held;
+    row.causalOrder = verdict.causalOrder.held;
+
+    const std::size_t lines = run.record.info.messages.size();
+    std::vector<std::int64_t> sentAt(lines + 1, std::numeric_limits<std::int64_t>::min());
+    const int users = std::max(run.record.info.users, 0);
+    row.displayed.resize(static_cast<std::size_t>(users));
+    std::int64_t total = 0;
+    std::int64_t count = 0;
+    for (const RunEvent& e : run.record.events) {
+        const bool known = e.line >= 1 && e.line <= lines && e.kind != EventKind::NotSent;
+        // A message's first event is its sending.
+        if (known && sentAt[e.line] == std::numeric_limits<std::int64_t>::min())
+            sentAt[e.line] = e.instant;
+        switch (e.kind) {
+            case EventKind::HandOver:
+                if (e.task != MainTask) ++row.copies;  // a user's uplink to the sequencer
+                break;
+            case EventKind::CopySent:
+            case EventKind::CopyResent:
+                ++row.copies;
+                break;
+            case EventKind::ProposalSent:
+            case EventKind::FinalSent:
+            case EventKind::ResendRequested:
+            case EventKind::LastSeqSent:
+                ++row.control;
+                break;
+            default:
+                break;
+        }
+        if (!isDisplayEvent(e.kind) || !known) continue;
+        const std::int64_t took = e.instant - sentAt[e.line];
+        total += took;
+        ++count;
+        row.worstNanos = std::max(row.worstNanos, took);
+        const int user = userOfTask(e.task);
+        if (user >= 1 && user <= users)
+            row.displayed[static_cast<std::size_t>(user) - 1].push_back(e.line);
+    }
+    row.meanNanos = count > 0 ? total / count : 0;
+    return row;
+}
+
+std::string comparisonTable(const std::vector<ComparedRow>& rows, std::size_t messages) {
+    const std::vector<std::string> heads{"Order",  "Agree",   "Progress", "Sender", "Causal",
+                                         "Copies", "Control", "Mean",     "Worst"};
+    constexpr std::size_t Words = 5;  // the columns of words, left-aligned
+    const auto kept = [](bool held) { return std::string(held ? "held" : "broken"); };
+    std::vector<std::vector<std::string>> cells;
+    for (const ComparedRow& row : rows) {
+        cells.push_back({row.order, kept(row.agreement), row.progress ? "complete" : "stopped",
+                         kept(row.senderOrder), kept(row.causalOrder), std::to_string(row.copies),
+                         std::to_string(row.control), seconds(row.meanNanos),
+                         seconds(row.worstNanos)});
+    }
+    std::vector<std::size_t> widths;
+    for (const std::string& head : heads) widths.push_back(head.size());
+    for (const auto& line : cells)
+        for (std::size_t c = 0; c < line.size(); ++c)
+            widths[c] = std::max(widths[c], line[c].size());
+    // Words to the left, numbers to the right, two blanks between columns.
+    const auto rowText = [&](const std::vector<std::string>& line) {
+        std::string text;
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            if (c > 0) text += "  ";
+            text += c < Words ? padRight(line[c], widths[c]) : padLeft(line[c], widths[c]);
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text + "\n";
+    };
+    std::string table = rowText(heads);
+    for (const auto& line : cells) table += rowText(line);
+    table +=
+        "\nAgree: every user displayed one common order. Sender: each sender's\n"
+        "messages in the order sent. Causal: no message before one it depends on\n"
+        "(what it answers, what its sender had displayed or sent). Copies and\n"
+        "Control: messages sent over the network. Mean and Worst: from a message's\n"
+        "sending to its display.\n";
+    if (messages == 0 || messages > MaxMessagesWithOrders) return table;
+    table += "\nOrder of display (messages by their line in the scenario):\n";
+    for (const ComparedRow& row : rows)
+        table += padRight(row.order, widths[0]) + "  " + displayOrders(row.displayed) + "\n";
+    return table;
+}
+
+}  // namespace qvaro

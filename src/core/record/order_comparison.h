@@ -1,0 +1,44 @@
+#pragma once
+// One scenario run under several orders of delivery, side by side: for each
+// order whether the users agreed and completed, what travelled, how long a
+// message took from its sending to a display, and, for short runs, the order
+// in which each user displayed the messages.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/record/run_record.h"
+
+namespace qvaro {
+
+// One order's run: its name and record (with the scenario in its info).
+struct ComparedRun {
+    std::string order;
+    RunRecord record;
+};
+
+// What the table says of one run.
+struct ComparedRow {
+    std::string order;
+    bool agreement = true;
+    bool progress = true;
+    bool senderOrder = true;     // each sender's messages displayed in the order sent
+    bool causalOrder = true;     // no message displayed before one it depends on
+    std::uint64_t copies = 0;    // messages on the network: uplinks, copies and resends
+    std::uint64_t control = 0;   // proposals, final priorities, requests and announcements
+    std::int64_t meanNanos = 0;  // from a message's sending to a display, over all displays
+    std::int64_t worstNanos = 0;
+    // The lines each user displayed, in display order: [u - 1] for User u.
+    std::vector<std::vector<std::uint64_t>> displayed;
+};
+
+ComparedRow compareRow(const ComparedRun& run);
+
+// Runs of up to this many messages also show the display orders.
+inline constexpr std::size_t MaxMessagesWithOrders = 20;
+
+// The table as plain lines, each ending with a line feed, not yet centred.
+std::string comparisonTable(const std::vector<ComparedRow>& rows, std::size_t messages);
+
+}  // namespace qvaro

@@ -1,0 +1,32 @@
+#pragma once
+// The run record as JSON data for the replay page: safe to stand inside an HTML
+// <script> element, whatever bytes the person typed.
+
+#include <string>
+#include <string_view>
+
+#include "core/record/diagram_svg.h"
+#include "core/record/run_record.h"
+
+namespace qvaro {
+
+// The text as the page shows it: valid UTF-8, where every byte that begins no
+// valid sequence and every control character (C0, DEL, C1) is U+FFFD.
+std::string pageText(std::string_view bytes);
+
+// pageText(bytes) as a quoted JSON string in which '<', '>', '&', U+2028 and
+// U+2029 are \u escapes, so no "</script>" or "<!--" can appear in it.
+void appendJsonString(std::string& out, std::string_view bytes);
+
+// {"order":..,"users":..,"seed":..,"speed":..,"recover":..,"loss":..,"messages":[..],
+//  "kinds":[..],"events":[..],"verdict":{..},"layout":{..}}: the seed as a string (it may exceed
+// what a JavaScript number holds exactly), instants and pauses in nanoseconds.
+// An event is [task, kind (its place in "kinds"), user, seq, attempt, instant,
+// text], followed by type and word only where they differ from the message seq's.
+// A message is {"type","word","pause"}, with "sender" (a user) and "replyTo" (the
+// line it answers) where they are not 0.
+// "verdict" holds the run's verdicts as the summary says them: "agreementHeld" and
+// "agreement" (its sentence), "complete" and "progress".
+std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layout);
+
+}  // namespace qvaro

@@ -1,0 +1,106 @@
+#pragma once
+// What a run achieved, judged from its record in messages, as two properties apart:
+// agreement (every user's displayed messages are the start of one common order) and
+// progress (every user displayed every message that was sent: a reply whose user
+// never displayed what it answers was never sent, and is named apart). A copy lost without recovery
+// stops progress and leaves agreement whole; a user that displays out of order breaks agreement.
+// The summary and the replay page both say the run's end in these words.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/record/run_record.h"
+
+namespace qvaro {
+
+// The users that displayed one message at the place where agreement broke.
+struct DisplayedThere {
+    std::uint64_t message = 0;  // its place in the scenario, from 1
+    std::vector<int> users;     // from 1, in increasing order
+};
+
+struct Agreement {
+    bool held = true;
+    // When broken: the first place (from 1) in the users' display sequences where two
+    // users displayed different messages, and who displayed what there, grouped by
+    // message in the order of each group's first user.
+    std::size_t place = 0;
+    std::vector<DisplayedThere> differing;
+};
+
+// A user that did not display every message.
+struct StoppedUser {
+    int user = 0;
+    std::size_t displayed = 0;     // messages it displayed
+    std::uint64_t waitingFor = 0;  // the first message it never displayed
+    // Whether the user can know that message exists: it holds a later copy back or
+    // was told the last number. A user that lost only the last copies cannot.
+    bool knowsOfIt = false;
+};
+
+// A reply that was never sent: its user never displayed what it answers.
+struct UnsentReply {
+    std::uint64_t line = 0;      // its place in the scenario, from 1
+    int user = 0;                // who would have sent it
+    std::uint64_t answered = 0;  // what it answers, as the run numbers it; 0 never sent either
+};
+
+struct Progress {
+    bool complete = true;
+    std::size_t messages = 0;          // sent: in the scenario, less the replies never sent
+    std::vector<StoppedUser> stopped;  // by user
+    std::vector<UnsentReply> notSent;  // by line
+};
+
+// Whether each user displayed messages in an order that a property asks for,
+// and where broken, the earliest display in run time that broke it.
+struct OrderKept {
+    bool held = true;
+    int user = 0;               // who displayed
+    std::uint64_t message = 0;  // what, as the run numbers messages
+    std::uint64_t before = 0;   // before this one, displayed later or never
+    std::int64_t instant = 0;   // when
+};
+
+struct Verdict {
+    int users = 0;
+    Agreement agreement;
+    Progress progress;
+    // Sender order: every user displayed each sender's messages in the order they
+    // were sent.
+    OrderKept senderOrder;
+    // Causal order: no user displayed a message before one it depends on, directly
+    // or through others: the message it replies to, or one its sender had
+    // displayed or sent before it. A dependency never displayed counts as
+    // displayed after.
+    OrderKept causalOrder;
+    int runDecimals = 1;  // as the run's lines write its times
+};
+
+// The messages each user displayed, in display order: [u - 1] for User u, for users
+// 1 .. max(info.users, the highest user with an event in the record).
+std::vector<std::vector<std::uint64_t>> displayedByUser(const RunRecord& record);
+
+Verdict judgeRun(const RunRecord& record);
+
+// "User 2", "Users 1 and 3", "Users 1, 3 and 4".
+std::string userList(const std::vector<int>& users);
+
+// "Agreement held: ..." or "Agreement broken: at place 2 User 1 displayed message 2,
+// User 2 message 3."
+std::string agreementSentence(const Verdict& verdict);
+// "Progress complete: ..." or "Progress stopped: User 2 after 1 of 3 messages, ..."
+std::string progressSentence(const Verdict& verdict);
+// "Not sent: reply No. 2 (User 1 never displayed message 1)."; empty when every
+// message was sent.
+std::string notSentSentence(const Verdict& verdict);
+// "Sender order held: ..." or "Sender order broken: at 5.5 s User 2 displayed
+// message 2 before message 1, both from User 1."
+std::string senderOrderSentence(const Verdict& verdict);
+// "Causal order held: ..." or "Causal order broken: at 3.0 s User 3 displayed
+// message 2 before message 1, which it depends on."
+std::string causalOrderSentence(const Verdict& verdict);
+
+}  // namespace qvaro

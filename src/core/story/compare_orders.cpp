@@ -1,0 +1,27 @@
+#include "core/story/compare_orders.h"
+
+#include <string>
+
+#include "core/story/story.h"
+
+namespace qvaro {
+
+std::vector<ComparedRun> compareOrders(const std::vector<MessagesQueue>& messages,
+                                       const ComparePlan& plan, const RunInfo& info) {
+    std::vector<ComparedRun> runs;
+    runs.reserve(plan.orders.size());
+    for (const OrderName order : plan.orders) {
+        StoryPlan story;
+        story.seed = plan.seed;
+        story.users = plan.users;
+        story.copies = plan.copies;
+        story.order = order;
+        ComparedRun run{std::string(orderNameText(order)), RunRecord{info, {}}};
+        run.record.info.order = run.order;
+        run.record.events = computeRunTimeStory(messages, story);
+        runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
+}  // namespace qvaro

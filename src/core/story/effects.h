@@ -1,0 +1,54 @@
+#pragma once
+// What a task does with one input, as plain values: the board lines it logs and
+// what it puts on its way. The tasks of a live run report the lines and hand the
+// sends to their links; a story schedules them in run time; a computation
+// without waiting only keeps the events.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/record/run_record.h"
+#include "core/story/line_kind.h"
+#include "core/story/messages.h"
+
+namespace qvaro {
+
+// One line of a board section, with its event.
+struct BoardLine {
+    int section = 0;
+    LineKind kind = LineKind::Info;
+    std::string text;  // without label, colour or line end
+    RunEvent event;
+};
+
+// Something a task puts on its way.
+struct Outgoing {
+    enum class Kind : std::uint8_t {
+        Copy,          // a copy for `user`, from the sequencer or straight from its sender
+        Announcement,  // the sequencer tells `user` the last number, message.seq
+        Request,       // `user` asks the sequencer for message.seq, sending message.attempt
+        Timer,         // `user` starts waiting for message.seq
+        Uplink,        // `user` sends its message to the sequencer
+        // Agreement without a sequencer: message.line is the message, message.seq a
+        // priority's number.
+        Proposal,  // `user` proposes a priority to the message's sender
+        Final,     // the message's sender tells `user` the agreed priority, proposed by `by`
+        // With recovery: the sequencer starts waiting for quiet after giving
+        // message.seq; if it gives no other number meanwhile, it tells every
+        // user that number again.
+        Quiet,
+    };
+    Kind kind = Kind::Copy;
+    int user = 0;
+    MulticastMessage message;
+    int by = 0;
+};
+
+struct Effects {
+    std::vector<BoardLine> lines;
+    std::vector<Outgoing> sends;
+    int displayed = 0;  // messages displayed by this input
+};
+
+}  // namespace qvaro

@@ -1,0 +1,84 @@
+#include "core/story/network.h"
+
+#include "core/story/delay_plan.h"
+#include "core/story/run_time.h"
+
+namespace qvaro {
+
+namespace {
+
+// The random part of a delay: 0 to 4 whole seconds.
+std::int64_t drawnSeconds(const StoryPlan& plan, DrawPurpose purpose, std::uint64_t key, int user,
+                          int attempt) {
+    return static_cast<std::int64_t>(seededBelow(plan.seed, purpose, key, user, attempt, 5)) *
+           NanosPerSecond;
+}
+
+CopyPlan planFor(const StoryPlan& plan, std::uint64_t line, int user) {
+    if (line == 0 || line > plan.copies.size() || user < 1) return {};
+    const auto& fixed = plan.copies[line - 1];
+    if (static_cast<std::size_t>(user) > fixed.size()) return {};
+    return fixed[static_cast<std::size_t>(user) - 1];
+}
+
+}  // namespace
+
+std::int64_t later(std::int64_t at, std::int64_t span) {
+    return span > EndOfTime - at ? EndOfTime : at + span;
+}
+
+Fate copyFate(const StoryPlan& plan, const MulticastMessage& copy, int user, std::int64_t leaves) {
+    const CopyPlan fixed = copy.attempt == 0 ? planFor(plan, copy.line, user) : CopyPlan{};
+    bool lost = fixed.kind == CopyPlan::Kind::Lost;
+    if (!lost && plan.loss > 0) {
+        // 53 random bits as a fraction of one.
+        const double draw =
+            static_cast<double>(
+                seededBits(plan.seed, DrawPurpose::Loss, copy.line, user, copy.attempt) >> 11) /
+            9007199254740992.0;
+        lost = draw < plan.loss;
+    }
+    std::int64_t delay = fixedDelay(copy.messageType);
+    if (fixed.kind == CopyPlan::Kind::Fixed) {
+        delay += fixed.extraSeconds * NanosPerSecond;
+    } else {
+        delay +=
+            drawnSeconds(plan, copy.attempt == 0 ? DrawPurpose::Delay : DrawPurpose::ResendDelay,
+                         copy.line, user, copy.attempt);
+    }
+    return Fate{lost, later(leaves, delay)};
+}
+
+std::int64_t uplinkArrival(const StoryPlan& plan, std::uint64_t line, int sender,
+                           std::string_view type, int extraSeconds, std::int64_t leaves) {
+    const std::int64_t extra = extraSeconds >= 0
+                                   ? extraSeconds * NanosPerSecond
+                                   : drawnSeconds(plan, DrawPurpose::UplinkDelay, line, sender, 0);
+    return later(leaves, fixedDelay(type) + extra);
+}
+
+std::int64_t requestArrival(const StoryPlan& plan, std::uint64_t line, int user, int attempt,
+                            std::int64_t leaves) {
+    return later(leaves, fixedDelay("text") +
+                             drawnSeconds(plan, DrawPurpose::RequestDelay, line, user, attempt));
+}
+
+std::int64_t proposalArrival(const StoryPlan& plan, std::uint64_t line, int user,
+                             std::int64_t leaves) {
+    return later(
+        leaves, fixedDelay("text") + drawnSeconds(plan, DrawPurpose::ProposalDelay, line, user, 0));
+}
+
+std::int64_t finalArrival(const StoryPlan& plan, std::uint64_t line, int user,
+                          std::int64_t leaves) {
+    return later(leaves,
+                 fixedDelay("text") + drawnSeconds(plan, DrawPurpose::FinalDelay, line, user, 0));
+}
+
+std::int64_t announcementArrival(const StoryPlan& plan, std::uint64_t seq, int user,
+                                 std::int64_t leaves) {
+    return later(leaves, fixedDelay("text") +
+                             drawnSeconds(plan, DrawPurpose::AnnouncementDelay, seq, user, 0));
+}
+
+}  // namespace qvaro

@@ -1,0 +1,64 @@
+#pragma once
+// The network of a story: how long every sending takes and whether it is lost,
+// each a pure function of the seed and what the sending is for (the message's
+// line in the scenario, the user, the attempt), so that a given copy has the
+// same fate whatever else happens in the run.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "core/story/copy_plan.h"
+#include "core/story/messages.h"
+#include "core/story/orders/order_name.h"
+#include "core/story/run_time.h"
+
+namespace qvaro {
+
+struct StoryPlan {
+    std::uint64_t seed = 0;
+    int users = 3;  // 1 to MaxUserCount
+    // What the scenario fixed about the first sending of each copy: copies[line - 1][user - 1].
+    std::vector<std::vector<CopyPlan>> copies;
+    double loss = 0;       // probability that any one sending of a copy is lost
+    bool recover = false;  // users ask for missing numbers again
+    std::int64_t resendAfter = 14 * NanosPerSecond;  // run-time nanoseconds
+    OrderName order = OrderName::Sequencer;          // how messages reach the displays
+    // How the board lines say when: 0 in wall-clock seconds ("Timestamp N"), else
+    // in run time with this many decimals ("at 2.5 s"; see runTimeDecimals).
+    int runTimeDecimals = 0;
+};
+
+// When a sending arrives, and whether it is lost on the way.
+struct Fate {
+    bool lost = false;
+    std::int64_t arrives = 0;
+};
+
+// `at` plus `span`, held at the end of time.
+std::int64_t later(std::int64_t at, std::int64_t span);
+
+// A copy of `copy` (its line, type and attempt) sent to user at `leaves`.
+Fate copyFate(const StoryPlan& plan, const MulticastMessage& copy, int user, std::int64_t leaves);
+
+// A user's message on the uplink to the sequencer, sent at `leaves`: never lost.
+// extraSeconds fixes the random part; -1 draws it.
+std::int64_t uplinkArrival(const StoryPlan& plan, std::uint64_t line, int sender,
+                           std::string_view type, int extraSeconds, std::int64_t leaves);
+
+// A request for the message on `line`, sending number `attempt`, from user.
+std::int64_t requestArrival(const StoryPlan& plan, std::uint64_t line, int user, int attempt,
+                            std::int64_t leaves);
+
+// User's proposal of a priority for the message on `line`, to its sender.
+std::int64_t proposalArrival(const StoryPlan& plan, std::uint64_t line, int user,
+                             std::int64_t leaves);
+
+// The final priority of the message on `line`, from its sender to user.
+std::int64_t finalArrival(const StoryPlan& plan, std::uint64_t line, int user, std::int64_t leaves);
+
+// The announcement of the last number `seq` to user: never lost.
+std::int64_t announcementArrival(const StoryPlan& plan, std::uint64_t seq, int user,
+                                 std::int64_t leaves);
+
+}  // namespace qvaro

@@ -1,0 +1,271 @@
+// Agreement without a sequencer: the sender sends its message to every user;
+// each user holds it back and answers with a proposed priority, a pair (number,
+// proposing user) whose number is one more than the largest it has proposed or
+// seen agreed; the sender takes the largest proposal and announces it as final.
+// Every user keeps what it holds ordered by priority (its own proposal until the
+// final one arrives) and displays the head while the head is final. Main
+// coordinates its own messages without proposing; a user's own copy and its own
+// proposal take no time.
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "core/story/orders/order_makers.h"
+#include "core/story/sequencer.h"
+#include "core/text/format.h"
+
+namespace qvaro {
+
+namespace {
+
+struct Priority {
+    std::uint64_t number = 0;
+    int user = 0;
+    bool operator<(const Priority& other) const {
+        return std::tie(number, user) < std::tie(other.number, other.user);
+    }
+};
+
+std::string priorityText(const Priority& p) {
+    return std::to_string(p.number) + "." + std::to_string(p.user);
+}
+
+struct Held {
+    std::uint64_t line = 0;
+    Priority priority;
+    bool final = false;
+    std::string type;
+    std::string word;
+};
+
+struct Member {
+    std::uint64_t largest = 0;  // the largest number proposed or seen agreed
+    std::vector<Held> held;     // by priority
+};
+
+// What a message's sender gathers.
+struct Ballot {
+    int sender = 0;
+    int proposals = 0;
+    Priority best;
+    std::string type;
+    std::string word;
+};
+
+TaskIndex taskOf(int sender) { return sender == 0 ? MainTask : userTask(sender); }
+
+class AgreedOrder final : public Order {
+public:
+    explicit AgreedOrder(const OrderSetup& setup)
+        : setup_(setup),
+          members_(static_cast<std::size_t>(setup.users)),
+          ballots_(setup.messages + 1) {}
+
+    Effects begin(const OrderInput& input) override {
+        Effects effects;
+        RunEvent event{SequencerTask, EventKind::SequencerUnused, 0, 0, 0, {}, {}, input.at, {}};
+        effects.lines.push_back(BoardLine{
+            SequencerSection, LineKind::Info,
+            "NOT USED, Order agreed: the users agree on every message's place by proposals",
+            std::move(event)});
+        return effects;
+    }
+
+    Effects send(const MessagesQueue& entry, std::uint64_t line, const OrderInput& input) override {
+        Effects effects;
+        if (line >= ballots_.size()) return effects;
+        const int sender = entry.sender;
+        Ballot& ballot = ballots_[line];
+        ballot =
+            Ballot{sender, 0, {}, entry.incomingMessage.messageType, entry.incomingMessage.message};
+        MulticastMessage copy{line, ballot.word, ballot.type};
+        copy.line = line;
+        for (int user = 1; user <= setup_.users; ++user) {
+            if (user == sender) continue;
+            effects.sends.push_back(Outgoing{Outgoing::Kind::Copy, user, copy});
+            add(effects, sender, LineKind::Success,
+                formatText("SENT MESSAGE TO USER %d, %s, Message %d, Type %s, %s",
+                           {user, input.stamp, line, ballot.type, ballot.word}),
+                EventKind::CopySent, user, line, input, true);
+        }
+        if (sender != 0) {
+            // The sender holds its own copy and counts its own proposal at once.
+            const Priority own = propose(sender, line, ballot.type, ballot.word);
+            add(effects, sender, LineKind::Info,
+                formatText("HELD OWN MESSAGE BACK, PROPOSED %s, %s, Message %d, Type "
+                           "%s, %s",
+                           {priorityText(own), input.stamp, line, ballot.type, ballot.word}),
+                EventKind::HeldBack, sender, line, input, true);
+            tally(effects, line, own, input);
+        }
+        return effects;
+    }
+
+    Effects arrive(const Outgoing& parcel, const OrderInput& input) override {
+        Effects effects;
+        const std::uint64_t line = parcel.message.line;
+        if (line == 0 || line >= ballots_.size()) return effects;
+        const Ballot& ballot = ballots_[line];
+        switch (parcel.kind) {
+            case Outgoing::Kind::Copy: {
+                const int user = parcel.user;
+                const Priority proposal = propose(user, line, ballot.type, ballot.word);
+                add(effects, user, LineKind::Info,
+                    formatText(
+                        "RECEIVED MESSAGE AND PROPOSED %s, %s, Message %d, Type "
+                        "%s, %s",
+                        {priorityText(proposal), input.stamp, line, ballot.type, ballot.word}),
+                    EventKind::HeldBack, user, line, input, true);
+                add(effects, user, LineKind::Success,
+                    formatText(
+                        "SENT PROPOSAL %s TO %s, %s, Message %d",
+                        {priorityText(proposal), senderWord(ballot.sender), input.stamp, line}),
+                    EventKind::ProposalSent, ballot.sender, line, input, false);
+                MulticastMessage message{proposal.number, {}, {}};
+                message.line = line;
+                effects.sends.push_back(Outgoing{Outgoing::Kind::Proposal, user, message});
+                return effects;
+            }
+            case Outgoing::Kind::Proposal: {
+                const Priority proposal{parcel.message.seq, parcel.user};
+                add(effects, ballot.sender, LineKind::Info,
+                    formatText("RECEIVED PROPOSAL %s FROM USER %d, %s, Message %d",
+                               {priorityText(proposal), parcel.user, input.stamp, line}),
+                    EventKind::ProposalReceived, parcel.user, line, input, false);
+                tally(effects, line, proposal, input);
+                return effects;
+            }
+            case Outgoing::Kind::Final: {
+                const Priority agreed{parcel.message.seq, parcel.by};
+                settle(effects, parcel.user, line, agreed, "RECEIVED FINAL", input);
+                return effects;
+            }
+            default:
+                return effects;
+        }
+    }
+
+    Effects end(const OrderInput& input) override {
+        Effects effects;
+        for (int user = 1; user <= setup_.users; ++user) {
+            const Member& member = members_[static_cast<std::size_t>(user) - 1];
+            if (member.held.empty()) continue;
+            std::string list;
+            for (const Held& h : member.held)
+                list += (list.empty() ? "Message " : ", ") + std::to_string(h.line);
+            RunEvent event{userTask(user),
+                           EventKind::Stuck,
+                           user,
+                           member.held.front().line,
+                           0,
+                           {},
+                           {},
+                           input.at,
+                           {}};
+            effects.lines.push_back(BoardLine{2 + user - 1, LineKind::Error,
+                                              "STUCK, held back: " + list, std::move(event)});
+        }
+        return effects;
+    }
+
+private:
+    void add(Effects& effects, int who, LineKind look, std::string text, EventKind kind, int user,
+             std::uint64_t line, const OrderInput& input, bool withMessage) const {
+        const Ballot& ballot = ballots_[line];
+        RunEvent event{taskOf(who),
+                       kind,
+                       user,
+                       line,
+                       0,
+                       withMessage ? ballot.type : std::string(),
+                       withMessage ? ballot.word : std::string(),
+                       input.at,
+                       {}};
+        event.line = line;
+        effects.lines.push_back(
+            BoardLine{who == 0 ? 0 : 2 + who - 1, look, std::move(text), std::move(event)});
+    }
+
+    Member& member(int user) { return members_[static_cast<std::size_t>(user) - 1]; }
+
+    static void sortHeld(Member& m) {
+        std::stable_sort(m.held.begin(), m.held.end(),
+                         [](const Held& a, const Held& b) { return a.priority < b.priority; });
+    }
+
+    Priority propose(int user, std::uint64_t line, const std::string& type,
+                     const std::string& word) {
+        Member& m = member(user);
+        const Priority proposal{++m.largest, user};
+        m.held.push_back(Held{line, proposal, false, type, word});
+        sortHeld(m);
+        return proposal;
+    }
+
+    // Counts one proposal; once every user's is in, announces the largest.
+    void tally(Effects& effects, std::uint64_t line, const Priority& proposal,
+               const OrderInput& input) {
+        Ballot& ballot = ballots_[line];
+        ++ballot.proposals;
+        if (ballot.best < proposal) ballot.best = proposal;
+        if (ballot.proposals < setup_.users) return;
+        for (int user = 1; user <= setup_.users; ++user) {
+            if (user == ballot.sender) continue;
+            add(effects, ballot.sender, LineKind::Success,
+                formatText("SENT FINAL %s TO USER %d, %s, Message %d",
+                           {priorityText(ballot.best), user, input.stamp, line}),
+                EventKind::FinalSent, user, line, input, false);
+            MulticastMessage message{ballot.best.number, {}, {}};
+            message.line = line;
+            Outgoing final{Outgoing::Kind::Final, user, message};
+            final.by = ballot.best.user;
+            effects.sends.push_back(std::move(final));
+        }
+        if (ballot.sender != 0) settle(effects, ballot.sender, line, ballot.best, "AGREED", input);
+    }
+
+    // The user learns the final priority of `line` and displays what it can.
+    void settle(Effects& effects, int user, std::uint64_t line, const Priority& agreed,
+                std::string_view what, const OrderInput& input) {
+        Member& m = member(user);
+        m.largest = std::max(m.largest, agreed.number);
+        for (Held& h : m.held) {
+            if (h.line != line) continue;
+            h.priority = agreed;
+            h.final = true;
+        }
+        sortHeld(m);
+        add(effects, user, LineKind::Info,
+            std::string(what) +
+                formatText(" %s, %s, Message %d", {priorityText(agreed), input.stamp, line}),
+            EventKind::FinalReceived, user, line, input, false);
+        std::size_t shown = 0;
+        while (shown < m.held.size() && m.held[shown].final) {
+            const Held& h = m.held[shown];
+            add(effects, user, LineKind::Success,
+                formatText("DISPLAY FROM BUFFER, %s, Message %d, Priority %s, Type %s, "
+                           "%s",
+                           {input.stamp, h.line, priorityText(h.priority), h.type, h.word}),
+                EventKind::DisplayedFromBuffer, user, h.line, input, true);
+            ++effects.displayed;
+            ++shown;
+        }
+        m.held.erase(m.held.begin(), m.held.begin() + static_cast<std::ptrdiff_t>(shown));
+    }
+
+    OrderSetup setup_;
+    std::vector<Member> members_;  // by user - 1
+    std::vector<Ballot> ballots_;  // by line
+};
+
+}  // namespace
+
+std::unique_ptr<Order> makeAgreedOrder(const OrderSetup& setup) {
+    return std::make_unique<AgreedOrder>(setup);
+}
+
+}  // namespace qvaro

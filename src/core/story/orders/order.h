@@ -1,0 +1,61 @@
+#pragma once
+// An order of delivery: how a message goes from its sender to every user's
+// display. The story asks it what a sender does to send, what a user (or the
+// sequencer, or a message's coordinator) does with something that arrives, and
+// what the users still waiting say when nothing more can come; it answers with
+// board lines and sends, and the story puts the sends on the network.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/story/effects.h"
+#include "core/story/messages.h"
+#include "core/story/orders/order_name.h"
+
+namespace qvaro {
+
+// When a task acts.
+struct OrderInput {
+    // When, as board lines say it: "Timestamp 1797369196" (wall-clock seconds) or
+    // "at 2.5 s" (run time).
+    std::string_view stamp;
+    std::int64_t at = 0;  // run-time instant
+};
+
+// What every order of one run is set up with.
+struct OrderSetup {
+    int users = 3;               // 1 to MaxUserCount
+    std::uint64_t messages = 0;  // lines in the scenario
+    bool recover = false;        // users ask the sequencer for missing numbers again
+};
+
+class Order {
+public:
+    virtual ~Order() = default;
+    // The lines before the first message is sent.
+    virtual Effects begin(const OrderInput& input) = 0;
+    // The sender of the scenario's line `line` (from 1) sends it.
+    virtual Effects send(const MessagesQueue& entry, std::uint64_t line,
+                         const OrderInput& input) = 0;
+    // Something this order put on its way arrives where it was sent.
+    virtual Effects arrive(const Outgoing& parcel, const OrderInput& input) = 0;
+    // Nothing more can arrive: the users still waiting say what for.
+    virtual Effects end(const OrderInput& input) = 0;
+    // Whether what this order still has on its way can only repeat what every
+    // task already knows (an order that repeats nothing is always settled).
+    virtual bool settled() const { return true; }
+};
+
+std::unique_ptr<Order> makeOrder(OrderName order, const OrderSetup& setup);
+
+// The board section of a sender: 0 Main, 2 + u - 1 for User u.
+constexpr int senderSection(int sender) { return sender == 0 ? 0 : 2 + sender - 1; }
+// "MAIN" or "USER 2", as board lines name a sender.
+std::string senderWord(int sender);
+// "Main" or "User 2", inside a board line's details.
+std::string senderName(int sender);
+
+}  // namespace qvaro

@@ -1,0 +1,119 @@
+#pragma once
+// A run told as one story in run time. Every timed step (a message sent, a
+// message reaching the sequencer, a copy, announcement, request, proposal or
+// final priority arriving, a resend timeout running out) waits in one queue
+// ordered by instant, and each task's part in a step is a plain function of its
+// state, asked of the run's order of delivery. A reply is sent its pause after
+// its user displays the message it answers. The story ends with
+// the step in which the last message is displayed; when nothing more can
+// happen before that but repeats (the sequencer telling its last number again),
+// the users still waiting say so at the instant of the last step, and each reply
+// that was never sent says why. Nothing here waits or draws: the live run paces the steps and shows
+// their lines, a computation takes them as fast as it can, and both tell the
+// same story.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <queue>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/story/effects.h"
+#include "core/story/messages.h"
+#include "core/story/network.h"
+#include "core/story/orders/order.h"
+
+namespace qvaro {
+
+class Story {
+public:
+    Story(const std::vector<MessagesQueue>& messages, StoryPlan plan);
+
+    bool over() const { return over_; }
+    // The run-time instant of the next step (while not over).
+    std::int64_t nextInstant() const;
+    // Takes the next step; `wallSeconds` is the wall-clock second its lines
+    // carry when the plan does not have them carry run time. Returns the lines
+    // it logged, in order.
+    std::vector<BoardLine> step(std::int64_t wallSeconds);
+    // The instant of the last step taken: the end of the run once it is over.
+    std::int64_t lastInstant() const { return lastAt_; }
+
+private:
+    enum class Kind : std::uint8_t {
+        Send,
+        Uplink,
+        Request,
+        Copy,
+        Announcement,
+        Timer,
+        Proposal,
+        Final,
+        Quiet
+    };
+    struct Step {
+        std::int64_t at = 0;
+        Kind kind = Kind::Copy;  // at one instant, steps go in this order
+        std::uint64_t key = 0;   // the line for Send and Uplink, the number otherwise
+        int user = 0;
+        int attempt = 0;
+        std::uint64_t order = 0;  // the order of queueing breaks the last ties
+        Outgoing parcel;
+        bool operator>(const Step& other) const;
+    };
+
+    void push(Step step);
+    // Whether the next scenario send goes before the queue's first step.
+    bool sendIsNext() const;
+    Step sendStep(std::size_t index) const;
+    // Whether nothing but repeats of what every task knows could happen next.
+    bool endsNow() const;
+    // Ends the story: the users still waiting say what for, and the replies
+    // that were never sent say why.
+    void finish(std::string_view stamp, std::vector<BoardLine>& lines);
+    // Whether every message sent is displayed everywhere and no more will be sent.
+    bool complete() const;
+    void take(const Step& step, std::string_view stamp, std::vector<BoardLine>& lines);
+    // Queues what a task sent at `at`, and keeps its lines; queues the replies
+    // its displays call for.
+    void follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lines);
+
+    const std::vector<MessagesQueue>& messages_;
+    StoryPlan plan_;
+    std::unique_ptr<Order> order_;
+    std::vector<std::int64_t> sendsAt_;  // the scenario's send instants, by line - 1
+    std::vector<std::size_t> timed_;     // the lines (- 1) sent at their instant, in order
+    std::size_t nextSend_ = 0;           // into timed_
+    // The replies by what they answer: (line answered, user) to the reply's line.
+    std::multimap<std::pair<std::uint64_t, int>, std::uint64_t> replies_;
+    std::priority_queue<Step, std::vector<Step>, std::greater<>> queue_;
+    std::uint64_t queued_ = 0;
+    std::size_t quietQueued_ = 0;    // Quiet steps in the queue
+    std::size_t repliesQueued_ = 0;  // Send steps in the queue
+    std::vector<bool> sent_;         // by line - 1
+    std::uint64_t sentCount_ = 0;
+    std::uint64_t displays_ = 0;
+    // The number the sequencer gave each line (by line - 1), 0 for none yet.
+    std::vector<std::uint64_t> numbers_;
+    bool begun_ = false;
+    std::int64_t lastAt_ = 0;
+    bool over_ = false;
+};
+
+// The whole story without waiting or drawing: the events of every line, each
+// line stamped as the plan says, in wall-clock seconds startSeconds plus its
+// instant in whole seconds.
+std::vector<RunEvent> computeStory(const std::vector<MessagesQueue>& messages,
+                                   const StoryPlan& plan, std::int64_t startSeconds = 0);
+
+// The decimals of the run time that the story's lines carry: the fewest that
+// write every instant of the whole story exactly (told once without them).
+int storyDecimals(const std::vector<MessagesQueue>& messages, const StoryPlan& plan);
+
+// The whole story with its lines in run time: computeStory with storyDecimals.
+std::vector<RunEvent> computeRunTimeStory(const std::vector<MessagesQueue>& messages,
+                                          StoryPlan plan);
+
+}  // namespace qvaro
