@@ -1,11 +1,13 @@
-// Time and size of the files made from a run record after the run: the diagram and
-// the trace, for 1,000 and 10,000 messages to 3 users with some copies held back.
+// Time and size of the files made from a run record after the run: the diagram, the
+// trace, the replay page and the summary, for 1,000 and 10,000 messages to 3 users with some copies
+// held back.
 
 #include <benchmark/benchmark.h>
 
 #include "../tests/core/record/record_fixture.h"
 #include "cli/summary_print.h"
 #include "core/record/diagram_svg.h"
+#include "core/record/replay_page.h"
 #include "core/record/shiviz_trace.h"
 #include "core/record/summary.h"
 
@@ -50,6 +52,18 @@ void BM_ShivizTrace(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+void BM_ReplayPage(benchmark::State& state) {
+    const RunRecord record = benchRecord(static_cast<std::size_t>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string page = renderReplayPage(record);
+        bytes = page.size();
+        benchmark::DoNotOptimize(page.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
 void BM_Summary(benchmark::State& state) {
     const RunRecord record = benchRecord(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(renderSummary(record, 100));
@@ -57,6 +71,7 @@ void BM_Summary(benchmark::State& state) {
 
 BENCHMARK(BM_DiagramSvg)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShivizTrace)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplayPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Summary)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

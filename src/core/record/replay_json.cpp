@@ -1,9 +1,9 @@
 #include "core/record/replay_json.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "core/record/verdict.h"
+#include "core/text/numbers.h"
 #include "core/text/utf8.h"
 
 namespace qvaro {
@@ -19,9 +19,7 @@ void appendNumber(std::string& out, double value) {
         out += "null";
         return;
     }
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    out += shortestNumber(value);
 }
 
 void appendNumber(std::string& out, std::int64_t value) { out += std::to_string(value); }

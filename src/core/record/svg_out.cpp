@@ -4,16 +4,14 @@
 #include <cmath>
 
 #include "core/record/xml_text.h"
+#include "core/text/numbers.h"
 
 namespace qvaro {
 
 SvgOut& SvgOut::num(double value) {
     if (!std::isfinite(value)) value = 0;
     if (std::fabs(value) < 0.05) value = 0;
-    char digits[48];
-    const auto result =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 1);
-    text.append(digits, result.ptr);
+    text.append(fixedNumber(value, 1));
     return *this;
 }
 

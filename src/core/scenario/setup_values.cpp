@@ -9,6 +9,7 @@
 #include "core/story/messages.h"
 #include "core/story/run_time.h"
 #include "core/text/decimal.h"
+#include "core/text/numbers.h"
 
 namespace qvaro {
 
@@ -40,7 +41,10 @@ bool readDecimalNumber(std::string_view text, double& value) {
             c == 'P')
             return false;
     }
-    return readWhole(text, value) && std::isfinite(value);
+    const std::optional<double> read = parseNumber(text);
+    if (!read || !std::isfinite(*read)) return false;
+    value = *read;
+    return true;
 }
 
 Expected readUsersValue(std::string_view text, int& users) {

@@ -1,13 +1,13 @@
 #include "core/text/format.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+
+#include "core/text/numbers.h"
 
 namespace qvaro {
 
 std::string naturalNumber(double number) {
-    char buffer[64];
     const double magnitude = std::fabs(number);
     const bool exponent =
         std::isfinite(number) && magnitude != 0.0 && (magnitude >= 1e6 || magnitude < 1e-4);
@@ -15,10 +15,7 @@ std::string naturalNumber(double number) {
         if (std::isnan(number)) return "NaN";
         return number < 0 ? "-Inf" : "+Inf";
     }
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, number,
-                      exponent ? std::chars_format::scientific : std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
+    return exponent ? shortestScientific(number) : shortestFixed(number);
 }
 
 void FormatArg::appendTo(std::string& out) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -248,8 +249,62 @@ bool isDecimal(std::string_view text, bool& nonZero) {
 
 }  // namespace
 
+namespace {
+
+// The value with `decimals` decimals the quick way, from the scaled value rounded
+// to a whole number, when that rounding cannot be a near tie: the product is off
+// by at most half a unit in its last place, far less than its distance from a half.
+// Nothing when the answer needs the exact expansion.
+std::optional<std::string> quickFixed(double value, int decimals) {
+    constexpr double Powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals > 9) return std::nullopt;
+    const double scaled = std::fabs(value) * Powers[decimals];
+    if (!(scaled < 1e15)) return std::nullopt;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) <= scaled * 1e-15 + 1e-300) return std::nullopt;
+    auto digits = static_cast<std::uint64_t>(fraction > 0.5 ? whole + 1 : whole);
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, digits);
+    std::string body(text, written.ptr);
+    const auto count = static_cast<std::size_t>(decimals);
+    if (body.size() <= count) body.insert(0, count + 1 - body.size(), '0');
+    if (decimals > 0) body.insert(body.size() - count, 1, '.');
+    return std::signbit(value) ? "-" + body : body;
+}
+
+// The shortest form the quick way for a value with few decimals, such as a
+// coordinate to a hundredth of a pixel: the fewest decimals, up to four, that read
+// back to the value give the shortest digits, written in fixed form when that is
+// not longer than the exponent form. Nothing when the full search is needed.
+std::optional<std::string> quickShortest(double value) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 1e15)) return std::nullopt;
+    for (int decimals = 0; decimals <= 4; ++decimals) {
+        std::optional<std::string> fixed = quickFixed(value, decimals);
+        if (!fixed) return std::nullopt;
+        if (std::strtod(fixed->c_str(), nullptr) != value) continue;
+        // The digits that count: without the sign, the point and the zeros around them.
+        std::string digits;
+        for (const char c : *fixed)
+            if (c >= '0' && c <= '9') digits.push_back(c);
+        const std::size_t first = digits.find_first_not_of('0');
+        const std::size_t last = digits.find_last_not_of('0');
+        const std::size_t significant = last - first + 1;
+        // d[.ddd]e+XX: the point only after a first digit that has others behind it.
+        const std::size_t scientific =
+            (value < 0 ? 1 : 0) + significant + (significant > 1 ? 1 : 0) + 4;
+        if (fixed->size() > scientific) return std::nullopt;
+        return fixed;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::string shortestNumber(double value) {
     if (!std::isfinite(value)) return notFinite(value);
+    if (std::optional<std::string> quick = quickShortest(value)) return std::move(*quick);
     const double magnitude = std::fabs(value);
     const Decimal shortest = shortestDecimal(magnitude);
     const std::string scientific = layScientific(shortest);
@@ -274,6 +329,7 @@ std::string shortestScientific(double value) {
 std::string fixedNumber(double value, int decimals) {
     if (!std::isfinite(value)) return notFinite(value);
     decimals = std::max(decimals, 0);
+    if (std::optional<std::string> quick = quickFixed(value, decimals)) return std::move(*quick);
     const double magnitude = std::fabs(value);
     Decimal number = leadingDecimal(magnitude);
     int count = number.exponent + 1 + decimals;
