@@ -14,6 +14,14 @@
 
 namespace qvaro {
 
+// The board's sections: Main's, the Sequencer's, then one per user.
+inline constexpr int MainSection = 0;
+inline constexpr int SequencerSection = 1;
+// The board section of a sender: 0 Main, 2 + u - 1 for User u.
+constexpr int senderSection(int sender) { return sender == 0 ? MainSection : 2 + sender - 1; }
+// The task that logs a sender's lines: Main's, or User u's.
+constexpr TaskIndex senderTask(int sender) { return sender == 0 ? MainTask : userTask(sender); }
+
 // One line of a board section, with its event.
 struct BoardLine {
     int section = 0;

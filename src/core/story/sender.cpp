@@ -25,7 +25,7 @@ BoardLine userSends(int user, const IncomingMessage& message, const SendInput& i
     RunEvent event{userTask(user),      EventKind::HandOver, user,     0, 0,
                    message.messageType, message.message,     input.at, {}};
     event.line = input.line;
-    return BoardLine{2 + user - 1, LineKind::Success,
+    return BoardLine{senderSection(user), LineKind::Success,
                      formatText("SENT MESSAGE TO SEQUENCER, %s, Type %s, %s",
                                 {input.stamp, message.messageType, message.message}),
                      std::move(event)};

@@ -10,9 +10,6 @@
 
 namespace qvaro {
 
-// The Main section of the board.
-inline constexpr int MainSection = 0;
-
 struct SendInput {
     std::uint64_t line = 0;  // the message's line in the scenario, from 1
     // When, as board lines say it: "Timestamp 1797369196" (wall-clock seconds) or

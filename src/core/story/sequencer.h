@@ -12,9 +12,6 @@
 
 namespace qvaro {
 
-// The Sequencer section of the board.
-inline constexpr int SequencerSection = 1;
-
 // What the sequencer owns.
 struct SequencerState {
     std::uint64_t seq = 0;               // the last number given

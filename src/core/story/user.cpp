@@ -47,7 +47,7 @@ struct UserLog {
                        {}};
         if (msg != nullptr) event.line = msg->line;
         effects.lines.push_back(
-            BoardLine{2 + input.user - 1, look, std::move(text), std::move(event)});
+            BoardLine{senderSection(input.user), look, std::move(text), std::move(event)});
     }
     // A line about one copy: its number, type and word.
     void copyLine(LineKind look, std::string_view format, const MulticastMessage& msg,

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/story/orders/direct_order.h"
 #include "core/story/orders/order_makers.h"
-#include "core/story/sequencer.h"
 #include "core/text/format.h"
 
 namespace qvaro {
@@ -55,8 +55,6 @@ struct Ballot {
     std::string type;
     std::string word;
 };
-
-TaskIndex taskOf(int sender) { return sender == 0 ? MainTask : userTask(sender); }
 
 class AgreedOrder final : public Order {
 public:
@@ -154,20 +152,9 @@ public:
         for (int user = 1; user <= setup_.users; ++user) {
             const Member& member = members_[static_cast<std::size_t>(user) - 1];
             if (member.held.empty()) continue;
-            std::string list;
-            for (const Held& h : member.held)
-                list += (list.empty() ? "Message " : ", ") + std::to_string(h.line);
-            RunEvent event{userTask(user),
-                           EventKind::Stuck,
-                           user,
-                           member.held.front().line,
-                           0,
-                           {},
-                           {},
-                           input.at,
-                           {}};
-            effects.lines.push_back(BoardLine{2 + user - 1, LineKind::Error,
-                                              "STUCK, held back: " + list, std::move(event)});
+            std::vector<std::uint64_t> lines;
+            for (const Held& h : member.held) lines.push_back(h.line);
+            effects.lines.push_back(stuckLine(user, lines, input.at));
         }
         return effects;
     }
@@ -176,7 +163,7 @@ private:
     void add(Effects& effects, int who, LineKind look, std::string text, EventKind kind, int user,
              std::uint64_t line, const OrderInput& input, bool withMessage) const {
         const Ballot& ballot = ballots_[line];
-        RunEvent event{taskOf(who),
+        RunEvent event{senderTask(who),
                        kind,
                        user,
                        line,
@@ -187,7 +174,7 @@ private:
                        {}};
         event.line = line;
         effects.lines.push_back(
-            BoardLine{who == 0 ? 0 : 2 + who - 1, look, std::move(text), std::move(event)});
+            BoardLine{senderSection(who), look, std::move(text), std::move(event)});
     }
 
     Member& member(int user) { return members_[static_cast<std::size_t>(user) - 1]; }

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/story/sequencer.h"
 #include "core/text/format.h"
 
 namespace qvaro {
@@ -51,13 +50,13 @@ public:
             add(effects, senderSection(sender), LineKind::Success,
                 formatText("SENT MESSAGE TO USER %d, %s, Message %d", {user, input.stamp, line}) +
                     rule_->carried(line) + formatText(", Type %s, %s", {type, word}),
-                taskOf(sender), EventKind::CopySent, user, copy, input);
+                senderTask(sender), EventKind::CopySent, user, copy, input);
         }
         if (sender != 0) {
             add(effects, senderSection(sender), LineKind::Success,
                 formatText("DISPLAYED OWN MESSAGE, %s, Message %d, Type %s, %s",
                            {input.stamp, line, type, word}),
-                taskOf(sender), EventKind::DisplayedOwn, sender, copy, input);
+                senderTask(sender), EventKind::DisplayedOwn, sender, copy, input);
             ++effects.displayed;
         }
         return effects;
@@ -85,20 +84,14 @@ public:
         for (int user = 1; user <= setup_.users; ++user) {
             const std::vector<Held>& held = held_[static_cast<std::size_t>(user) - 1];
             if (held.empty()) continue;
-            std::string list;
-            for (const Held& h : held)
-                list += (list.empty() ? "Message " : ", ") + std::to_string(h.line);
-            RunEvent event{
-                userTask(user), EventKind::Stuck, user, held.front().line, 0, {}, {}, input.at, {}};
-            effects.lines.push_back(BoardLine{senderSection(user), LineKind::Error,
-                                              "STUCK, held back: " + list, std::move(event)});
+            std::vector<std::uint64_t> lines;
+            for (const Held& h : held) lines.push_back(h.line);
+            effects.lines.push_back(stuckLine(user, lines, input.at));
         }
         return effects;
     }
 
 private:
-    static TaskIndex taskOf(int sender) { return sender == 0 ? MainTask : userTask(sender); }
-
     int senderOf(std::uint64_t line) const { return line < senders_.size() ? senders_[line] : 0; }
 
     static void add(Effects& effects, int section, LineKind look, std::string text, TaskIndex task,
@@ -154,6 +147,16 @@ private:
 };
 
 }  // namespace
+
+BoardLine stuckLine(int user, const std::vector<std::uint64_t>& held, std::int64_t at) {
+    std::string list;
+    for (const std::uint64_t line : held)
+        list += (list.empty() ? "Message " : ", ") + std::to_string(line);
+    RunEvent event{
+        userTask(user), EventKind::Stuck, user, held.empty() ? 0 : held.front(), 0, {}, {}, at, {}};
+    return BoardLine{senderSection(user), LineKind::Error, "STUCK, held back: " + list,
+                     std::move(event)};
+}
 
 std::unique_ptr<Order> makeDirectOrder(const OrderSetup& setup, std::unique_ptr<HoldBackRule> rule,
                                        std::string_view unused) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/story/orders/order.h"
 
@@ -27,6 +28,10 @@ public:
     // sender (", Own Seq 2"); empty when nothing.
     virtual std::string carried(std::uint64_t line) const = 0;
 };
+
+// The line of a user left holding copies back when nothing more can come:
+// "STUCK, held back: Message 2, 4", naming `held` (lines) in the order held.
+BoardLine stuckLine(int user, const std::vector<std::uint64_t>& held, std::int64_t at);
 
 // `unused` says in the Sequencer's section why the order does without it.
 std::unique_ptr<Order> makeDirectOrder(const OrderSetup& setup, std::unique_ptr<HoldBackRule> rule,

@@ -51,8 +51,6 @@ public:
 
 std::unique_ptr<Order> makeOrder(OrderName order, const OrderSetup& setup);
 
-// The board section of a sender: 0 Main, 2 + u - 1 for User u.
-constexpr int senderSection(int sender) { return sender == 0 ? 0 : 2 + sender - 1; }
 // "MAIN" or "USER 2", as board lines name a sender.
 std::string senderWord(int sender);
 // "Main" or "User 2", inside a board line's details.
