@@ -1,0 +1,48 @@
+#pragma once
+// A lesson's text told under an order: the lesson file as `qvaro --scenario FILE`
+// reads it, its setup lines in force, the story computed without waiting and
+// kept as a run record. The web page and the native tools call the same code, so
+// the record is the same byte for byte wherever it is made.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/record/run_record.h"
+#include "core/story/orders/order_name.h"
+
+namespace qvaro {
+
+// What the lesson is told with beside its own setup lines.
+struct LessonTelling {
+    // The order of the story: it wins over the lesson's own order line; none
+    // takes the lesson's (the sequencer without one).
+    std::optional<OrderName> order;
+    // The seed when the lesson holds no seed line, or "seed random": a lesson
+    // told here draws nothing, so that the same text always tells one story.
+    std::uint64_t seedWhenNone = 0;
+};
+
+// The record of the lesson's story, or its first fault as the program's own
+// "LINE:COLUMN: expected ..." (without a file name or a line end): a fault of
+// the text, a setting that needs another ("resend-after" without "recover"),
+// losses or recovery under an order other than the sequencer, a sender who is
+// not in the run. Delays fixed for users the run does not have are dropped.
+std::variant<RunRecord, std::string> tellLesson(std::string_view text,
+                                                const LessonTelling& telling);
+
+// The lesson's record as the replay page's data (replayRecordJson with the
+// page's layout of the lanes), told under the order named ("none", "fifo",
+// "causal", "sequencer" or "agreed" in any letter case; empty for the lesson's
+// own). `told` is false when `text` is the fault instead: tellLesson's line, or
+// "expected an order: ..." for a name that is none of them.
+struct LessonJson {
+    bool told = false;
+    std::string text;
+};
+LessonJson lessonRecordJson(std::string_view lesson, std::string_view orderName,
+                            std::uint64_t seedWhenNone = 0);
+
+}  // namespace qvaro
