@@ -6,7 +6,7 @@ set(found "")
 foreach(source ${sources})
     file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include")
     foreach(line ${lines})
-        if(line MATCHES "\"(cli|console|dialogue|simulation)/"
+        if(line MATCHES "\"(cli|console|dialogue|simulation|web)/"
            OR line MATCHES "<(thread|mutex|shared_mutex|condition_variable|future|atomic|chrono|fstream|iostream|filesystem|stop_token|semaphore)>")
             file(RELATIVE_PATH name "${CORE_DIR}" "${source}")
             string(APPEND found "  ${name}: ${line}\n")

@@ -1,0 +1,52 @@
+// The core as a WebAssembly module: a lesson's text and an order in, the run
+// record as the replay page's data out. Only the glue to JavaScript lives here;
+// what is told is the core's lessonRecordJson, the same code the native tools
+// call.
+//
+// From JavaScript, with the lesson's bytes (a lesson may hold any bytes, so
+// they are handed over as they are, not as a C string):
+//
+//   const at = M._malloc(bytes.length);
+//   M.HEAPU8.set(bytes, at);
+//   const told = M.ccall("qvaro_tell_lesson", "number",
+//                        ["number", "number", "string"], [at, bytes.length, "causal"]);
+//   M._free(at);
+//   const result = M.HEAPU8.slice(M._qvaro_result(), M._qvaro_result() + M._qvaro_result_size());
+//
+// told is 1 with the record's JSON as the result, 0 with the fault
+// ("LINE:COLUMN: expected ...") instead.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <emscripten/emscripten.h>
+
+#include "core/story/lesson_story.h"
+
+namespace {
+
+// The last result, kept until the next call.
+std::string lastResult;
+
+}  // namespace
+
+extern "C" {
+
+// Tells the lesson of `size` bytes at `lesson` under the order named ("none",
+// "fifo", "causal", "sequencer", "agreed"; empty for the lesson's own), with
+// seed 0 when the lesson holds no seed line. 1 when told, 0 for a fault.
+EMSCRIPTEN_KEEPALIVE int qvaro_tell_lesson(const char* lesson, std::size_t size,
+                                           const char* order) {
+    qvaro::LessonJson told = qvaro::lessonRecordJson(
+        std::string_view(lesson, size), order == nullptr ? std::string_view() : order);
+    lastResult = std::move(told.text);
+    return told.told ? 1 : 0;
+}
+
+// The bytes of the last result: the record's JSON or the fault's line.
+EMSCRIPTEN_KEEPALIVE const char* qvaro_result() { return lastResult.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t qvaro_result_size() { return lastResult.size(); }
+
+}  // extern "C"
