@@ -11,6 +11,7 @@
 #include "core/record/run_record.h"
 #include "core/story/line_kind.h"
 #include "core/story/messages.h"
+#include "core/story/priority.h"
 
 namespace qvaro {
 
@@ -33,15 +34,16 @@ struct BoardLine {
 // Something a task puts on its way.
 struct Outgoing {
     enum class Kind : std::uint8_t {
-        Copy,          // a copy for `user`, from the sequencer or straight from its sender
+        // A copy for `user`, from the sequencer (numbered message.seq) or straight
+        // from its sender (message.seq 0: its place is message.line).
+        Copy,
         Announcement,  // the sequencer tells `user` the last number, message.seq
         Request,       // `user` asks the sequencer for message.seq, sending message.attempt
         Timer,         // `user` starts waiting for message.seq
         Uplink,        // `user` sends its message to the sequencer
-        // Agreement without a sequencer: message.line is the message, message.seq a
-        // priority's number.
-        Proposal,  // `user` proposes a priority to the message's sender
-        Final,     // the message's sender tells `user` the agreed priority, proposed by `by`
+        // Agreement without a sequencer: message.line is the message.
+        Proposal,  // `user` proposes `priority` to the message's sender
+        Final,     // the message's sender tells `user` the agreed `priority`
         // With recovery: the sequencer starts waiting for quiet after giving
         // message.seq; if it gives no other number meanwhile, it tells every
         // user that number again.
@@ -50,7 +52,7 @@ struct Outgoing {
     Kind kind = Kind::Copy;
     int user = 0;
     MulticastMessage message;
-    int by = 0;
+    Priority priority{};  // what a Proposal or Final carries; none for the other kinds
 };
 
 struct Effects {

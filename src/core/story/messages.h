@@ -40,6 +40,8 @@ enum class CopyKind : std::uint8_t { Message, Lost, LastSeq, ResendTimeout, Stuc
 
 // A numbered message on its way to one user.
 struct MulticastMessage {
+    // The number the sequencer gave the message; 0 under the orders without a
+    // sequencer, which know a message by its line.
     std::uint64_t seq = 0;
     std::string message;
     std::string messageType;

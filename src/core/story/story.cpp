@@ -181,6 +181,7 @@ void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lin
                 const Fate fate = copyFate(plan_, out.message, out.user, at);
                 step.at = fate.arrives;
                 step.kind = Kind::Copy;
+                if (plan_.order != OrderName::Sequencer) step.key = out.message.line;
                 if (fate.lost) out.message.kind = CopyKind::Lost;
                 break;
             }

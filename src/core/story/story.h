@@ -56,7 +56,10 @@ private:
     struct Step {
         std::int64_t at = 0;
         Kind kind = Kind::Copy;  // at one instant, steps go in this order
-        std::uint64_t key = 0;   // the line for Send and Uplink, the number otherwise
+        // The sequencer's number for its copies, announcements, requests, timers
+        // and quiet spells; the message's line for sends, uplinks, proposals and
+        // finals, and for copies under the orders without a sequencer.
+        std::uint64_t key = 0;
         int user = 0;
         int attempt = 0;
         std::uint64_t order = 0;  // the order of queueing breaks the last ties

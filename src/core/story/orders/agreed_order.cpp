@@ -10,29 +10,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "core/story/orders/direct_order.h"
 #include "core/story/orders/order_makers.h"
+#include "core/story/priority.h"
 #include "core/text/format.h"
 
 namespace qvaro {
 
 namespace {
-
-struct Priority {
-    std::uint64_t number = 0;
-    int user = 0;
-    bool operator<(const Priority& other) const {
-        return std::tie(number, user) < std::tie(other.number, other.user);
-    }
-};
-
-std::string priorityText(const Priority& p) {
-    return std::to_string(p.number) + "." + std::to_string(p.user);
-}
 
 struct Held {
     std::uint64_t line = 0;
@@ -80,7 +68,7 @@ public:
         Ballot& ballot = ballots_[line];
         ballot =
             Ballot{sender, 0, {}, entry.incomingMessage.messageType, entry.incomingMessage.message};
-        MulticastMessage copy{line, ballot.word, ballot.type};
+        MulticastMessage copy{0, ballot.word, ballot.type};
         copy.line = line;
         for (int user = 1; user <= setup_.users; ++user) {
             if (user == sender) continue;
@@ -123,13 +111,14 @@ public:
                         "SENT PROPOSAL %s TO %s, %s, Message %d",
                         {priorityText(proposal), senderWord(ballot.sender), input.stamp, line}),
                     EventKind::ProposalSent, ballot.sender, line, input, false);
-                MulticastMessage message{proposal.number, {}, {}};
+                MulticastMessage message;
                 message.line = line;
-                effects.sends.push_back(Outgoing{Outgoing::Kind::Proposal, user, message});
+                effects.sends.push_back(
+                    Outgoing{Outgoing::Kind::Proposal, user, std::move(message), proposal});
                 return effects;
             }
             case Outgoing::Kind::Proposal: {
-                const Priority proposal{parcel.message.seq, parcel.user};
+                const Priority& proposal = parcel.priority;
                 add(effects, ballot.sender, LineKind::Info,
                     formatText("RECEIVED PROPOSAL %s FROM USER %d, %s, Message %d",
                                {priorityText(proposal), parcel.user, input.stamp, line}),
@@ -138,8 +127,7 @@ public:
                 return effects;
             }
             case Outgoing::Kind::Final: {
-                const Priority agreed{parcel.message.seq, parcel.by};
-                settle(effects, parcel.user, line, agreed, "RECEIVED FINAL", input);
+                settle(effects, parcel.user, line, parcel.priority, "RECEIVED FINAL", input);
                 return effects;
             }
             default:
@@ -206,11 +194,10 @@ private:
                 formatText("SENT FINAL %s TO USER %d, %s, Message %d",
                            {priorityText(ballot.best), user, input.stamp, line}),
                 EventKind::FinalSent, user, line, input, false);
-            MulticastMessage message{ballot.best.number, {}, {}};
+            MulticastMessage message;
             message.line = line;
-            Outgoing final{Outgoing::Kind::Final, user, message};
-            final.by = ballot.best.user;
-            effects.sends.push_back(std::move(final));
+            effects.sends.push_back(
+                Outgoing{Outgoing::Kind::Final, user, std::move(message), ballot.best});
         }
         if (ballot.sender != 0) settle(effects, ballot.sender, line, ballot.best, "AGREED", input);
     }

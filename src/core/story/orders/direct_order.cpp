@@ -42,7 +42,7 @@ public:
         rule_->sent(line, sender);
         const std::string& type = entry.incomingMessage.messageType;
         const std::string& word = entry.incomingMessage.message;
-        MulticastMessage copy{line, word, type};
+        MulticastMessage copy{0, word, type};
         copy.line = line;
         for (int user = 1; user <= setup_.users; ++user) {
             if (user == sender) continue;
@@ -105,7 +105,7 @@ private:
 
     void userLine(Effects& effects, int user, std::string_view what, EventKind kind,
                   const Held& held, const OrderInput& input) const {
-        MulticastMessage copy{held.line, held.word, held.type};
+        MulticastMessage copy{0, held.word, held.type};
         copy.line = held.line;
         add(effects, senderSection(user),
             kind == EventKind::HeldBack ? LineKind::Info : LineKind::Success,
