@@ -1,0 +1,39 @@
+#include "cli/compare_run.h"
+
+#include <string>
+
+#include "cli/compare_diagrams.h"
+#include "cli/order_compare.h"
+#include "cli/run_outputs.h"
+#include "console/centre.h"
+#include "console/label.h"
+#include "core/record/replay_page.h"
+#include "core/story/compare_orders.h"
+#include "core/text/format.h"
+
+namespace qvaro {
+
+bool runComparison(const Options& options, const std::vector<MessagesQueue>& messages,
+                   const Scenario* lesson, std::uint64_t storySeed, OutputWriter& files,
+                   Terminal& out) {
+    // The table takes the live board's place; a drawn seed is told so that
+    // the comparison can be repeated.
+    ComparePlan compare{storySeed, options.users, {}, options.compare};
+    if (lesson) compare.copies = lesson->copies;
+    if (options.speed) {
+        InfoLabel.printLine("A comparison is computed, not played: --speed " +
+                                naturalNumber(*options.speed) + " changes nothing.",
+                            out);
+    }
+    const auto runs = compareOrders(messages, compare, runInfoFor(options, messages, storySeed));
+    out.write(comparisonText(runs, ConsoleWidth(out)));
+    if (!options.seed)
+        InfoLabel.printLine("--seed " + std::to_string(storySeed) + " repeats this comparison",
+                            out);
+    bool filesWritten = writeComparedDiagrams(options, runs, files, out);
+    // The page holds every order compared, with a switch between them.
+    if (options.html) filesWritten &= files.writeOrSay(*options.html, renderComparePage(runs), out);
+    return filesWritten;
+}
+
+}  // namespace qvaro
