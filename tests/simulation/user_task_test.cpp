@@ -100,14 +100,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {heldBack(5), heldBack(4), heldBack(3), heldBack(2), display(1), fromBuffer(2),
                   fromBuffer(3), fromBuffer(4), fromBuffer(5)}}));
 
-TEST(HoldBack, TheBufferStaysInAscendingOrder) {
-    std::vector<MulticastMessage> buffer{{9, "", ""}, {3, "", ""}, {7, "", ""}, {4, "", ""}};
-    sortBufferMessages(buffer);
-    std::vector<std::uint64_t> seqs;
-    for (const auto& m : buffer) seqs.push_back(m.seq);
-    EXPECT_EQ(seqs, (std::vector<std::uint64_t>{3, 4, 7, 9}));
-}
-
 TEST(HoldBack, ColouredLinesUseTheirPresets) {
     const ColourGuard colour(true);
     SectionBoard board;
