@@ -66,8 +66,8 @@ TEST(LessonStory, FaultsAreTheProgramsOwnLines) {
          "1:6: expected a loss of 0 with order fifo" + OnlySequencer},
         {"recovery under another order", "recover\n0 text A\n", OrderName::Causal,
          "1:1: expected no recover with order causal" + OnlySequencer},
-        {"a loss under the lesson's own order", "order agreed\nloss 0.5\n0 text A\n",
-         std::nullopt, "2:6: expected a loss of 0 with order agreed" + OnlySequencer},
+        {"a loss under the lesson's own order", "order agreed\nloss 0.5\n0 text A\n", std::nullopt,
+         "2:6: expected a loss of 0 with order agreed" + OnlySequencer},
         {"a lost copy under another order", "0 text A @0,x\n", OrderName::None,
          "1:10: expected no lost copy (x) with order none" + OnlySequencer},
     };
