@@ -38,7 +38,7 @@ constexpr std::size_t Header = 6;
 RunRecord tell(const Scenario& scenario, StoryPlan plan) {
     RunRecord record;
     record.info.users = plan.users;
-    record.info.order = std::string(orderNameText(plan.order));
+    record.info.order = plan.order;
     record.info.recover = plan.recover;
     for (const MessagesQueue& m : scenario.messages) {
         record.info.messages.push_back({m.incomingMessage.messageType, m.incomingMessage.message,

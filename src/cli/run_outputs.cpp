@@ -31,7 +31,7 @@ RunInfo runInfoFor(const Options& options, const std::vector<MessagesQueue>& mes
     info.speed = options.speed;
     info.recover = options.recover;
     info.loss = options.loss;
-    info.order = std::string(orderNameText(options.orderOfRun()));
+    info.order = options.orderOfRun();
     return info;
 }
 

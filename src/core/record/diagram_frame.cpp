@@ -44,7 +44,7 @@ std::string senderName(int sender) {
 // Whether the table says who sent each message and what a reply waits for: when
 // anyone but Main sends, a message answers another, or the order has no sequencer.
 bool tellsSenders(const RunRecord& record) {
-    return record.info.order != "sequencer" ||
+    return record.info.order != OrderName::Sequencer ||
            std::any_of(record.info.messages.begin(), record.info.messages.end(),
                        [](const ScenarioRow& row) { return row.sender != 0 || row.replyTo != 0; });
 }
@@ -52,7 +52,7 @@ bool tellsSenders(const RunRecord& record) {
 // Whether the sequencer's numbers, which the marks carry, can differ from the
 // lines: when users send, it numbers messages as they reach it.
 bool numbersDiffer(const RunRecord& record) {
-    return record.info.order == "sequencer" && tellsSenders(record);
+    return record.info.order == OrderName::Sequencer && tellsSenders(record);
 }
 
 // Where the columns start (the numbers and the pause end there), and how much of

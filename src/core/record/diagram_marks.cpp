@@ -144,7 +144,7 @@ public:
           layout_(layout),
           merged_(elements == MarkElements::MergedByLook),
           opacity_(layout.arrowScale < 1 ? 0.4 + 0.6 * layout.arrowScale : 1.0),
-          byLine_(record.info.order != "sequencer") {}
+          byLine_(record.info.order != OrderName::Sequencer) {}
 
     void paint() {
         const auto& events = record_.events;

@@ -28,7 +28,7 @@ bool isOwnMessage(const RunRecord& record, const RunEvent& event) {
     const int user = userOfTask(event.task);
     const auto& messages = record.info.messages;
     // Under the sequencer every user, the sender too, displays a copy it was sent.
-    return record.info.order != "sequencer" && user != 0 && event.line != 0 &&
+    return record.info.order != OrderName::Sequencer && user != 0 && event.line != 0 &&
            event.line <= messages.size() && messages[event.line - 1].sender == user;
 }
 

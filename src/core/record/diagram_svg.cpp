@@ -30,8 +30,11 @@ int taskCount(const RunRecord& record) {
 }
 
 std::string titleText(const RunInfo& info, bool nameOrder) {
-    const std::string order =
-        nameOrder || info.order != "sequencer" ? " (" + info.order + ")" : std::string();
+    // Appended piece by piece: "(" + std::string gives the MinGW release build a
+    // false -Wrestrict.
+    std::string order;
+    if (nameOrder || info.order != OrderName::Sequencer)
+        order.append(" (").append(orderNameText(info.order)).append(")");
     std::string title =
         formatText("Ordered delivery%s: %d %s to %d %s",
                    {order, info.messages.size(), info.messages.size() == 1 ? "message" : "messages",
@@ -67,7 +70,7 @@ DiagramLayout layoutDiagram(const RunRecord& record, const DiagramOptions& optio
     DiagramLayout layout;
     layout.lanesOnly = options.lanesOnly;
     layout.sequencerUnused =
-        record.info.order != "sequencer" ||
+        record.info.order != OrderName::Sequencer ||
         std::any_of(record.events.begin(), record.events.end(),
                     [](const RunEvent& e) { return e.kind == EventKind::SequencerUnused; });
     const double target = std::clamp(options.targetWidth, MinTargetWidth, MaxSide);

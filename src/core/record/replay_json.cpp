@@ -94,7 +94,7 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
     std::string out;
     out.reserve(1024 + 64 * info.messages.size() + 100 * record.events.size());
     out += "{\"order\":";
-    appendJsonString(out, info.order);
+    appendJsonString(out, orderNameText(info.order));
     out += ",\"users\":" + std::to_string(info.users);
     out += ",\"seed\":";
     if (info.seed) {

@@ -56,8 +56,7 @@ std::string scenarioTitle(const RunRecord& record) {
 
 // The scenario's title, naming the order in force, the sequencer too.
 std::string pageTitle(const RunRecord& record) {
-    const std::string& order = record.info.order;
-    return scenarioTitle(record) + (order.empty() ? "" : ", order " + order);
+    return scenarioTitle(record).append(", order ").append(orderNameText(record.info.order));
 }
 
 }  // namespace
@@ -106,7 +105,7 @@ std::string renderComparePage(const std::vector<ComparedRun>& runs) {
     for (std::size_t k = 0; k < runs.size(); ++k) {
         const RunRecord& record = runs[k].record;
         const DiagramLayout layout = layoutDiagram(record, look);
-        parts.title += (k > 0 ? ", " : " ") + record.info.order;
+        parts.title.append(k > 0 ? ", " : " ").append(orderNameText(record.info.order));
         parts.data += k > 0 ? ",\n" : "\n";
         parts.data += replayRecordJson(record, layout);
         // The first order's pictures stand in the page, shown without a script.

@@ -22,7 +22,7 @@ void sortByRunTime(std::vector<RunEvent>& events) {
 
 std::vector<std::uint64_t> sequenceNumbers(const RunRecord& record) {
     std::vector<std::uint64_t> numbers(record.info.messages.size() + 1, 0);
-    if (record.info.order != "sequencer") return numbers;
+    if (record.info.order != OrderName::Sequencer) return numbers;
     for (const RunEvent& event : record.events) {
         if (event.kind != EventKind::Sequenced || event.line == 0) continue;
         if (event.line < numbers.size() && numbers[event.line] == 0)

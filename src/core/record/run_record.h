@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/story/orders/order_name.h"
+
 namespace qvaro {
 
 // Who logged an event: 0 Main, 1 Sequencer, 1 + u for User u (u from 1).
@@ -97,9 +99,9 @@ struct RunInfo {
     std::optional<double> speed;        // only when given
     bool recover = false;               // resends were on
     std::optional<double> loss;         // only when given
-    // The order of delivery: "sequencer" (the program's own), "none", "fifo",
+    // The order of delivery: the sequencer (the program's own), none, fifo,
     // "causal" or "agreed".
-    std::string order = "sequencer";
+    OrderName order = OrderName::Sequencer;
 };
 
 struct RunRecord {

@@ -61,7 +61,7 @@ std::vector<UserTally> tallyUsers(const RunRecord& record) {
     const std::vector<std::ptrdiff_t> releases = holdBackReleases(record);
     // A copy is received when it came over a link: under the sequencer a sender's
     // own message comes back so; under the other orders it never leaves its sender.
-    const bool ownComesBack = record.info.order.empty() || record.info.order == "sequencer";
+    const bool ownComesBack = record.info.order == OrderName::Sequencer;
     const auto received = [&](const RunEvent& event, int user) {
         if (ownComesBack || event.line < 1 || event.line > record.info.messages.size()) return true;
         return record.info.messages[event.line - 1].sender != user;
@@ -222,7 +222,7 @@ std::vector<SummaryLine> summaryLines(const RunRecord& record) {
     for (const RunEvent& event : record.events) duration = std::max(duration, event.instant);
     std::string run = formatText("Run: %d %s in %s s", {sent, sent == 1 ? "message" : "messages",
                                                         tenthsOfSeconds(duration)});
-    if (!record.info.order.empty()) run += ", order " + record.info.order;
+    run.append(", order ").append(orderNameText(record.info.order));
     if (record.info.seed) run += formatText(", seed %d", {*record.info.seed});
     if (record.info.speed) run += formatText(", speed %v", {*record.info.speed});
     run += ".";

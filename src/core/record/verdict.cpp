@@ -211,7 +211,8 @@ Verdict judgeRun(const RunRecord& record) {
     std::vector<std::uint64_t> due;
     due.reserve(progress.messages);
     for (std::uint64_t k = 1; due.size() < progress.messages; ++k) {
-        if (record.info.order == "sequencer" || unsentLines.count(k) == 0) due.push_back(k);
+        if (record.info.order == OrderName::Sequencer || unsentLines.count(k) == 0)
+            due.push_back(k);
     }
     for (std::size_t u = 0; u < users; ++u) {
         const std::set<std::uint64_t> shown(displayed[u].begin(), displayed[u].end());

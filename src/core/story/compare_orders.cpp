@@ -17,7 +17,7 @@ std::vector<ComparedRun> compareOrders(const std::vector<MessagesQueue>& message
         story.copies = plan.copies;
         story.order = order;
         ComparedRun run{std::string(orderNameText(order)), RunRecord{info, {}}};
-        run.record.info.order = run.order;
+        run.record.info.order = order;
         run.record.events = computeRunTimeStory(messages, story);
         runs.push_back(std::move(run));
     }

@@ -140,15 +140,14 @@ std::variant<RunRecord, std::string> tellLesson(std::string_view text,
     record.info.users = setup.users;
     record.info.messages.reserve(scenario.messages.size());
     for (const MessagesQueue& entry : scenario.messages) {
-        record.info.messages.push_back(ScenarioRow{entry.incomingMessage.messageType,
-                                                   entry.incomingMessage.message,
-                                                   entry.waitDuration, entry.sender,
-                                                   entry.replyTo});
+        record.info.messages.push_back(
+            ScenarioRow{entry.incomingMessage.messageType, entry.incomingMessage.message,
+                        entry.waitDuration, entry.sender, entry.replyTo});
     }
     record.info.seed = plan.seed;
     record.info.recover = setup.recover;
     record.info.loss = setup.loss;
-    record.info.order = orderText;
+    record.info.order = order;
     record.events = computeRunTimeStory(scenario.messages, plan);
     return record;
 }

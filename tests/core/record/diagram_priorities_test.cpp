@@ -123,7 +123,7 @@ TEST(DiagramPriorities, EveryProposalAndFinalArrowCarriesItsValue) {
 // that arrived at one instant stand apart by their marks already.)
 TEST(DiagramHoldBacks, BarsAtOneTimeOnOneLaneLieApart) {
     for (const RunRecord& record : {agreedGroupChat(), test::groupChatStory()}) {
-        SCOPED_TRACE(record.info.order);
+        SCOPED_TRACE(orderNameText(record.info.order));
         const DiagramLayout layout = layoutDiagram(record);
         const std::vector<HoldBackBar> bars = holdBackBars(record, layout);
         std::size_t overlapping = 0;
@@ -142,7 +142,7 @@ TEST(DiagramHoldBacks, BarsAtOneTimeOnOneLaneLieApart) {
             EXPECT_DOUBLE_EQ(bar.top, layout.eventY[bar.held] - diagram::BarHeight / 2 +
                                           bar.track * diagram::TrackShift);
         }
-        if (record.info.order == "agreed") {
+        if (record.info.order == OrderName::Agreed) {
             EXPECT_GT(overlapping, 0u);
         }
     }
@@ -170,7 +170,7 @@ TEST(DiagramHoldBacks, EveryBarIsDrawnOnceOnItsTrack) {
 // picture is smaller than 12 pixels.
 TEST(DiagramPriorities, NoTextUnder12PixelsAt1024) {
     for (const RunRecord& record : {agreedGroupChat(), test::groupChatStory()}) {
-        SCOPED_TRACE(record.info.order);
+        SCOPED_TRACE(orderNameText(record.info.order));
         DiagramOptions options;
         options.targetWidth = 1024;
         const std::string svg = renderDiagramSvg(record, options);

@@ -144,7 +144,7 @@ std::string withWords(std::string text, const std::string& question, const std::
 RunRecord storyOf(std::string_view order, std::span<const StoryRow> rows,
                   std::vector<ScenarioRow> messages) {
     RunRecord record;
-    record.info.order = std::string(order);
+    record.info.order = orderNamed(order).value_or(OrderName::Sequencer);
     record.info.users = 3;
     record.info.seed = 3;
     record.info.messages = std::move(messages);

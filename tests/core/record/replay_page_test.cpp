@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, OrderPage, testing::Values("none", "fifo", "cau
 // A run with options names its order, the sequencer too.
 TEST(SequencerPage, NamesItsOrderInTheTitle) {
     RunRecord record = test::questionAnswerStory("none");
-    record.info.order = "sequencer";
+    record.info.order = OrderName::Sequencer;
     EXPECT_NE(renderReplayPage(record).find(
                   "<title>Q-VARO replay: 2 messages, 3 users, order sequencer</title>"),
               std::string::npos);

@@ -80,17 +80,17 @@ TEST(LessonStory, LossesAreToldUnderTheSequencerAndALossOfZeroUnderAnyOrder) {
     const RunRecord lost = recordOf("seed 2\nloss 0.5\nrecover\n0 text A @0,x\n1 text B\n");
     ASSERT_EQ(lost.info.loss, 0.5);
     EXPECT_TRUE(lost.info.recover);
-    EXPECT_EQ(lost.info.order, "sequencer");
+    EXPECT_EQ(lost.info.order, OrderName::Sequencer);
     const RunRecord none = recordOf("loss 0\n0 text A\n", {OrderName::Fifo, 0});
-    EXPECT_EQ(none.info.order, "fifo");
+    EXPECT_EQ(none.info.order, OrderName::Fifo);
     EXPECT_EQ(none.info.loss, 0.0);
 }
 
 TEST(LessonStory, TheOrderGivenWinsOverTheLessonsOwn) {
     const std::string lesson = "order causal\n0 text A\n0 u1 text B\n";
-    EXPECT_EQ(recordOf(lesson, {OrderName::Agreed, 0}).info.order, "agreed");
-    EXPECT_EQ(recordOf(lesson).info.order, "causal");
-    EXPECT_EQ(recordOf("0 text A\n").info.order, "sequencer");
+    EXPECT_EQ(recordOf(lesson, {OrderName::Agreed, 0}).info.order, OrderName::Agreed);
+    EXPECT_EQ(recordOf(lesson).info.order, OrderName::Causal);
+    EXPECT_EQ(recordOf("0 text A\n").info.order, OrderName::Sequencer);
 }
 
 TEST(LessonStory, TheSeedIsTheLessonsOrTheOneForNone) {
