@@ -15,6 +15,10 @@
 //
 // told is 1 with the record's JSON as the result, 0 with the fault
 // ("LINE:COLUMN: expected ...") instead.
+//
+// A page that draws the story as well calls qvaro_tell_lesson_page the same way:
+// the result is the same, and qvaro_diagram and qvaro_legend (with their sizes)
+// hold the replay page's pictures of it, empty after a fault.
 
 #include <cstddef>
 #include <string>
@@ -27,8 +31,10 @@
 
 namespace {
 
-// The last result, kept until the next call.
+// The last result and pictures, kept until the next call.
 std::string lastResult;
+std::string lastDiagram;
+std::string lastLegend;
 
 }  // namespace
 
@@ -39,14 +45,33 @@ extern "C" {
 // seed 0 when the lesson holds no seed line. 1 when told, 0 for a fault.
 EMSCRIPTEN_KEEPALIVE int qvaro_tell_lesson(const char* lesson, std::size_t size,
                                            const char* order) {
-    qvaro::LessonJson told = qvaro::lessonRecordJson(
-        std::string_view(lesson, size), order == nullptr ? std::string_view() : order);
+    qvaro::LessonJson told = qvaro::lessonRecordJson(std::string_view(lesson, size),
+                                                     order == nullptr ? std::string_view() : order);
     lastResult = std::move(told.text);
+    lastDiagram.clear();
+    lastLegend.clear();
+    return told.told ? 1 : 0;
+}
+
+// As qvaro_tell_lesson, with the page's pictures of the story kept too.
+EMSCRIPTEN_KEEPALIVE int qvaro_tell_lesson_page(const char* lesson, std::size_t size,
+                                                const char* order) {
+    qvaro::LessonPage told = qvaro::lessonPage(std::string_view(lesson, size),
+                                               order == nullptr ? std::string_view() : order);
+    lastResult = std::move(told.data);
+    lastDiagram = std::move(told.diagram);
+    lastLegend = std::move(told.legend);
     return told.told ? 1 : 0;
 }
 
 // The bytes of the last result: the record's JSON or the fault's line.
 EMSCRIPTEN_KEEPALIVE const char* qvaro_result() { return lastResult.data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t qvaro_result_size() { return lastResult.size(); }
+
+// The lanes' diagram and its legend, as markup for the replay page's places.
+EMSCRIPTEN_KEEPALIVE const char* qvaro_diagram() { return lastDiagram.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t qvaro_diagram_size() { return lastDiagram.size(); }
+EMSCRIPTEN_KEEPALIVE const char* qvaro_legend() { return lastLegend.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t qvaro_legend_size() { return lastLegend.size(); }
 
 }  // extern "C"

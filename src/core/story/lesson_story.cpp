@@ -152,20 +152,40 @@ std::variant<RunRecord, std::string> tellLesson(std::string_view text,
     return record;
 }
 
-LessonJson lessonRecordJson(std::string_view lesson, std::string_view orderName,
-                            std::uint64_t seedWhenNone) {
+namespace {
+
+// The lesson told under the order named, or the fault: the order's name, then the text's.
+std::variant<RunRecord, std::string> tellUnder(std::string_view lesson, std::string_view orderName,
+                                               std::uint64_t seedWhenNone) {
     LessonTelling telling;
     telling.seedWhenNone = seedWhenNone;
     if (!orderName.empty()) {
         OrderName order = OrderName::Sequencer;
         if (const Expected expected = readOrderValue(orderName, order))
-            return {false, "expected " + *expected};
+            return "expected " + *expected;
         telling.order = order;
     }
-    auto told = tellLesson(lesson, telling);
+    return tellLesson(lesson, telling);
+}
+
+}  // namespace
+
+LessonJson lessonRecordJson(std::string_view lesson, std::string_view orderName,
+                            std::uint64_t seedWhenNone) {
+    auto told = tellUnder(lesson, orderName, seedWhenNone);
     if (auto* fault = std::get_if<std::string>(&told)) return {false, std::move(*fault)};
     const RunRecord& record = std::get<RunRecord>(told);
     return {true, replayRecordJson(record, pageDiagramLayout(record))};
+}
+
+LessonPage lessonPage(std::string_view lesson, std::string_view orderName,
+                      std::uint64_t seedWhenNone) {
+    auto told = tellUnder(lesson, orderName, seedWhenNone);
+    if (auto* fault = std::get_if<std::string>(&told)) return {false, std::move(*fault), "", ""};
+    const RunRecord& record = std::get<RunRecord>(told);
+    const DiagramLayout layout = pageDiagramLayout(record);
+    return {true, replayRecordJson(record, layout), renderPageDiagram(record, layout),
+            renderPageLegend(record, layout)};
 }
 
 }  // namespace qvaro

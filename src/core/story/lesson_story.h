@@ -45,4 +45,18 @@ struct LessonJson {
 LessonJson lessonRecordJson(std::string_view lesson, std::string_view orderName,
                             std::uint64_t seedWhenNone = 0);
 
+// The lesson's story as the replay page shows it, for a page that tells lessons
+// itself: the record's data as lessonRecordJson gives it, and the page's pictures
+// made with the same layout (the lanes' diagram and its legend, as the replay
+// page holds them). When `told` is false, `data` is the fault and the pictures
+// are empty.
+struct LessonPage {
+    bool told = false;
+    std::string data;
+    std::string diagram;
+    std::string legend;
+};
+LessonPage lessonPage(std::string_view lesson, std::string_view orderName,
+                      std::uint64_t seedWhenNone = 0);
+
 }  // namespace qvaro

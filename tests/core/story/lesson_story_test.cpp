@@ -146,5 +146,35 @@ TEST(LessonStory, RecordJsonTakesAnOrderNameInAnyCaseOrNone) {
     EXPECT_EQ(fault.text.substr(0, 5), "2:3: ");
 }
 
+TEST(LessonStory, PageHoldsTheRecordsDataAndPicturesWithoutTheWords) {
+    const std::string lesson = "seed 3\n0 text Zebra<b>&amp;\n1 u2 image Cat\n";
+    for (const char* order : {"", "none", "agreed"}) {
+        const LessonPage page = lessonPage(lesson, order);
+        const LessonJson json = lessonRecordJson(lesson, order);
+        ASSERT_TRUE(page.told) << order << ": " << page.data;
+        EXPECT_EQ(page.data, json.text) << order;
+        EXPECT_NE(page.diagram.find("<svg"), std::string::npos) << order;
+        EXPECT_NE(page.diagram.find("id=\"qvaro-diagram\""), std::string::npos) << order;
+        EXPECT_NE(page.diagram.find("id=\"qv-marks\""), std::string::npos) << order;
+        EXPECT_EQ(page.legend.rfind("<ul class=\"legend\"", 0), 0u) << order;
+        // The words reach a page only in the data, which it writes as text: the
+        // pictures are markup and hold none of them.
+        EXPECT_NE(page.data.find("Zebra"), std::string::npos) << order;
+        for (const std::string* picture : {&page.diagram, &page.legend}) {
+            EXPECT_EQ(picture->find("Zebra"), std::string::npos) << order;
+            EXPECT_EQ(picture->find("Cat"), std::string::npos) << order;
+        }
+    }
+    // The order named is the story's, the lesson's own without a name.
+    EXPECT_EQ(lessonPage(lesson, "causal").data.rfind("{\"order\":\"causal\",", 0), 0u);
+    EXPECT_EQ(lessonPage("order fifo\n" + lesson, "").data.rfind("{\"order\":\"fifo\",", 0), 0u);
+    for (const char* order : {"none", "lamport"}) {
+        const LessonPage fault = lessonPage("0 text A\n1 txt B\n", order);
+        EXPECT_FALSE(fault.told) << order;
+        EXPECT_EQ(fault.data, lessonRecordJson("0 text A\n1 txt B\n", order).text) << order;
+        EXPECT_TRUE(fault.diagram.empty() && fault.legend.empty()) << order;
+    }
+}
+
 }  // namespace
 }  // namespace qvaro
