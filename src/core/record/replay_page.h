@@ -22,9 +22,9 @@ std::string renderReplayPage(const RunRecord& record);
 std::string renderComparePage(const std::vector<ComparedRun>& runs);
 
 // The page's frame with its slots filled: `<!--qvaro:NAME-->` is replaced by the
-// value for NAME (title, script-hash, style, diagram, legend, data, script,
-// pictures); a slot with
-// no value is dropped. Values are inserted as they are, never searched again.
+// value for NAME (title, script-hash, style, lesson, diagram, legend, data,
+// script, pictures); a slot with no value is dropped (the replay page fills no
+// lesson: that is the playground's editor). Values are inserted as they are, never searched again.
 struct PageSlot {
     std::string_view name;
     std::string_view value;

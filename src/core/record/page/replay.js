@@ -1388,7 +1388,14 @@
 
   // ---- The page: one run, or the same scenario under several orders with a switch ----
 
-  const all = JSON.parse(document.getElementById('qv-data').textContent) || {};
+  // A page without data of its own tells its runs itself (the playground): it is
+  // handed the replay, to start one for each story and stop it for the next.
+  const source = document.getElementById('qv-data');
+  if (!source || !source.textContent) {
+    window.qvaroReplayer = Object.freeze({ replay });
+    return;
+  }
+  const all = JSON.parse(source.textContent) || {};
   const runs = Array.isArray(all.orders) && all.orders.length > 0 ? all.orders : [all];
   let app = document.getElementById('qv-app');
   if (runs.length === 1 || !app) {

@@ -1,0 +1,309 @@
+// The playground: the lesson in the text box is told by the core built for the
+// web (the same code as `qvaro --scenario FILE`) after each edit, and the story is
+// shown with the replay page's own replay: its picture, cards, sentence and controls.
+// Words from the person reach the page only through textContent and the text box's
+// value: they are in the record's data, which the replay writes as text. The
+// pictures are the core's markup of lanes, arrows and numbers, without a word.
+(function () {
+  'use strict';
+
+  const replayer = window.qvaroReplayer;
+  const byId = (id) => document.getElementById(id);
+  const text = byId('pg-text');
+  const orderChoice = byId('pg-order');
+  const faultLine = byId('pg-fault');
+  const status = byId('pg-status');
+  if (!replayer || !text || typeof createQvaroCore !== 'function') return;
+
+  // Keys typed into the lesson's controls are the lesson's: they never step the replay.
+  byId('pg-lesson').addEventListener('keydown', (event) => event.stopPropagation());
+
+  // Every story starts from the page as written, without pictures: the replay's
+  // part of the page is renewed for each story, the lesson's stays as it is.
+  let app = byId('qv-app');
+  const heading = app.querySelector('h1');
+  if (heading && heading.firstChild) heading.firstChild.textContent = 'Q-VARO playground';
+  const pristine = app.cloneNode(true);
+
+  // ---- The address holds the lesson ----
+
+  // "#step=24&order=causal&lesson=seed+7%0A0+text+Hello": the step, the order
+  // chosen (none for the lesson's own) and the text, URL-encoded as a form encodes
+  // it (a space is "+", a line end "%0A"), so that a link or a reload opens the
+  // same story at the same step. Each edit replaces the address, never adds one to
+  // the history.
+  const LongLink = 2000;  // characters: longer links are cut by some mail and chat programs
+  const linkNote = byId('pg-link');
+  function addressOf(step) {
+    const parts = new URLSearchParams();
+    parts.set('step', String(step));
+    if (orderChoice.value) parts.set('order', orderChoice.value);
+    parts.set('lesson', text.value);
+    return '#' + parts.toString();
+  }
+  function readAddress(hash) {
+    const parts = new URLSearchParams(String(hash || '').replace(/^#/, ''));
+    const step = parts.get('step');
+    return {
+      lesson: parts.get('lesson'),
+      order: parts.get('order') || '',
+      step: step !== null && /^\d{1,9}$/.test(step) ? Number(step) : null,
+    };
+  }
+  let addressWritten = location.hash;
+  function noteLength(address) {
+    const long = address.length > LongLink;
+    linkNote.hidden = !long;
+    linkNote.textContent = long ? 'The link to this lesson is ' + address.length +
+      ' characters long: past ' + LongLink + ', some mail and chat programs cut links.' : '';
+  }
+  function writeAddress() {
+    const step = window.qvaroReplay ? window.qvaroReplay.step() : 0;
+    const address = addressOf(step);
+    noteLength(address);
+    if (location.hash === address) return;
+    try {
+      history.replaceState(null, '', address);
+      addressWritten = location.hash;
+    } catch (error) {
+      // A browser that keeps the address of a file from changing: the page works without it.
+    }
+  }
+  // The replay writes the address as its step changes; the playground writes it on each edit.
+  const LessonAddress = {
+    of: (step) => {
+      const address = addressOf(step);
+      noteLength(address);
+      return address;
+    },
+    home: '#',  // never the address: an empty one is written out too
+    mine: () => false,
+  };
+
+  // ---- The core ----
+
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+  let core = null;
+
+  // The lesson told under the order named ('' for the lesson's own): the record's
+  // data and the pictures, or the fault's line.
+  function tell(lesson, order) {
+    const bytes = encoder.encode(lesson);
+    const at = core._malloc(Math.max(1, bytes.length));
+    let told;
+    try {
+      core.HEAPU8.set(bytes, at);
+      told = core.ccall('qvaro_tell_lesson_page', 'number', ['number', 'number', 'string'],
+        [at, bytes.length, order]);
+    } finally {
+      core._free(at);
+    }
+    // The heap may have grown during the call: read it anew.
+    const read = (where, size) => decoder.decode(core.HEAPU8.subarray(where, where + size));
+    const result = read(core._qvaro_result(), core._qvaro_result_size());
+    if (!told) return { fault: result };
+    return {
+      data: JSON.parse(result),
+      diagram: read(core._qvaro_diagram(), core._qvaro_diagram_size()),
+      legend: read(core._qvaro_legend(), core._qvaro_legend_size()),
+    };
+  }
+
+  // ---- The story shown ----
+
+  // The core's markup, parsed in a document of its own (where nothing runs) and
+  // moved into this one.
+  function nodesOf(markup) {
+    const parsed = new DOMParser().parseFromString('<!DOCTYPE html><body>' + markup, 'text/html');
+    return Array.from(parsed.body.childNodes, (node) => document.adoptNode(node));
+  }
+
+  let current = null;
+  let firstStep = null;  // where the first story starts, when the address says
+  function show(story) {
+    // The new story starts where the last one stood (its run time, playing or not),
+    // or at its end when the last one stood at its end; the first story, at its end.
+    let start = { step: firstStep === null ? Number.MAX_SAFE_INTEGER : firstStep };
+    firstStep = null;
+    if (current) {
+      const shown = window.qvaroReplay;
+      const atEnd = !shown || shown.step() >= shown.stepCount;
+      const standing = current.standing();
+      delete standing.scale;
+      start = atEnd ? Object.assign(standing, { time: undefined, step: Number.MAX_SAFE_INTEGER }) : standing;
+      current.stop();
+    }
+    const fresh = pristine.cloneNode(true);
+    const cursor = fresh.querySelector('#qv-cursor');
+    for (const node of nodesOf(story.diagram)) cursor.before(node);
+    fresh.querySelector('#qv-diagram-view').after(...nodesOf(story.legend));
+    // The focus stays where it was, on a control of the replay as on the lesson.
+    const active = document.activeElement;
+    const focused = active && app.contains(active) ? active.id : '';
+    app.replaceWith(fresh);
+    app = fresh;
+    current = replayer.replay(story.data, Object.assign(start, { address: LessonAddress }));
+    if (focused && byId(focused)) byId(focused).focus();
+  }
+
+  // ---- Faults ----
+
+  let fault = '';
+  function showFault(line) {
+    fault = line;
+    faultLine.hidden = !line;
+    faultLine.textContent = line ? line + ' (the story shown is the last one told)' : '';
+    text.setAttribute('aria-invalid', line ? 'true' : 'false');
+  }
+  // The fault's LINE:COLUMN (a column counts bytes) as a place in the text box.
+  function placeOf(line) {
+    const found = /^(\d+):(\d+):/.exec(line);
+    if (!found) return null;
+    const lines = text.value.split('\n');
+    const row = Math.min(lines.length, Math.max(1, Number(found[1]))) - 1;
+    let offset = 0;
+    for (let k = 0; k < row; ++k) offset += lines[k].length + 1;
+    const bytes = encoder.encode(lines[row]).subarray(0, Math.max(0, Number(found[2]) - 1));
+    return offset + decoder.decode(bytes).length;
+  }
+  faultLine.addEventListener('click', () => {
+    const at = placeOf(fault);
+    if (at === null) return;
+    text.focus();
+    text.setSelectionRange(at, at);
+  });
+
+  // ---- Telling after each edit ----
+
+  // A story told and drawn within a frame is told again at once after an edit; a
+  // longer one waits until typing pauses, so that typing never waits for the core.
+  const Frame = 12;   // ms
+  const Pause = 300;  // ms without an edit
+  let lastCost = 0;
+  let pending = 0;
+  let tells = 0;
+  let lastTold = null;
+
+  function tellNow() {
+    pending = 0;
+    const started = performance.now();
+    let story;
+    try {
+      story = tell(text.value, orderChoice.value);
+    } catch (error) {
+      story = { fault: 'The core could not tell this text: ' + String(error && error.message || error) };
+    }
+    const cost = performance.now() - started;
+    lastCost = cost;  // and the drawing, below
+    tells++;
+    if (story.fault !== undefined) {
+      showFault(story.fault);
+      status.textContent = '';
+      writeAddress();
+      return;
+    }
+    showFault('');
+    writeAddress();
+    show(story);
+    const drawn = performance.now() - started;
+    lastCost = drawn;
+    const data = story.data;
+    const messages = Array.isArray(data.messages) ? data.messages.length : 0;
+    lastTold = { order: String(data.order), seed: String(data.seed), users: Number(data.users), messages };
+    status.textContent = messages + (messages === 1 ? ' message, ' : ' messages, ') + data.users +
+      (data.users === 1 ? ' user' : ' users') + ', seed ' + data.seed + ', order ' + data.order +
+      '; told in ' + cost.toFixed(1) + ' ms, drawn in ' + (drawn - cost).toFixed(1) + ' ms';
+  }
+  function schedule() {
+    if (!core) return;
+    if (pending) clearTimeout(pending);
+    pending = setTimeout(tellNow, lastCost < Frame ? 0 : Pause);
+  }
+  text.addEventListener('input', schedule);
+  orderChoice.addEventListener('change', () => {
+    if (pending) clearTimeout(pending);
+    if (core) tellNow();
+  });
+
+  // ---- The seed ----
+
+  // The text always holds a seed line, so that the text alone is the story: a new
+  // seed replaces the number on it, or adds the line before the first that is
+  // neither blank nor a comment.
+  const SeedLine = /^([ \t]*seed[ \t]+)[^ \t\r\n]*([ \t]*)$/im;
+  function newSeed() {
+    const draw = new Uint32Array(1);
+    crypto.getRandomValues(draw);
+    const seed = 1 + (draw[0] % 99999);
+    const value = text.value;
+    if (SeedLine.test(value)) {
+      text.value = value.replace(SeedLine, (whole, name, after) => name + seed + after);
+    } else {
+      const lines = value.split('\n');
+      let at = 0;
+      while (at < lines.length && /^\s*(#.*)?$/.test(lines[at])) at++;
+      if (at === lines.length) at = 0;
+      lines.splice(at, 0, 'seed ' + seed);
+      text.value = lines.join('\n');
+    }
+    if (pending) clearTimeout(pending);
+    if (core) tellNow();
+  }
+  byId('pg-seed').addEventListener('click', newSeed);
+
+  // For the page's own tests: what the playground has done, read-only.
+  window.qvaroPlayground = Object.freeze({
+    ready: () => core !== null,
+    tells: () => tells,
+    fault: () => fault,
+    lastTold: () => lastTold,
+    lastCost: () => lastCost,
+    pending: () => pending !== 0,
+  });
+
+  // A lesson in the address is the one to open; an address that holds none is said
+  // so, and the page's own lesson is told instead.
+  function openAddress() {
+    if (!location.hash || location.hash === '#') return;
+    const read = readAddress(location.hash);
+    if (read.lesson === null) {
+      showAddressFault('The address holds no lesson (it has no "lesson=" part).');
+      return;
+    }
+    text.value = read.lesson;
+    orderChoice.value = read.order;
+    if (orderChoice.value !== read.order) {
+      orderChoice.value = '';
+      showAddressFault('The address names no order the page knows: the lesson\'s own is shown.');
+    }
+    firstStep = read.step;
+  }
+  const addressFault = byId('pg-address');
+  function showAddressFault(line) {
+    addressFault.hidden = !line;
+    addressFault.textContent = line;
+  }
+  // An address typed or followed by hand opens its lesson as a reload would.
+  window.addEventListener('hashchange', () => {
+    if (location.hash === addressWritten) return;
+    addressWritten = location.hash;
+    showAddressFault('');
+    openAddress();
+    if (current && firstStep !== null) {
+      // The story shown now starts anew at the step the address names.
+      current.stop();
+      current = null;
+    }
+    if (pending) clearTimeout(pending);
+    if (core) tellNow();
+  });
+  openAddress();
+
+  createQvaroCore().then((module) => {
+    core = module;
+    tellNow();
+  }, (error) => {
+    status.textContent = 'The core did not start: ' + String(error && error.message || error);
+  });
+}());

@@ -1,0 +1,284 @@
+#!/usr/bin/python3
+"""The playground page in headless Chromium, driven over the DevTools protocol.
+
+Opens playground.html from the disk and checks that the core tells the lesson it
+holds, that typing tells the lesson again (and that keys typed into the lesson do
+not step the replay), that a fault shows the program's own line and leaves the last
+story on screen, that words that look like markup stay text, that the seed and the
+order can be changed, and that the page makes no request and logs no error.
+
+  playground_browser_test.py --page build/default/web/playground.html
+
+Exit 77 (skipped) when Chromium or python3-websocket is missing.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from replay_page_browser_test import SKIP, Browser, Failure, check  # noqa: E402
+
+
+def wait_for(browser, expression, want, what, seconds=5):
+    deadline = time.time() + seconds
+    while True:
+        got = browser.evaluate(expression)
+        if got == want:
+            return got
+        check(time.time() < deadline, "%s: %r, want %r" % (what, got, want))
+        time.sleep(0.02)
+
+
+def told(browser):
+    return browser.evaluate("window.qvaroPlayground.lastTold()")
+
+
+def tells(browser):
+    return browser.evaluate("window.qvaroPlayground.tells()")
+
+
+def replace_text(browser, text):
+    """Selects the whole lesson and types `text` over it, as a paste would."""
+    before = tells(browser)
+    browser.evaluate("(() => { const t = document.getElementById('pg-text'); t.focus(); t.select(); })()")
+    browser.call("Input.insertText", text=text)
+    deadline = time.time() + 5
+    while browser.evaluate("window.qvaroPlayground.pending()") or tells(browser) == before:
+        check(time.time() < deadline, "the lesson was not told again after an edit")
+        time.sleep(0.02)
+
+
+def open_page(browser, url):
+    browser.events = []
+    browser.call("Page.navigate", url=url)
+    wait_for(browser, "document.readyState === 'complete' && window.qvaroPlayground !== undefined"
+             " && window.qvaroPlayground.tells() > 0", True, "the page did not tell its lesson", 10)
+
+
+def first_story(browser):
+    """The lesson the page opens with is told: picture, cards and the end of the run."""
+    story = told(browser)
+    check(story == {"order": "sequencer", "seed": "7", "users": 3, "messages": 3},
+          "first story: %r" % story)
+    shown = browser.evaluate("""(() => ({
+      diagrams: document.querySelectorAll('#qvaro-diagram').length,
+      legends: document.querySelectorAll('ul.legend').length,
+      cards: document.querySelectorAll('#qv-panel .card').length,
+      atEnd: window.qvaroReplay.step() === window.qvaroReplay.stepCount && window.qvaroReplay.stepCount > 0,
+      sentence: document.getElementById('narration').textContent,
+      fault: document.getElementById('pg-fault').hidden,
+    }))()""")
+    check(shown["diagrams"] == 1 and shown["legends"] == 1, "first story: pictures %r" % shown)
+    check(shown["cards"] == 5, "first story: %d cards, want Main, the sequencer and 3 users" % shown["cards"])
+    check(shown["atEnd"] and shown["sentence"], "first story: not shown at its end: %r" % shown)
+    check(shown["fault"], "first story: a fault is shown")
+    print("ok  first story: told from the file, shown at its end")
+
+
+def typing(browser):
+    """An edit tells the lesson again; keys typed into the lesson are the lesson's."""
+    lesson = "seed 5\nusers 5\n0 text A\n1 u2 image B\n0 video C\n2 u5 text D\n"
+    replace_text(browser, lesson)
+    story = told(browser)
+    check(story == {"order": "sequencer", "seed": "5", "users": 5, "messages": 4}, "typing: %r" % story)
+    check(browser.evaluate("document.querySelectorAll('#qv-panel .card').length") == 7, "typing: cards")
+    browser.evaluate("document.getElementById('qv-first').click()")
+    wait_for(browser, "window.qvaroReplay.step()", 0, "typing: Start")
+    # The replay's keys, typed into the lesson, go into the text and leave the replay be.
+    browser.evaluate("(() => { const t = document.getElementById('pg-text');"
+                     " t.focus(); t.setSelectionRange(t.value.length, t.value.length); })()")
+    for key in ("w", " ", ".", "ArrowRight", "End", "?"):
+        browser.key(key)
+    state = browser.evaluate("[window.qvaroReplay.step(), window.qvaroReplay.whole(), window.qvaroReplay.playing(),"
+                             " document.getElementById('qv-help').hidden, document.getElementById('pg-text').value]")
+    check(state[:4] == [0, False, False, True], "typing: keys in the lesson moved the replay: %r" % state[:4])
+    check(state[4].endswith("w .?"), "typing: the text is %r" % state[4][-10:])
+    # Outside the lesson the keys are the replay's again.
+    browser.evaluate("document.activeElement.blur()")
+    browser.key("ArrowRight")
+    wait_for(browser, "window.qvaroReplay.step()", 1, "typing: Right outside the lesson")
+    print("ok  typing: told again after an edit; keys in the lesson stay in it")
+
+
+FAULTS = [
+    # (what, lesson, how the fault starts)
+    ("a type misspelt", "seed 1\n0 text A\n1 txt B\n", "3:3: expected"),
+    ("a pause that is no number", "seed 1\n0 text A\nsoon text B\n", "3:1: expected"),
+    ("a setup line after a message", "seed 1\n0 text A\nusers 4\n", "3:1: expected"),
+    ("a delay out of range after a word in two-byte letters", "seed 1\n0 text \u00c9t\u00e9 @1,9\n", "2:"),
+]
+
+
+def place_of(lesson, fault):
+    """Where LINE:COLUMN (a column counts bytes) stands in the text, in characters."""
+    line, column = (int(part) for part in fault.split(":")[:2])
+    lines = lesson.split("\n")
+    before = lines[line - 1].encode("utf-8")[:column - 1].decode("utf-8")
+    return sum(len(lines[k]) + 1 for k in range(line - 1)) + len(before)
+
+
+def faults(browser):
+    """A fault shows the program's own line and keeps the last good story on screen."""
+    replace_text(browser, "seed 2\n0 text Kept\n1 text Also\n")
+    good = told(browser)
+    check(good["messages"] == 2 and good["seed"] == "2", "faults: the good story %r" % good)
+    for what, lesson, start in FAULTS:
+        replace_text(browser, lesson)
+        fault = browser.evaluate("window.qvaroPlayground.fault()")
+        check(fault.startswith(start), "faults, %s: %r" % (what, fault))
+        shown = browser.evaluate("[document.getElementById('pg-fault').hidden,"
+                                 " document.getElementById('pg-fault').textContent,"
+                                 " document.getElementById('pg-text').getAttribute('aria-invalid'),"
+                                 " document.querySelectorAll('#qvaro-diagram').length]")
+        check(not shown[0] and shown[1].startswith(fault), "faults, %s: the line shown is %r" % (what, shown[1]))
+        check(shown[2] == "true", "faults, %s: the text is not marked" % what)
+        check(told(browser) == good and shown[3] == 1, "faults, %s: the last story is gone" % what)
+        browser.evaluate("document.getElementById('pg-fault').click()")
+        at = browser.evaluate("document.getElementById('pg-text').selectionStart")
+        want = place_of(lesson, fault)
+        check(at == want, "faults, %s: the click went to %r, want %r (%s)" % (what, at, want, fault))
+    replace_text(browser, "seed 2\n0 text Kept\n1 text Again\n")
+    check(browser.evaluate("document.getElementById('pg-fault').hidden"), "faults: the mended text keeps its fault")
+    print("ok  faults: %d lines shown where they are, the last story kept" % len(FAULTS))
+
+
+HOSTILE = [
+    "<img/src=x/onerror=window.qvaroPwned=1>",
+    "</script><script>window.qvaroPwned=1</script>",
+    "<svg/onload=window.qvaroPwned=1>",
+    "&amp;&lt;\"'",
+    "]]><!--",
+]
+
+
+def hostile(browser):
+    """Words that look like markup or script stay text everywhere and run nothing."""
+    lesson = "seed 3\n" + "".join("0 text %s\n" % word for word in HOSTILE)
+    replace_text(browser, lesson)
+    check(told(browser)["messages"] == len(HOSTILE), "hostile: %r" % told(browser))
+    browser.evaluate("document.getElementById('qv-last').click()")
+    words = browser.evaluate("Array.from(document.querySelectorAll('#qv-messages td.word'), (td) => td.textContent)")
+    check(words == HOSTILE, "hostile: the table shows %r" % words)
+    check(browser.evaluate("window.qvaroPwned === undefined"), "hostile: an injected script ran")
+    check(browser.evaluate("document.querySelectorAll('img, iframe, object, embed').length") == 0,
+          "hostile: a word became an element")
+    check(browser.evaluate("document.querySelectorAll('svg').length") ==
+          browser.evaluate("document.querySelectorAll('#qv-diagram svg, ul.legend svg').length"),
+          "hostile: a word became a picture")
+    check(browser.evaluate("document.scripts.length") == 2, "hostile: a word became a script element")
+    print("ok  hostile: %d words shown as typed, no element made of them" % len(words))
+
+
+def seed_and_order(browser):
+    """"New seed" puts another seed line into the text; the order chosen is the story's."""
+    replace_text(browser, "# no seed yet\n\n0 text A\n0 u1 text B\n")
+    check(told(browser)["seed"] == "0", "seed: a text without a seed line is told with %r" % told(browser))
+    browser.evaluate("document.getElementById('pg-seed').click()")
+    text = browser.evaluate("document.getElementById('pg-text').value")
+    lines = text.split("\n")
+    check(lines[:2] == ["# no seed yet", ""] and lines[2].startswith("seed "), "seed: the text is %r" % text)
+    seed = lines[2].split()[1]
+    check(seed.isdigit() and 1 <= int(seed) <= 99999 and told(browser)["seed"] == seed,
+          "seed: told with %r, the line says %r" % (told(browser)["seed"], seed))
+    browser.evaluate("document.getElementById('pg-seed').click()")
+    again = browser.evaluate("document.getElementById('pg-text').value").split("\n")
+    check(len(again) == len(lines) and again[2].startswith("seed ") and told(browser)["seed"] == again[2].split()[1],
+          "seed: a second new seed gave %r" % again[:4])
+    for order in ("causal", "none", "agreed", "fifo", "sequencer"):
+        browser.evaluate("(() => { const s = document.getElementById('pg-order'); s.value = %s;"
+                         " s.dispatchEvent(new Event('change')); })()" % json.dumps(order))
+        got = [told(browser)["order"], browser.evaluate("window.qvaroReplay.order")]
+        check(got == [order, order], "order: chose %s, told %r" % (order, got))
+    print("ok  seed and order: a new seed line, every order told")
+
+
+def address(browser, url):
+    """The address holds the lesson, the order and the step; a reload keeps all three."""
+    lesson = "seed 9\nusers 4\n0 text Caf\u00e9 @1,2,3,4\n0 u3 video Film+Ton\n1 text 100%\n"
+    length = browser.evaluate("history.length")
+    replace_text(browser, lesson)
+    browser.evaluate("(() => { const s = document.getElementById('pg-order'); s.value = 'causal';"
+                     " s.dispatchEvent(new Event('change')); })()")
+    browser.evaluate("document.getElementById('qv-first').click()")
+    for _ in range(3):
+        browser.evaluate("document.getElementById('qv-next').click()")
+    read = "Object.fromEntries(new URLSearchParams(location.hash.slice(1)))"
+    want = {"step": "3", "order": "causal", "lesson": lesson}
+    wait_for(browser, read, want, "address: the address after the edits")
+    check(browser.evaluate("history.length") == length, "address: an edit added to the history")
+    story = told(browser)
+    browser.call("Page.reload")
+    wait_for(browser, "document.readyState === 'complete' && window.qvaroPlayground !== undefined"
+             " && window.qvaroPlayground.tells() > 0", True, "address: the reload", 10)
+    got = browser.evaluate("[document.getElementById('pg-text').value, document.getElementById('pg-order').value,"
+                           " window.qvaroReplay.step()]")
+    check(got == [lesson, "causal", 3], "address: after a reload %r" % got)
+    check(told(browser) == story, "address: after a reload told %r, want %r" % (told(browser), story))
+    # Addresses that hold no lesson, or an order the page does not know, say so.
+    for hash, lesson_shown, said in [
+            ("#step=4", None, "holds no lesson"),
+            ("#order=lamport&lesson=seed%201%0A0%20text%20A%0A", "seed 1\n0 text A\n", "no order"),
+            ("#lesson=0+txt+A%0A", "0 txt A\n", None)]:
+        browser.call("Page.navigate", url=url + hash)
+        wait_for(browser, "document.readyState === 'complete' && window.qvaroPlayground !== undefined"
+                 " && window.qvaroPlayground.tells() > 0", True, "address %s: opening" % hash, 10)
+        shown = browser.evaluate("[document.getElementById('pg-address').hidden,"
+                                 " document.getElementById('pg-address').textContent,"
+                                 " document.getElementById('pg-text').value,"
+                                 " window.qvaroPlayground.fault()]")
+        if said:
+            check(not shown[0] and said in shown[1], "address %s: says %r" % (hash, shown[1]))
+        else:
+            check(shown[0], "address %s: says %r" % (hash, shown[1]))
+            check(shown[3].startswith("1:3: expected"), "address %s: the fault is %r" % (hash, shown[3]))
+        if lesson_shown is not None:
+            check(shown[2] == lesson_shown, "address %s: the text is %r" % (hash, shown[2]))
+    print("ok  address: the lesson, order and step kept over a reload; addresses without a lesson said")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--page", required=True, help="playground.html as built")
+    parser.add_argument("--chromium", default=None)
+    args = parser.parse_args()
+
+    executable = args.chromium or shutil.which("chromium") or shutil.which("chromium-browser")
+    if not executable:
+        print("SKIP: no chromium on PATH (Debian package chromium)")
+        return SKIP
+    url = "file://" + os.path.abspath(args.page)
+    profile = tempfile.mkdtemp(prefix="qvaro-chromium-")
+    browser = None
+    try:
+        browser = Browser(executable, profile, "1280,720")
+        open_page(browser, url)
+        first_story(browser)
+        typing(browser)
+        faults(browser)
+        hostile(browser)
+        seed_and_order(browser)
+        browser.drain(0.3)
+        problems = browser.problems(url)
+        check(not problems, "the page: %s" % problems)
+        address(browser, url)
+        browser.drain(0.3)
+        problems = browser.problems(url)
+        check(not problems, "the page after a reload: %s" % problems)
+        print("ok  no request and no error")
+        return 0
+    except Failure as failure:
+        print("FAIL: %s" % failure)
+        return 1
+    finally:
+        if browser:
+            browser.close()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
