@@ -27,6 +27,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include "core/story/lesson_comparison.h"
 #include "core/story/lesson_story.h"
 
 namespace {
@@ -62,6 +63,16 @@ EMSCRIPTEN_KEEPALIVE int qvaro_tell_lesson_page(const char* lesson, std::size_t 
     lastDiagram = std::move(told.diagram);
     lastLegend = std::move(told.legend);
     return told.told ? 1 : 0;
+}
+
+// The lesson told under every order, as the table of orders' data: always 1,
+// with the table as the result (an order the lesson cannot be told under has
+// its fault in its row).
+EMSCRIPTEN_KEEPALIVE int qvaro_compare_lesson(const char* lesson, std::size_t size) {
+    lastResult = qvaro::lessonComparisonJson(std::string_view(lesson, size));
+    lastDiagram.clear();
+    lastLegend.clear();
+    return 1;
 }
 
 // The bytes of the last result: the record's JSON or the fault's line.

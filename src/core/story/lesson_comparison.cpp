@@ -1,0 +1,60 @@
+#include "core/story/lesson_comparison.h"
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "core/record/order_comparison.h"
+#include "core/record/replay_json.h"
+#include "core/story/lesson_story.h"
+#include "core/story/orders/order_name.h"
+
+namespace qvaro {
+namespace {
+
+void appendFlag(std::string& out, std::string_view name, bool value) {
+    out.append(",\"").append(name).append("\":").append(value ? "true" : "false");
+}
+
+template <typename Number>
+void appendNumber(std::string& out, std::string_view name, Number value) {
+    out.append(",\"").append(name).append("\":").append(std::to_string(value));
+}
+
+}  // namespace
+
+std::string lessonComparisonJson(std::string_view lesson, std::uint64_t seedWhenNone) {
+    std::string out = "{\"rows\":[";
+    bool first = true;
+    for (const OrderName order : AllOrders) {
+        out += first ? "\n" : ",\n";
+        first = false;
+        out += "{\"order\":";
+        appendJsonString(out, orderNameText(order));
+        LessonTelling telling;
+        telling.order = order;
+        telling.seedWhenNone = seedWhenNone;
+        auto told = tellLesson(lesson, telling);
+        if (const auto* fault = std::get_if<std::string>(&told)) {
+            out += ",\"fault\":";
+            appendJsonString(out, *fault);
+            out += "}";
+            continue;
+        }
+        const ComparedRow row = compareRow(
+            ComparedRun{std::string(orderNameText(order)), std::get<RunRecord>(std::move(told))});
+        appendFlag(out, "agreement", row.agreement);
+        appendFlag(out, "progress", row.progress);
+        appendFlag(out, "senderOrder", row.senderOrder);
+        appendFlag(out, "causalOrder", row.causalOrder);
+        appendNumber(out, "copies", row.copies);
+        appendNumber(out, "control", row.control);
+        appendNumber(out, "meanNanos", row.meanNanos);
+        appendNumber(out, "worstNanos", row.worstNanos);
+        out += "}";
+    }
+    out += "]}";
+    return out;
+}
+
+}  // namespace qvaro

@@ -1,0 +1,71 @@
+#include "core/story/lesson_comparison.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qvaro {
+namespace {
+
+// The row of `order` in the table, from its opening brace to its closing one.
+std::string rowOf(const std::string& table, const std::string& order) {
+    const std::size_t begin = table.find("{\"order\":\"" + order + "\"");
+    if (begin == std::string::npos) return "";
+    return table.substr(begin, table.find('}', begin) + 1 - begin);
+}
+
+TEST(LessonComparison, EveryOrderTellsItsOwnVerdicts) {
+    // The answer reaches User 3 four seconds before the question.
+    const std::string lesson = "seed 7\n0 text Question? @0,0,4\nre 1 1 u1+0 text Yes @0,0,0\n";
+    const std::string table = lessonComparisonJson(lesson);
+    EXPECT_EQ(table.rfind("{\"rows\":[\n{\"order\":\"none\",", 0), 0u) << table;
+    const struct {
+        const char* order;
+        bool agreement;
+        bool causalOrder;
+    } cases[] = {
+        {"none", false, false},    {"fifo", false, false}, {"causal", true, true},
+        {"sequencer", true, true}, {"agreed", true, true},
+    };
+    std::size_t last = 0;
+    for (const auto& c : cases) {
+        const std::string row = rowOf(table, c.order);
+        ASSERT_FALSE(row.empty()) << c.order;
+        const std::size_t at = table.find(row);
+        EXPECT_GT(at, last) << c.order << ": rows from the weakest order to the strongest";
+        last = at;
+        EXPECT_NE(row.find(std::string("\"agreement\":") + (c.agreement ? "true" : "false")),
+                  std::string::npos)
+            << row;
+        EXPECT_NE(row.find(std::string("\"causalOrder\":") + (c.causalOrder ? "true" : "false")),
+                  std::string::npos)
+            << row;
+        EXPECT_NE(row.find("\"progress\":true"), std::string::npos) << row;
+        EXPECT_EQ(row.find("fault"), std::string::npos) << row;
+    }
+    // Only the agreement sends proposals and final priorities.
+    EXPECT_NE(rowOf(table, "sequencer").find("\"control\":0,"), std::string::npos);
+    EXPECT_EQ(rowOf(table, "agreed").find("\"control\":0,"), std::string::npos);
+}
+
+TEST(LessonComparison, LossesAreToldUnderTheSequencerAloneAndFaultsUnderNone) {
+    const std::string losing = lessonComparisonJson("seed 1\n0 text A @0,0,0\n0 text B @1,x,1\n");
+    for (const char* order : {"none", "fifo", "causal", "agreed"}) {
+        EXPECT_NE(
+            rowOf(losing, order).find("\"fault\":\"3:10: expected no lost copy (x) with order "),
+            std::string::npos)
+            << losing;
+    }
+    const std::string sequencer = rowOf(losing, "sequencer");
+    EXPECT_NE(sequencer.find("\"progress\":false"), std::string::npos) << sequencer;
+    EXPECT_EQ(sequencer.find("fault"), std::string::npos) << sequencer;
+
+    const std::string faulty = lessonComparisonJson("0 text A\n1 txt <B>\n");
+    for (const char* order : {"none", "fifo", "causal", "sequencer", "agreed"})
+        EXPECT_NE(rowOf(faulty, order).find("\"fault\":\"2:3: expected"), std::string::npos)
+            << faulty;
+    EXPECT_EQ(faulty.find('<'), std::string::npos) << "the data may stand in a page";
+}
+
+}  // namespace
+}  // namespace qvaro
