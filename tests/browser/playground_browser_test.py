@@ -42,6 +42,11 @@ def tells(browser):
     return browser.evaluate("window.qvaroPlayground.tells()")
 
 
+def choose_order(browser, order):
+    browser.evaluate("(() => { const s = document.getElementById('pg-order'); s.value = %s;"
+                     " s.dispatchEvent(new Event('change')); })()" % json.dumps(order))
+
+
 def replace_text(browser, text):
     """Selects the whole lesson and types `text` over it, as a paste would."""
     before = tells(browser)
@@ -190,11 +195,41 @@ def seed_and_order(browser):
     check(len(again) == len(lines) and again[2].startswith("seed ") and told(browser)["seed"] == again[2].split()[1],
           "seed: a second new seed gave %r" % again[:4])
     for order in ("causal", "none", "agreed", "fifo", "sequencer"):
-        browser.evaluate("(() => { const s = document.getElementById('pg-order'); s.value = %s;"
-                         " s.dispatchEvent(new Event('change')); })()" % json.dumps(order))
+        choose_order(browser, order)
         got = [told(browser)["order"], browser.evaluate("window.qvaroReplay.order")]
         check(got == [order, order], "order: chose %s, told %r" % (order, got))
     print("ok  seed and order: a new seed line, every order told")
+
+
+TABLE = """Array.from(document.querySelectorAll('#pg-orders tbody tr'),
+  (tr) => [tr.dataset.order, tr.className, Array.from(tr.querySelectorAll('td'), (td) => td.textContent)])"""
+
+
+
+def orders_table(browser):
+    """Every order's verdicts for the text as it stands; a click on an order shows it."""
+    choose_order(browser, "")
+    replace_text(browser, "seed 7\n0 text Question? @0,0,4\nre 1 1 u1+0 text Yes @0,0,0\n")
+    rows = browser.evaluate(TABLE)
+    check([r[0] for r in rows] == ["none", "fifo", "causal", "sequencer", "agreed"], "table: rows %r" % rows)
+    agreement = {r[0]: (r[2][0], r[2][3]) for r in rows}
+    want = {"none": ("broken", "broken"), "fifo": ("broken", "broken"), "causal": ("held", "held"),
+            "sequencer": ("held", "held"), "agreed": ("held", "held")}
+    check(agreement == want, "table: agreement and causal order %r" % agreement)
+    check([r[0] for r in rows if r[1] == "shown"] == ["sequencer"], "table: the row shown %r" % rows)
+    check(browser.evaluate("document.querySelector('#pg-orders .note')") is None, "table: a note without losses")
+    browser.evaluate("document.querySelector('#pg-orders tr[data-order=\"none\"] button').click()")
+    got = [told(browser)["order"], browser.evaluate("document.getElementById('pg-order').value")]
+    check(got == ["none", "none"], "table: a click on none showed %r" % got)
+    check([r[0] for r in browser.evaluate(TABLE) if r[1] == "shown"] == ["none"], "table: the row shown after a click")
+    # Losses are told under the sequencer alone, and the table says so.
+    choose_order(browser, "")
+    replace_text(browser, "seed 1\n0 text A @0,0,0\n0 text B @1,x,1\n")
+    rows = browser.evaluate(TABLE)
+    check([r[0] for r in rows] == ["sequencer"] and rows[0][2][1] == "stopped", "table with losses: %r" % rows)
+    note = browser.evaluate("document.querySelector('#pg-orders .note').textContent")
+    check("sequencer only" in note, "table with losses: the note says %r" % note)
+    print("ok  table of orders: verdicts of every order, a click shows one, losses with the sequencer only")
 
 
 def address(browser, url):
@@ -202,8 +237,7 @@ def address(browser, url):
     lesson = "seed 9\nusers 4\n0 text Caf\u00e9 @1,2,3,4\n0 u3 video Film+Ton\n1 text 100%\n"
     length = browser.evaluate("history.length")
     replace_text(browser, lesson)
-    browser.evaluate("(() => { const s = document.getElementById('pg-order'); s.value = 'causal';"
-                     " s.dispatchEvent(new Event('change')); })()")
+    choose_order(browser, "causal")
     browser.evaluate("document.getElementById('qv-first').click()")
     for _ in range(3):
         browser.evaluate("document.getElementById('qv-next').click()")
@@ -262,6 +296,7 @@ def main():
         faults(browser)
         hostile(browser)
         seed_and_order(browser)
+        orders_table(browser)
         browser.drain(0.3)
         problems = browser.problems(url)
         check(not problems, "the page: %s" % problems)

@@ -103,11 +103,26 @@
     const read = (where, size) => decoder.decode(core.HEAPU8.subarray(where, where + size));
     const result = read(core._qvaro_result(), core._qvaro_result_size());
     if (!told) return { fault: result };
-    return {
+    const story = {
       data: JSON.parse(result),
       diagram: read(core._qvaro_diagram(), core._qvaro_diagram_size()),
       legend: read(core._qvaro_legend(), core._qvaro_legend_size()),
     };
+    story.table = compare(bytes);
+    return story;
+  }
+
+  // The lesson told under every order: a row for each, or the fault that kept it untold.
+  function compare(bytes) {
+    const at = core._malloc(Math.max(1, bytes.length));
+    try {
+      core.HEAPU8.set(bytes, at);
+      core._qvaro_compare_lesson(at, bytes.length);
+    } finally {
+      core._free(at);
+    }
+    const where = core._qvaro_result();
+    return JSON.parse(decoder.decode(core.HEAPU8.subarray(where, where + core._qvaro_result_size())));
   }
 
   // ---- The story shown ----
@@ -117,6 +132,84 @@
   function nodesOf(markup) {
     const parsed = new DOMParser().parseFromString('<!DOCTYPE html><body>' + markup, 'text/html');
     return Array.from(parsed.body.childNodes, (node) => document.adoptNode(node));
+  }
+
+  // ---- The table of orders ----
+
+  function element(tag, className, content) {
+    const made = document.createElement(tag);
+    if (className) made.className = className;
+    if (content !== undefined) made.textContent = content;
+    return made;
+  }
+  const Columns = [
+    ['Order', null],
+    ['Agreement', (r) => (r.agreement ? 'held' : 'broken')],
+    ['Progress', (r) => (r.progress ? 'complete' : 'stopped')],
+    ['Sender order', (r) => (r.senderOrder ? 'held' : 'broken')],
+    ['Causal order', (r) => (r.causalOrder ? 'held' : 'broken')],
+    ['On the network', (r) => String(r.copies)],
+    ['Control', (r) => String(r.control)],
+    ['Mean delay', (r) => (Number(r.meanNanos) / 1e9).toFixed(2) + ' s'],
+    ['Worst delay', (r) => (Number(r.worstNanos) / 1e9).toFixed(2) + ' s'],
+  ];
+  // Every order's verdicts for the text as it stands; a click on an order shows it.
+  function tableOf(table, shown) {
+    const rows = Array.isArray(table && table.rows) ? table.rows : [];
+    const section = element('section', 'orders-table');
+    section.id = 'pg-orders';
+    section.setAttribute('aria-labelledby', 'pg-orders-title');
+    const title = element('h2', '', 'Every order, for the lesson as it stands');
+    title.id = 'pg-orders-title';
+    section.append(title);
+    const sequencer = rows.find((r) => r.order === 'sequencer');
+    const lossesOnly = sequencer && sequencer.fault === undefined &&
+      rows.some((r) => r.order !== 'sequencer' && r.fault !== undefined);
+    if (lossesOnly) {
+      section.append(element('p', 'note', 'The lesson loses copies (x, loss or recover): losses are shown with the sequencer only.'));
+    }
+    const grid = element('table');
+    const head = element('tr');
+    for (const [name] of Columns) {
+      const cell = element('th', '', name);
+      cell.scope = 'col';
+      head.append(cell);
+    }
+    grid.append(element('thead'));
+    grid.tHead.append(head);
+    const body = element('tbody');
+    for (const row of rows) {
+      if (lossesOnly && row.fault !== undefined) continue;
+      const line = element('tr');
+      line.dataset.order = String(row.order);
+      const name = element('th');
+      name.scope = 'row';
+      const choose = element('button', 'order-choice', String(row.order));
+      choose.type = 'button';
+      choose.title = 'Show the lesson under order ' + row.order;
+      choose.addEventListener('click', () => {
+        orderChoice.value = String(row.order);
+        if (pending) clearTimeout(pending);
+        tellNow();
+      });
+      name.append(choose);
+      line.append(name);
+      if (row.order === shown) {
+        line.className = 'shown';
+        choose.setAttribute('aria-current', 'true');
+      }
+      if (row.fault !== undefined) {
+        const cell = element('td', 'fault', String(row.fault));
+        cell.colSpan = Columns.length - 1;
+        line.append(cell);
+      } else {
+        for (const [, value] of Columns.slice(1)) line.append(element('td', '', value(row)));
+      }
+      body.append(line);
+    }
+    grid.append(body);
+    section.append(grid);
+    return section;
   }
 
   let current = null;
@@ -138,6 +231,7 @@
     const cursor = fresh.querySelector('#qv-cursor');
     for (const node of nodesOf(story.diagram)) cursor.before(node);
     fresh.querySelector('#qv-diagram-view').after(...nodesOf(story.legend));
+    fresh.querySelector('.stage').after(tableOf(story.table, String(story.data.order)));
     // The focus stays where it was, on a control of the replay as on the lesson.
     const active = document.activeElement;
     const focused = active && app.contains(active) ? active.id : '';
