@@ -1,8 +1,9 @@
 // Writes the playground page at build time from the module built for the web and
 // the playground's own sources (src/web/playground):
 //
-//   make_playground_page OUTPUT MODULE.js EDITOR.html STYLE.css SCRIPT.js
+//   make_playground_page OUTPUT MODULE.js EDITOR.html STYLE.css SCRIPT.js [LESSON.txt...]
 //
+// Each lesson is offered on the page by its file's name without ".txt".
 // Status 1 with a line on standard error when a file cannot be read or written,
 // or a source cannot stand inline in the page.
 
@@ -28,9 +29,11 @@ std::optional<std::string> readWhole(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fputs("usage: make_playground_page OUTPUT MODULE.js EDITOR.html STYLE.css SCRIPT.js\n",
-                   stderr);
+    if (argc < 6) {
+        std::fputs(
+            "usage: make_playground_page OUTPUT MODULE.js EDITOR.html STYLE.css SCRIPT.js "
+            "[LESSON.txt...]\n",
+            stderr);
         return 1;
     }
     std::optional<std::string> read[4];
@@ -41,8 +44,16 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const std::optional<std::string> page =
-        qvaro::renderPlaygroundPage({*read[0], *read[1], *read[2], *read[3]});
+    qvaro::PlaygroundSources sources{*read[0], *read[1], *read[2], *read[3]};
+    for (int k = 6; k < argc; ++k) {
+        const std::optional<std::string> lesson = readWhole(argv[k]);
+        if (!lesson) {
+            std::fprintf(stderr, "make_playground_page: cannot read %s\n", argv[k]);
+            return 1;
+        }
+        sources.examples.push_back({std::filesystem::path(argv[k]).stem().string(), *lesson});
+    }
+    const std::optional<std::string> page = qvaro::renderPlaygroundPage(sources);
     if (!page) {
         std::fputs("make_playground_page: a script holds </script or <!--, or the style </style\n",
                    stderr);

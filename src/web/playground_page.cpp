@@ -30,6 +30,40 @@ bool holds(std::string_view text, std::string_view part) {
     return found != text.end();
 }
 
+// A JSON string that may stand inside a <script> element: '<', '>' and '&' are
+// escapes, as are the control characters JSON needs escaped.
+void appendScriptSafeJson(std::string& out, std::string_view text) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || c == '<' || c == '>' || c == '&') {
+            out += "\\u00";
+            out += Hex[byte >> 4];
+            out += Hex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+std::string examplesData(const std::vector<PlaygroundExample>& examples) {
+    std::string out = "<script type=\"application/json\" id=\"pg-examples\">[";
+    for (std::size_t k = 0; k < examples.size(); ++k) {
+        out += k > 0 ? ",\n{\"name\":" : "\n{\"name\":";
+        appendScriptSafeJson(out, examples[k].name);
+        out += ",\"text\":";
+        appendScriptSafeJson(out, withoutCarriageReturns(examples[k].text));
+        out += "}";
+    }
+    out += "]</script>\n";
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string> renderPlaygroundPage(const PlaygroundSources& sources) {
@@ -55,12 +89,13 @@ std::optional<std::string> renderPlaygroundPage(const PlaygroundSources& sources
     // expression goes in between the quotes of both.
     const std::string scriptSources =
         "sha256-" + base64(digest.data(), digest.size()) + "' 'wasm-unsafe-eval";
-    return fillPageSlots(withoutCarriageReturns(replayPageHtmlSource()),
-                         {{"title", "Q-VARO playground"},
-                          {"script-hash", scriptSources},
-                          {"style", style},
-                          {"lesson", withoutCarriageReturns(sources.editor)},
-                          {"script", script}});
+    return fillPageSlots(
+        withoutCarriageReturns(replayPageHtmlSource()),
+        {{"title", "Q-VARO playground"},
+         {"script-hash", scriptSources},
+         {"style", style},
+         {"lesson", withoutCarriageReturns(sources.editor) + examplesData(sources.examples)},
+         {"script", script}});
 }
 
 }  // namespace qvaro

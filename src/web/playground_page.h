@@ -8,14 +8,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvaro {
+
+// A lesson the page offers, by name ("overtaken-video").
+struct PlaygroundExample {
+    std::string name;
+    std::string text;
+};
 
 struct PlaygroundSources {
     std::string_view module;  // the core for the web: qvaro_core.js
     std::string_view editor;  // the lesson's editor, HTML put at the start of the body
     std::string_view style;   // added after the replay page's style
     std::string_view script;  // runs after the module and the replay page's script
+    // After the editor as JSON data, [{"name":..,"text":..},..], in
+    // <script type="application/json" id="pg-examples">.
+    std::vector<PlaygroundExample> examples = {};
 };
 
 // The whole page, or nullopt when a source cannot stand inline in it: a script

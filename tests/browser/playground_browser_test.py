@@ -5,9 +5,10 @@ Opens playground.html from the disk and checks that the core tells the lesson it
 holds, that typing tells the lesson again (and that keys typed into the lesson do
 not step the replay), that a fault shows the program's own line and leaves the last
 story on screen, that words that look like markup stay text, that the seed and the
-order can be changed, and that the page makes no request and logs no error.
+order can be changed, the table of orders, the shipped examples, that the address
+keeps the lesson over a reload, and that the page makes no request and logs no error.
 
-  playground_browser_test.py --page build/default/web/playground.html
+  playground_browser_test.py --page build/default/web/playground.html --examples examples
 
 Exit 77 (skipped) when Chromium or python3-websocket is missing.
 """
@@ -175,7 +176,8 @@ def hostile(browser):
     check(browser.evaluate("document.querySelectorAll('svg').length") ==
           browser.evaluate("document.querySelectorAll('#qv-diagram svg, ul.legend svg').length"),
           "hostile: a word became a picture")
-    check(browser.evaluate("document.scripts.length") == 2, "hostile: a word became a script element")
+    # The record's data (empty), the examples and the one script.
+    check(browser.evaluate("document.scripts.length") == 3, "hostile: a word became a script element")
     print("ok  hostile: %d words shown as typed, no element made of them" % len(words))
 
 
@@ -232,6 +234,32 @@ def orders_table(browser):
     print("ok  table of orders: verdicts of every order, a click shows one, losses with the sequencer only")
 
 
+def examples(browser, folder):
+    """Every shipped example is one choice away, told as the file holds it (seed 7 where it has none)."""
+    names = sorted(f for f in os.listdir(folder) if f.endswith(".txt"))
+    offered = browser.evaluate("Array.from(document.querySelectorAll('#pg-example option'), (o) => o.textContent).slice(1)")
+    check(offered == [n[:-4] for n in names], "examples: the page offers %r" % offered)
+    for k, name in enumerate(names):
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            want = f.read().replace("\r", "")
+        before = tells(browser)
+        browser.evaluate("(() => { const s = document.getElementById('pg-example'); s.value = '%d';"
+                         " s.dispatchEvent(new Event('change')); })()" % k)
+        check(tells(browser) == before + 1, "examples, %s: not told" % name)
+        shown = browser.evaluate("document.getElementById('pg-text').value")
+        fault = browser.evaluate("window.qvaroPlayground.fault()")
+        check(not fault, "examples, %s: %s" % (name, fault))
+        has_seed = any(line.strip().lower().startswith("seed ") for line in want.split("\n"))
+        lines = shown.split("\n")
+        if not has_seed:
+            check("seed 7" in lines, "examples, %s: no seed line added" % name)
+            lines.remove("seed 7")
+        check("\n".join(lines) == want, "examples, %s: the text differs from the file" % name)
+        check(has_seed or told(browser)["seed"] == "7", "examples, %s: told %r" % (name, told(browser)))
+        check(browser.evaluate("document.getElementById('pg-example').value") == "", "examples: the menu stays chosen")
+    print("ok  examples: %d, each told as its file holds it" % len(names))
+
+
 def address(browser, url):
     """The address holds the lesson, the order and the step; a reload keeps all three."""
     lesson = "seed 9\nusers 4\n0 text Caf\u00e9 @1,2,3,4\n0 u3 video Film+Ton\n1 text 100%\n"
@@ -278,6 +306,7 @@ def address(browser, url):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", required=True, help="playground.html as built")
+    parser.add_argument("--examples", required=True, help="the examples the page was built with")
     parser.add_argument("--chromium", default=None)
     args = parser.parse_args()
 
@@ -297,6 +326,7 @@ def main():
         hostile(browser)
         seed_and_order(browser)
         orders_table(browser)
+        examples(browser, args.examples)
         browser.drain(0.3)
         problems = browser.problems(url)
         check(not problems, "the page: %s" % problems)

@@ -27,8 +27,11 @@ TEST(PlaygroundPage, HoldsOneScriptAllowedByItsDigestAndTheModuleCompiled) {
     const std::string& page = *made;
     EXPECT_EQ(page.find("<!--qvaro:"), std::string::npos);
     EXPECT_EQ(page.find('\r'), std::string::npos);
-    // The data element, empty (the page tells its own stories), and the one script.
-    EXPECT_EQ(count(page, "<script"), 2u);
+    // The data element, empty (the page tells its own stories), the examples' and
+    // the one script.
+    EXPECT_EQ(count(page, "<script"), 3u);
+    EXPECT_NE(page.find("<script type=\"application/json\" id=\"pg-examples\">[]</script>"),
+              std::string::npos);
     EXPECT_NE(page.find("id=\"qv-data\"></script>"), std::string::npos);
 
     const std::string open = "<script>";
@@ -54,10 +57,30 @@ TEST(PlaygroundPage, HoldsOneScriptAllowedByItsDigestAndTheModuleCompiled) {
     EXPECT_NE(own, std::string::npos);
 
     // The editor stands first in the body, before the replay's part; both styles are in.
-    EXPECT_NE(page.find("<body>\n<section id=\"pg-lesson\"></section><div id=\"qv-app\">"),
-              std::string::npos);
+    EXPECT_NE(
+        page.find("<body>\n<section id=\"pg-lesson\"></section><script type=\"application/json\" "
+                  "id=\"pg-examples\">[]</script>\n<div id=\"qv-app\">"),
+        std::string::npos);
     EXPECT_NE(page.find(".lesson { color: red; }\n</style>"), std::string::npos);
     EXPECT_NE(page.find("<title>Q-VARO playground</title>"), std::string::npos);
+}
+
+TEST(PlaygroundPage, ExamplesAreDataThatEndsNoElement) {
+    PlaygroundSources sources = Plain;
+    sources.examples = {{"first", "seed 7\r\n0 text A\n"},
+                        {"hostile", "0 text </script><script>x()</script>\n0 text <!--&\"\\\t\n"}};
+    const auto made = renderPlaygroundPage(sources);
+    ASSERT_TRUE(made);
+    const std::string& page = *made;
+    EXPECT_EQ(count(page, "<script"), 3u);
+    EXPECT_EQ(count(page, "</script"), 3u);
+    EXPECT_EQ(page.find("<!--"), std::string::npos);
+    EXPECT_NE(page.find("id=\"pg-examples\">[\n{\"name\":\"first\",\"text\":\"seed 7\\u000a0 text "
+                        "A\\u000a\"},\n{\"name\":\"hostile\",\"text\":\"0 text "
+                        "\\u003c/script\\u003e\\u003cscript\\u003ex()\\u003c/script\\u003e\\u000a0 "
+                        "text \\u003c!--\\u0026\\\"\\\\\\u0009\\u000a\"}]</script>"),
+              std::string::npos)
+        << page.substr(page.find("pg-examples"), 400);
 }
 
 TEST(PlaygroundPage, RefusesASourceThatWouldEndItsElementEarly) {

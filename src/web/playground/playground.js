@@ -326,25 +326,51 @@
   // seed replaces the number on it, or adds the line before the first that is
   // neither blank nor a comment.
   const SeedLine = /^([ \t]*seed[ \t]+)[^ \t\r\n]*([ \t]*)$/im;
+  function withSeed(value, seed) {
+    if (SeedLine.test(value)) return value.replace(SeedLine, (whole, name, after) => name + seed + after);
+    const lines = value.split('\n');
+    let at = 0;
+    while (at < lines.length && /^\s*(#.*)?$/.test(lines[at])) at++;
+    if (at === lines.length) at = 0;
+    lines.splice(at, 0, 'seed ' + seed);
+    return lines.join('\n');
+  }
   function newSeed() {
     const draw = new Uint32Array(1);
     crypto.getRandomValues(draw);
-    const seed = 1 + (draw[0] % 99999);
-    const value = text.value;
-    if (SeedLine.test(value)) {
-      text.value = value.replace(SeedLine, (whole, name, after) => name + seed + after);
-    } else {
-      const lines = value.split('\n');
-      let at = 0;
-      while (at < lines.length && /^\s*(#.*)?$/.test(lines[at])) at++;
-      if (at === lines.length) at = 0;
-      lines.splice(at, 0, 'seed ' + seed);
-      text.value = lines.join('\n');
-    }
+    text.value = withSeed(text.value, 1 + (draw[0] % 99999));
     if (pending) clearTimeout(pending);
     if (core) tellNow();
   }
   byId('pg-seed').addEventListener('click', newSeed);
+
+  // ---- The examples shipped with the program ----
+
+  // Each in place of the text, told under its own order, with seed 7 where it
+  // names none (as the README's commands run them).
+  const examples = (() => {
+    try {
+      const read = JSON.parse(byId('pg-examples').textContent);
+      return Array.isArray(read) ? read.filter((e) => e && typeof e.text === 'string') : [];
+    } catch (error) {
+      return [];
+    }
+  })();
+  const exampleChoice = byId('pg-example');
+  examples.forEach((example, k) => {
+    const option = element('option', '', String(example.name));
+    option.value = String(k);
+    exampleChoice.append(option);
+  });
+  exampleChoice.addEventListener('change', () => {
+    const example = examples[Number(exampleChoice.value)];
+    exampleChoice.value = '';
+    if (!example) return;
+    text.value = SeedLine.test(example.text) ? example.text : withSeed(example.text, 7);
+    orderChoice.value = '';
+    if (pending) clearTimeout(pending);
+    if (core) tellNow();
+  });
 
   // For the page's own tests: what the playground has done, read-only.
   window.qvaroPlayground = Object.freeze({
