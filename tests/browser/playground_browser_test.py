@@ -260,6 +260,62 @@ def examples(browser, folder):
     print("ok  examples: %d, each told as its file holds it" % len(names))
 
 
+def settle(browser, before, seconds=30):
+    """Waits until the edit is told, or the page has said it waits to be asked."""
+    deadline = time.time() + seconds
+    while browser.evaluate("window.qvaroPlayground.pending()") or (
+            tells(browser) == before and browser.evaluate("document.getElementById('pg-tell').hidden")):
+        check(time.time() < deadline, "the page did not answer an edit")
+        time.sleep(0.05)
+
+
+HOSTILE_TEXTS = [
+    # (what, text, what must come of it: "told", "fault" or "asked")
+    ("a megabyte comment", "seed 1\n#" + "x" * 1000000 + "\n0 text A\n", "told"),
+    ("control bytes", "seed 1\n0 text a\x01b\x7f\n\x00 text B\n", "fault"),
+    ("an escape sequence in a word", "seed 1\n0 text \x1b[31m\n", "fault"),
+    ("400 messages: no table of orders", "seed 1\n" + "0 text w\n" * 400, "told"),
+    ("100,000 lines", "seed 1\n" + "0 text w\n" * 100000, "asked"),
+    ("only comments", "# nothing\n" * 50, "fault"),
+]
+
+
+def hostile_texts(browser):
+    """Texts no lesson holds give a fault or a story, or wait to be asked, and the page still answers."""
+    for what, lesson, outcome in HOSTILE_TEXTS:
+        before = tells(browser)
+        # As a paste: the whole text at once.
+        browser.evaluate("(() => { const t = document.getElementById('pg-text'); t.value = %s;"
+                         " t.dispatchEvent(new Event('input')); })()" % json.dumps(lesson))
+        settle(browser, before)
+        started = time.time()
+        state = browser.evaluate("""(() => ({
+          fault: window.qvaroPlayground.fault(),
+          asked: !document.getElementById('pg-tell').hidden,
+          button: document.getElementById('pg-tell').textContent,
+          table: document.querySelectorAll('#pg-orders tbody tr').length,
+          diagrams: document.querySelectorAll('#qvaro-diagram').length,
+          length: document.getElementById('pg-text').value.length,
+        }))()""")
+        answered = time.time() - started
+        check(answered < 1, "hostile texts, %s: the page took %.1f s to answer" % (what, answered))
+        check(state["length"] == len(lesson), "hostile texts, %s: the text holds %d characters" % (what, state["length"]))
+        check(state["diagrams"] == 1, "hostile texts, %s: the story is gone" % what)
+        got = "asked" if state["asked"] else "fault" if state["fault"] else "told"
+        check(got == outcome, "hostile texts, %s: %s, want %s (%r)" % (what, got, outcome, state["fault"][:80]))
+        if outcome == "asked":
+            check(state["button"] == "Tell these 100000 messages", "hostile texts, %s: %r" % (what, state["button"]))
+        if len(lesson) > 32768:
+            check("the address leaves it out" in browser.evaluate("document.getElementById('pg-link').textContent")
+                  and "lesson=" not in browser.evaluate("location.hash"),
+                  "hostile texts, %s: the address holds the text" % what)
+        if what.startswith("400"):
+            check(state["table"] == 0 and "up to 300 messages" in
+                  browser.evaluate("document.querySelector('#pg-orders .note').textContent"),
+                  "hostile texts, %s: the table is %r" % (what, state["table"]))
+    print("ok  hostile texts: %d, each a story, a fault or a wait to be asked; the page answers" % len(HOSTILE_TEXTS))
+
+
 def address(browser, url):
     """The address holds the lesson, the order and the step; a reload keeps all three."""
     lesson = "seed 9\nusers 4\n0 text Caf\u00e9 @1,2,3,4\n0 u3 video Film+Ton\n1 text 100%\n"
@@ -327,6 +383,7 @@ def main():
         seed_and_order(browser)
         orders_table(browser)
         examples(browser, args.examples)
+        hostile_texts(browser)
         browser.drain(0.3)
         problems = browser.problems(url)
         check(not problems, "the page: %s" % problems)

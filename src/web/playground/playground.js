@@ -33,12 +33,16 @@
   // same story at the same step. Each edit replaces the address, never adds one to
   // the history.
   const LongLink = 2000;  // characters: longer links are cut by some mail and chat programs
+  // A text longer than this stays out of the address: a browser takes a good part
+  // of a second to replace an address of a megabyte, and the replay writes it as
+  // its step changes.
+  const MostInAddress = 32768;  // characters of text
   const linkNote = byId('pg-link');
   function addressOf(step) {
     const parts = new URLSearchParams();
     parts.set('step', String(step));
     if (orderChoice.value) parts.set('order', orderChoice.value);
-    parts.set('lesson', text.value);
+    if (text.value.length <= MostInAddress) parts.set('lesson', text.value);
     return '#' + parts.toString();
   }
   function readAddress(hash) {
@@ -52,9 +56,12 @@
   }
   let addressWritten = location.hash;
   function noteLength(address) {
+    const outside = text.value.length > MostInAddress;
     const long = address.length > LongLink;
-    linkNote.hidden = !long;
-    linkNote.textContent = long ? 'The link to this lesson is ' + address.length +
+    linkNote.hidden = !long && !outside;
+    linkNote.textContent = outside ? 'The text is longer than ' + MostInAddress +
+      ' characters: the address leaves it out, so a link or a reload will not hold it.'
+      : long ? 'The link to this lesson is ' + address.length +
       ' characters long: past ' + LongLink + ', some mail and chat programs cut links.' : '';
   }
   function writeAddress() {
@@ -88,7 +95,7 @@
 
   // The lesson told under the order named ('' for the lesson's own): the record's
   // data and the pictures, or the fault's line.
-  function tell(lesson, order) {
+  function tell(lesson, order, withTable) {
     const bytes = encoder.encode(lesson);
     const at = core._malloc(Math.max(1, bytes.length));
     let told;
@@ -108,7 +115,7 @@
       diagram: read(core._qvaro_diagram(), core._qvaro_diagram_size()),
       legend: read(core._qvaro_legend(), core._qvaro_legend_size()),
     };
-    story.table = compare(bytes);
+    story.table = withTable ? compare(bytes) : null;
     return story;
   }
 
@@ -162,6 +169,11 @@
     const title = element('h2', '', 'Every order, for the lesson as it stands');
     title.id = 'pg-orders-title';
     section.append(title);
+    if (!table) {
+      section.append(element('p', 'note', 'The table of orders is made for lessons of up to ' + MostCompared +
+        ' messages.'));
+      return section;
+    }
     const sequencer = rows.find((r) => r.order === 'sequencer');
     const lossesOnly = sequencer && sequencer.fault === undefined &&
       rows.some((r) => r.order !== 'sequencer' && r.fault !== undefined);
@@ -279,14 +291,38 @@
   let tells = 0;
   let lastTold = null;
 
-  function tellNow() {
+  // A lesson of more messages than a class needs takes the core seconds or more: it
+  // is told on each edit up to MostTold messages, beyond that when asked, and the
+  // table of orders (five stories) is made up to MostCompared messages.
+  const MostTold = 1000;
+  const MostCompared = 300;
+  const tellAnyway = byId('pg-tell');
+  // The lines that hold a message: those that start with a pause or "re N".
+  function messageLines(value) {
+    const found = value.match(/^[ \t]*(re[ \t]+\d+[ \t]+)?[0-9.]/gim);
+    return found ? found.length : 0;
+  }
+
+  function tellNow(asked) {
     pending = 0;
+    const lines = messageLines(text.value);
+    tellAnyway.hidden = true;
+    if (lines > MostTold && asked !== true) {
+      tellAnyway.textContent = 'Tell these ' + lines + ' messages';
+      tellAnyway.hidden = false;
+      status.textContent = 'The text holds ' + lines + ' messages: more than ' + MostTold +
+        ' are told when asked, as they take the core a while; the story shown is the last one told.';
+      writeAddress();
+      return;
+    }
     const started = performance.now();
     let story;
     try {
-      story = tell(text.value, orderChoice.value);
+      story = tell(text.value, orderChoice.value, lines <= MostCompared);
     } catch (error) {
+      // The core stopped (out of memory, say): a new one is started for the next edit.
       story = { fault: 'The core could not tell this text: ' + String(error && error.message || error) };
+      restartCore();
     }
     const cost = performance.now() - started;
     lastCost = cost;  // and the drawing, below
@@ -315,6 +351,14 @@
     pending = setTimeout(tellNow, lastCost < Frame ? 0 : Pause);
   }
   text.addEventListener('input', schedule);
+  tellAnyway.addEventListener('click', () => {
+    if (pending) clearTimeout(pending);
+    if (core) tellNow(true);
+  });
+  function restartCore() {
+    core = null;
+    createQvaroCore().then((module) => { core = module; }, () => {});
+  }
   orderChoice.addEventListener('change', () => {
     if (pending) clearTimeout(pending);
     if (core) tellNow();
