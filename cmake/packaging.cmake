@@ -1,6 +1,8 @@
 # What `cmake --install` puts where, and the packages CPack makes of it: a
 # Debian package of the Linux build and a zip archive of the Windows build.
-# The version is the project's.
+# The version is the project's. playground.html, the lesson's editor beside its
+# replay in one file, goes beside the README when the build makes it
+# (QVARO_BUILD_WEB; the release and windows-x64 presets require it).
 
 include(GNUInstallDirs)
 
@@ -16,6 +18,9 @@ set(qvaro_examples_dir ${PROJECT_SOURCE_DIR}/examples)
 file(GLOB qvaro_pictures ${PROJECT_SOURCE_DIR}/docs/*.png ${PROJECT_SOURCE_DIR}/docs/*.svg)
 if(WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+    if(qvaro_playground_page)
+        install(FILES ${qvaro_playground_page} DESTINATION .)
+    endif()
     install(FILES ${qvaro_pictures} DESTINATION docs)
     if(EXISTS ${qvaro_examples_dir})
         install(DIRECTORY ${qvaro_examples_dir}/ DESTINATION examples)
@@ -23,6 +28,9 @@ if(WIN32)
 else()
     install(FILES ${PROJECT_SOURCE_DIR}/docs/qvaro.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    if(qvaro_playground_page)
+        install(FILES ${qvaro_playground_page} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    endif()
     install(FILES ${qvaro_pictures} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
     # Debian keeps the licence as the package's copyright file.
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
