@@ -139,18 +139,23 @@ public:
     bool place(double x, double y, double reach, const DiagramLabel& label,
                std::span<const Place> places, bool always) {
         const double width = textWidth(label.text, label.size, label.look == Look::Display);
+        // Each place tried is a copy: without the text, which only the chosen one takes.
+        DiagramLabel bare = label;
+        bare.text.clear();
         for (const double step : {0.0, label.size, 2 * label.size}) {
             for (const Place where : places) {
-                DiagramLabel candidate = labelAt(where, x, y, reach, step, label);
+                DiagramLabel candidate = labelAt(where, x, y, reach, step, bare);
                 const LabelBox box = inside(candidate, width);
                 if (box.top < top_ || box.bottom > bottom_ || !taken_.free(box)) continue;
+                candidate.text = label.text;
                 put(std::move(candidate), box);
                 return true;
             }
         }
         if (always) {
-            DiagramLabel first = labelAt(places.front(), x, y, reach, 0, label);
+            DiagramLabel first = labelAt(places.front(), x, y, reach, 0, bare);
             const LabelBox box = inside(first, width);
+            first.text = label.text;
             put(std::move(first), box);
         }
         return false;

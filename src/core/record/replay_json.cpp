@@ -14,6 +14,11 @@ constexpr int EventKindCount = static_cast<int>(LastEventKind) + 1;
 
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+// A byte written into a JSON string as it is.
+bool isPlainJson(char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+}
+
 void appendNumber(std::string& out, double value) {
     if (!std::isfinite(value)) {
         out += "null";
@@ -56,6 +61,12 @@ std::string pageText(std::string_view bytes) {
 void appendJsonString(std::string& out, std::string_view bytes) {
     out += '"';
     while (!bytes.empty()) {
+        // Printable ASCII that needs no escape goes over a run at a time.
+        std::size_t plain = 0;
+        while (plain < bytes.size() && isPlainJson(bytes[plain])) ++plain;
+        out.append(bytes.data(), plain);
+        bytes.remove_prefix(plain);
+        if (bytes.empty()) break;
         char32_t c = 0;
         const std::size_t length = decodeUtf8(bytes, c);
         bytes.remove_prefix(length);

@@ -31,16 +31,12 @@ void forEachCleanPiece(std::string_view text, Sink&& piece) {
     }
 }
 
-}  // namespace
-
-std::string cleanText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    forEachCleanPiece(text, [&out](std::string_view piece) { out.append(piece); });
-    return out;
+bool isPlainXml(char c) {
+    return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
 }
 
-void appendXmlText(std::string& out, std::string_view text) {
+// Escapes for XML, piece by piece.
+void appendXmlPieces(std::string& out, std::string_view text) {
     forEachCleanPiece(text, [&out](std::string_view piece) {
         if (piece.size() != 1) {
             out.append(piece);
@@ -66,6 +62,30 @@ void appendXmlText(std::string& out, std::string_view text) {
                 out.push_back(piece[0]);
         }
     });
+}
+
+}  // namespace
+
+std::string cleanText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    forEachCleanPiece(text, [&out](std::string_view piece) { out.append(piece); });
+    return out;
+}
+
+void appendXmlText(std::string& out, std::string_view text) {
+    while (!text.empty()) {
+        // Printable ASCII that needs no escape goes over a run at a time.
+        std::size_t plain = 0;
+        while (plain < text.size() && isPlainXml(text[plain])) ++plain;
+        out.append(text.data(), plain);
+        text.remove_prefix(plain);
+        // The rest of the text up to the next plain byte, piece by piece.
+        std::size_t other = 0;
+        while (other < text.size() && !isPlainXml(text[other])) ++other;
+        appendXmlPieces(out, text.substr(0, other));
+        text.remove_prefix(other);
+    }
 }
 
 std::string xmlText(std::string_view text) {

@@ -37,7 +37,10 @@ std::string formatText(std::string_view format, std::initializer_list<FormatArg>
     for (std::size_t i = 0; i < format.size(); ++i) {
         const char c = format[i];
         if (c != '%' || i + 1 >= format.size()) {
-            out.push_back(c);
+            // The text up to the next verb in one piece.
+            const std::size_t verb = std::min(format.find('%', i + 1), format.size());
+            out.append(format.substr(i, verb - i));
+            i = verb - 1;
             continue;
         }
         const char verb = format[i + 1];

@@ -167,17 +167,26 @@ private:
 
     Member& member(int user) { return members_[static_cast<std::size_t>(user) - 1]; }
 
-    static void sortHeld(Member& m) {
-        std::stable_sort(m.held.begin(), m.held.end(),
-                         [](const Held& a, const Held& b) { return a.priority < b.priority; });
+    // The held message of `line` moved to its place by its priority, which has just
+    // changed: the buffer stays sorted without sorting it whole at each final.
+    static void placeHeld(Member& m, std::uint64_t line) {
+        const auto at = std::find_if(m.held.begin(), m.held.end(),
+                                     [line](const Held& h) { return h.line == line; });
+        if (at == m.held.end()) return;
+        Held moved = std::move(*at);
+        m.held.erase(at);
+        const auto place =
+            std::upper_bound(m.held.begin(), m.held.end(), moved.priority,
+                             [](const Priority& p, const Held& h) { return p < h.priority; });
+        m.held.insert(place, std::move(moved));
     }
 
     Priority propose(int user, std::uint64_t line, const std::string& type,
                      const std::string& word) {
         Member& m = member(user);
+        // Larger than every priority the user holds: its place is the end.
         const Priority proposal{++m.largest, user};
         m.held.push_back(Held{line, proposal, false, type, word});
-        sortHeld(m);
         return proposal;
     }
 
@@ -212,7 +221,7 @@ private:
             h.priority = agreed;
             h.final = true;
         }
-        sortHeld(m);
+        placeHeld(m, line);
         add(effects, user, LineKind::Info,
             std::string(what) +
                 formatText(" %s, %s, Message %d", {priorityText(agreed), input.stamp, line}),
