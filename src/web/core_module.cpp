@@ -75,6 +75,23 @@ EMSCRIPTEN_KEEPALIVE int qvaro_compare_lesson(const char* lesson, std::size_t si
     return 1;
 }
 
+// The lesson's story as the files a page offers to download, told as
+// qvaro_tell_lesson tells it: the diagram as an SVG file, and a replay page.
+// 1 with the file as the result, 0 with the fault.
+EMSCRIPTEN_KEEPALIVE int qvaro_story_svg(const char* lesson, std::size_t size, const char* order) {
+    qvaro::LessonJson made = qvaro::lessonDiagramSvg(std::string_view(lesson, size),
+                                                     order == nullptr ? std::string_view() : order);
+    lastResult = std::move(made.text);
+    return made.told ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int qvaro_story_replay_page(const char* lesson, std::size_t size,
+                                                 const char* order) {
+    qvaro::LessonJson made = qvaro::lessonReplayPage(std::string_view(lesson, size),
+                                                     order == nullptr ? std::string_view() : order);
+    lastResult = std::move(made.text);
+    return made.told ? 1 : 0;
+}
+
 // The bytes of the last result: the record's JSON or the fault's line.
 EMSCRIPTEN_KEEPALIVE const char* qvaro_result() { return lastResult.data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t qvaro_result_size() { return lastResult.size(); }

@@ -22,7 +22,11 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from replay_page_browser_test import SKIP, Browser, Failure, check  # noqa: E402
+from replay_page_browser_test import SKIP, Browser, Failure, check, page_data  # noqa: E402
+
+import subprocess  # noqa: E402
+
+ORDERS = ["sequencer", "none", "fifo", "causal", "agreed"]
 
 
 def wait_for(browser, expression, want, what, seconds=5):
@@ -274,7 +278,7 @@ HOSTILE_TEXTS = [
     ("a megabyte comment", "seed 1\n#" + "x" * 1000000 + "\n0 text A\n", "told"),
     ("control bytes", "seed 1\n0 text a\x01b\x7f\n\x00 text B\n", "fault"),
     ("an escape sequence in a word", "seed 1\n0 text \x1b[31m\n", "fault"),
-    ("400 messages: no table of orders", "seed 1\n" + "0 text w\n" * 400, "told"),
+    ("1,000 messages, with the table of orders", "seed 1\n" + "0 text w\n" * 1000, "told"),
     ("100,000 lines", "seed 1\n" + "0 text w\n" * 100000, "asked"),
     ("only comments", "# nothing\n" * 50, "fault"),
 ]
@@ -309,10 +313,8 @@ def hostile_texts(browser):
             check("the address leaves it out" in browser.evaluate("document.getElementById('pg-link').textContent")
                   and "lesson=" not in browser.evaluate("location.hash"),
                   "hostile texts, %s: the address holds the text" % what)
-        if what.startswith("400"):
-            check(state["table"] == 0 and "up to 300 messages" in
-                  browser.evaluate("document.querySelector('#pg-orders .note').textContent"),
-                  "hostile texts, %s: the table is %r" % (what, state["table"]))
+        if what.startswith("1,000"):
+            check(state["table"] == 5, "hostile texts, %s: the table has %r rows" % (what, state["table"]))
     print("ok  hostile texts: %d, each a story, a fault or a wait to be asked; the page answers" % len(HOSTILE_TEXTS))
 
 
@@ -359,10 +361,219 @@ def address(browser, url):
     print("ok  address: the lesson, order and step kept over a reload; addresses without a lesson said")
 
 
+def program_story(qvaro, folder, lesson, order):
+    """What `qvaro --scenario FILE` makes of the text: the record of its replay page, or its fault's line."""
+    path = os.path.join(folder, "lesson.txt")
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write(lesson)
+    page = os.path.join(folder, "replay.html")
+    if os.path.exists(page):
+        os.remove(page)
+    command = [qvaro, "--scenario", path, "--speed", "1000", "--yes", "--html", page]
+    if order:
+        command += ["--order", order]
+    run = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    if run.returncode != 0:
+        said = run.stderr.decode("utf-8", "replace").splitlines()
+        check(run.returncode == 2 and said, "the program failed with %d: %r" % (run.returncode, said))
+        # A fault of the file is said as FILE:LINE:COLUMN; a line that the order
+        # asked on the command line rules out is a usage error of the option.
+        if said[0].startswith(path + ":"):
+            return {"fault": said[0][len(path) + 1:]}
+        return {"refused": said[0]}
+    record = page_data(page)
+    # How fast the program played the run is the program's, not the story's: the page plays at its own speed.
+    check(record.get("speed") == 1000, "the program's record says speed %r" % record.get("speed"))
+    record["speed"] = None
+    return {"record": record}
+
+
+def lesson_line(refusal, lesson):
+    """LINE: of the line a refusal quotes ('the line "loss 0.3" of FILE works only ...')."""
+    quoted = refusal.split('the line "', 1)[1].split('"', 1)[0]
+    lines = [line.strip() for line in lesson.split("\n")]
+    check(quoted in lines, "the program quotes %r, which the lesson does not hold" % quoted)
+    return "%d:" % (lines.index(quoted) + 1)
+
+
+def same_engine(browser, qvaro, folder, lessons, work):
+    """The page tells the story the program tells for the same text, compared as data: every
+    example and lesson of the table under every order, or the same fault."""
+    texts = []
+    for where in (folder, lessons):
+        for name in sorted(f for f in os.listdir(where) if f.endswith(".txt")):
+            with open(os.path.join(where, name), encoding="utf-8") as f:
+                texts.append((name, f.read()))
+    told_count = faults_count = 0
+    for name, lesson in texts:
+        if not any(line.strip().lower().startswith("seed ") for line in lesson.split("\n")):
+            lesson = "seed 7\n" + lesson
+        choose_order(browser, "")
+        replace_text(browser, lesson)
+        for order in ORDERS:
+            before = tells(browser)
+            choose_order(browser, order)
+            check(tells(browser) == before + 1, "same engine, %s under %s: not told" % (name, order))
+            want = program_story(qvaro, work, lesson, order)
+            fault = browser.evaluate("window.qvaroPlayground.fault()")
+            if "refused" in want:
+                check(fault.startswith(lesson_line(want["refused"], lesson)),
+                      "same engine, %s under %s: the page says %r, the program %r" % (name, order, fault, want["refused"]))
+                faults_count += 1
+                continue
+            if "fault" in want:
+                check(fault == want["fault"], "same engine, %s under %s: the page says %r, the program %r"
+                      % (name, order, fault, want["fault"]))
+                faults_count += 1
+                continue
+            check(not fault, "same engine, %s under %s: the page says %r" % (name, order, fault))
+            got = json.loads(browser.evaluate("window.qvaroPlayground.record()"))
+            check(got == want["record"], "same engine, %s under %s: the page's record differs from the program's"
+                  % (name, order))
+            told_count += 1
+    print("ok  same engine: %d stories equal to the program's records, %d faults equal to its lines"
+          % (told_count, faults_count))
+
+
+def wait_for_file(path, seconds=10):
+    deadline = time.time() + seconds
+    while not os.path.exists(path):
+        check(time.time() < deadline, "files: %s was not saved" % os.path.basename(path))
+        time.sleep(0.05)
+    time.sleep(0.1)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def open_file(browser, path):
+    root = browser.call("DOM.getDocument")["root"]["nodeId"]
+    node = browser.call("DOM.querySelector", nodeId=root, selector="#pg-open-file")["nodeId"]
+    before = tells(browser)
+    browser.call("DOM.setFileInputFiles", files=[path], nodeId=node)
+    return before
+
+
+def files(browser, qvaro, work):
+    """Open reads a lesson file; Save writes the text (with the order chosen) as a file the program
+    tells the same story from; the diagram and the replay page are the program's own files."""
+    downloads = os.path.join(work, "downloads")
+    os.makedirs(downloads)
+    browser.call("Page.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+    # A file with CRLF line ends and no seed line: a seed line is drawn for it.
+    opened = os.path.join(work, "crossing.txt")
+    with open(opened, "wb") as f:
+        f.write(b"# two texts\r\nusers 2\r\n0 text Caf\xc3\xa9 @1,0\r\n0 u1+0 text <b> @0,1\r\n")
+    before = open_file(browser, opened)
+    wait_for(browser, "window.qvaroPlayground.tells() > %d" % before, True, "files: the opened lesson was not told")
+    text = browser.evaluate("document.getElementById('pg-text').value")
+    lines = text.split("\n")
+    check(lines[0] == "# two texts" and lines[1].startswith("seed ") and lines[2:] ==
+          ["users 2", "0 text Caf\u00e9 @1,0", "0 u1+0 text <b> @0,1", ""], "files: opened as %r" % text)
+    check(told(browser)["messages"] == 2 and not browser.evaluate("window.qvaroPlayground.fault()"),
+          "files: the opened lesson told %r" % told(browser))
+    # Bytes that are not UTF-8 are refused; the text stays.
+    bad = os.path.join(work, "latin1.txt")
+    with open(bad, "wb") as f:
+        f.write(b"seed 1\n0 text Caf\xe9\n")
+    open_file(browser, bad)
+    wait_for(browser, "document.getElementById('pg-file').hidden", False, "files: a file not in UTF-8")
+    check("not UTF-8" in browser.evaluate("document.getElementById('pg-file').textContent") and
+          browser.evaluate("document.getElementById('pg-text').value") == text, "files: a file not in UTF-8 was opened")
+    # Save, under an order chosen here: the file names it, and the program tells the story shown.
+    choose_order(browser, "causal")
+    browser.evaluate("document.getElementById('pg-save').click()")
+    saved = wait_for_file(os.path.join(downloads, "crossing.txt")).decode("utf-8")
+    check(saved.split("\n") == lines[:1] + ["order causal"] + lines[1:], "files: saved %r" % saved)
+    want = program_story(qvaro, work, saved, "")
+    check(want.get("record") == json.loads(browser.evaluate("window.qvaroPlayground.record()")),
+          "files: the saved lesson tells another story in the program: %r" % want.get("fault"))
+    # The diagram and the replay page, byte for byte as the program writes them.
+    browser.evaluate("document.getElementById('pg-save-svg').click()")
+    svg = wait_for_file(os.path.join(downloads, "crossing-causal.svg"))
+    browser.evaluate("document.getElementById('pg-save-page').click()")
+    page = wait_for_file(os.path.join(downloads, "crossing-causal.html"))
+    lesson = os.path.join(work, "saved.txt")
+    with open(lesson, "w", encoding="utf-8", newline="") as f:
+        f.write(saved)
+    native_svg, native_page = os.path.join(work, "native.svg"), os.path.join(work, "native.html")
+    # At the speed the page plays (1), which the picture's title and the page's data name.
+    run = subprocess.run([qvaro, "--scenario", lesson, "--yes", "--diagram", native_svg,
+                          "--html", native_page], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    check(run.returncode == 0, "files: the program failed: %r" % run.stderr[:200])
+    with open(native_svg, "rb") as f:
+        check(f.read() == svg, "files: the diagram differs from the program's")
+    with open(native_page, "rb") as f:
+        check(f.read() == page, "files: the replay page differs from the program's")
+    check(b"&lt;b&gt;" in svg or b"<b>" not in svg, "files: a word became markup in the diagram")
+    choose_order(browser, "")
+    # The downloads are the page's own data, not requests.
+    browser.events = [e for e in browser.events if not (e["method"] == "Network.requestWillBeSent" and
+                      e["params"]["request"]["url"].startswith("blob:"))]
+    print("ok  files: opened (UTF-8 only), saved with its order, diagram and replay page as the program writes them")
+
+
+VISIBLE = """(() => {
+  const seen = (element) => {
+    if (!element) return 'missing';
+    const r = element.getBoundingClientRect();
+    if (r.width === 0 || r.height === 0) return 'not shown';
+    return r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth ? 'seen'
+      : 'outside ' + [r.left, r.top, r.right, r.bottom].map(Math.round).join(',') + ' of ' + innerWidth + 'x' + innerHeight;
+  };
+  return {
+    text: seen(document.getElementById('pg-text')),
+    diagram: seen(document.getElementById('qv-diagram-view')),
+    sentence: seen(document.getElementById('narration')),
+    cards: Array.from(document.querySelectorAll('#qv-panel .card'), seen),
+    fold: seen(document.getElementById('pg-fold')),
+    width: document.getElementById('qv-diagram-view').getBoundingClientRect().width,
+  };
+})()"""
+
+
+def layout(browser):
+    """At 1280x720 the text, the diagram, the sentence and every card are in view without scrolling;
+    at 1024x768 the lesson folds away and back, and the story takes the width."""
+    choose_order(browser, "")
+    replace_text(browser, "seed 7\nusers 3\n0 video Film @4,0,2\n0 text Hello @0,3,1\n1 text World @0,0,0\n")
+    browser.evaluate("window.scrollTo(0, 0)")
+    for order in ("sequencer", "agreed"):
+        choose_order(browser, order)
+        browser.evaluate("document.getElementById('qv-first').click()")
+        for _ in range(3):
+            browser.evaluate("document.getElementById('qv-next').click()")
+        seen = browser.evaluate(VISIBLE)
+        places = [seen["text"], seen["diagram"], seen["sentence"]] + seen["cards"]
+        check(len(seen["cards"]) == 5 and all(p == "seen" for p in places), "layout at 1280x720, %s: %r" % (order, seen))
+    choose_order(browser, "")
+    browser.call("Emulation.setDeviceMetricsOverride", width=1024, height=768, deviceScaleFactor=1, mobile=False)
+    try:
+        time.sleep(0.2)
+        unfolded = browser.evaluate(VISIBLE)
+        browser.evaluate("document.getElementById('pg-fold').click()")
+        time.sleep(0.2)
+        folded = browser.evaluate(VISIBLE)
+        check(folded["text"] == "not shown" and folded["fold"] == "seen", "layout at 1024x768, folded: %r" % folded)
+        check(folded["width"] > unfolded["width"] + 150, "layout at 1024x768: the story did not take the width (%r to %r)"
+              % (unfolded["width"], folded["width"]))
+        check(browser.evaluate("document.getElementById('pg-fold').getAttribute('aria-expanded')") == "false",
+              "layout: the fold button does not say it is folded")
+        check(folded["diagram"] == "seen" and folded["sentence"] == "seen", "layout at 1024x768, folded: %r" % folded)
+        browser.evaluate("document.getElementById('pg-fold').click()")
+        time.sleep(0.2)
+        again = browser.evaluate(VISIBLE)
+        check(again["text"] == "seen" and abs(again["width"] - unfolded["width"]) < 2, "layout: unfolded again %r" % again)
+    finally:
+        browser.call("Emulation.clearDeviceMetricsOverride")
+    print("ok  layout: all in view at 1280x720 under sequencer and agreed; the lesson folds away at 1024x768")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", required=True, help="playground.html as built")
     parser.add_argument("--examples", required=True, help="the examples the page was built with")
+    parser.add_argument("--lessons", required=True, help="more lessons for the same-engine table")
+    parser.add_argument("--qvaro", required=True, help="the program, to compare its stories with the page's")
     parser.add_argument("--chromium", default=None)
     args = parser.parse_args()
 
@@ -372,6 +583,7 @@ def main():
         return SKIP
     url = "file://" + os.path.abspath(args.page)
     profile = tempfile.mkdtemp(prefix="qvaro-chromium-")
+    work = tempfile.mkdtemp(prefix="qvaro-playground-")
     browser = None
     try:
         browser = Browser(executable, profile, "1280,720")
@@ -384,6 +596,9 @@ def main():
         orders_table(browser)
         examples(browser, args.examples)
         hostile_texts(browser)
+        layout(browser)
+        same_engine(browser, args.qvaro, args.examples, args.lessons, work)
+        files(browser, args.qvaro, work)
         browser.drain(0.3)
         problems = browser.problems(url)
         check(not problems, "the page: %s" % problems)
@@ -400,6 +615,7 @@ def main():
         if browser:
             browser.close()
         shutil.rmtree(profile, ignore_errors=True)
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/record/diagram_svg.h"
 #include "core/record/replay_diagram.h"
 #include "core/record/replay_json.h"
+#include "core/record/replay_page.h"
 #include "core/scenario/scenario_file.h"
 #include "core/scenario/setup_values.h"
 #include "core/story/network.h"
@@ -186,6 +188,22 @@ LessonPage lessonPage(std::string_view lesson, std::string_view orderName,
     const DiagramLayout layout = pageDiagramLayout(record);
     return {true, replayRecordJson(record, layout), renderPageDiagram(record, layout),
             renderPageLegend(record, layout)};
+}
+
+LessonJson lessonDiagramSvg(std::string_view lesson, std::string_view orderName,
+                            std::uint64_t seedWhenNone) {
+    auto told = tellUnder(lesson, orderName, seedWhenNone);
+    if (auto* fault = std::get_if<std::string>(&told)) return {false, std::move(*fault)};
+    DiagramOptions look;
+    look.nameOrder = true;  // the file may meet others of the same lesson
+    return {true, renderDiagramSvg(std::get<RunRecord>(told), look)};
+}
+
+LessonJson lessonReplayPage(std::string_view lesson, std::string_view orderName,
+                            std::uint64_t seedWhenNone) {
+    auto told = tellUnder(lesson, orderName, seedWhenNone);
+    if (auto* fault = std::get_if<std::string>(&told)) return {false, std::move(*fault)};
+    return {true, renderReplayPage(std::get<RunRecord>(told))};
 }
 
 }  // namespace qvaro

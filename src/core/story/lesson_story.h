@@ -59,4 +59,12 @@ struct LessonPage {
 LessonPage lessonPage(std::string_view lesson, std::string_view orderName,
                       std::uint64_t seedWhenNone = 0);
 
+// The files a page offers for the lesson's story, as the program writes them
+// for --diagram and --html: the diagram as an SVG file, and a replay page. As
+// with lessonRecordJson, `text` is the fault when `told` is false.
+LessonJson lessonDiagramSvg(std::string_view lesson, std::string_view orderName,
+                            std::uint64_t seedWhenNone = 0);
+LessonJson lessonReplayPage(std::string_view lesson, std::string_view orderName,
+                            std::uint64_t seedWhenNone = 0);
+
 }  // namespace qvaro

@@ -111,6 +111,7 @@
     const result = read(core._qvaro_result(), core._qvaro_result_size());
     if (!told) return { fault: result };
     const story = {
+      json: result,
       data: JSON.parse(result),
       diagram: read(core._qvaro_diagram(), core._qvaro_diagram_size()),
       legend: read(core._qvaro_legend(), core._qvaro_legend_size()),
@@ -290,12 +291,14 @@
   let pending = 0;
   let tells = 0;
   let lastTold = null;
+  let lastGood = null;  // the text and order of the story shown
+  let firstDrawn = null;  // ms from the page's start to its first story drawn
 
   // A lesson of more messages than a class needs takes the core seconds or more: it
   // is told on each edit up to MostTold messages, beyond that when asked, and the
   // table of orders (five stories) is made up to MostCompared messages.
   const MostTold = 1000;
-  const MostCompared = 300;
+  const MostCompared = 1000;
   const tellAnyway = byId('pg-tell');
   // The lines that hold a message: those that start with a pause or "re N".
   function messageLines(value) {
@@ -336,6 +339,8 @@
     showFault('');
     writeAddress();
     show(story);
+    lastGood = { lesson: text.value, order: orderChoice.value, json: story.json };
+    if (firstDrawn === null) firstDrawn = performance.now();
     const drawn = performance.now() - started;
     lastCost = drawn;
     const data = story.data;
@@ -369,20 +374,26 @@
   // The text always holds a seed line, so that the text alone is the story: a new
   // seed replaces the number on it, or adds the line before the first that is
   // neither blank nor a comment.
-  const SeedLine = /^([ \t]*seed[ \t]+)[^ \t\r\n]*([ \t]*)$/im;
+  const SeedLine = /^([ \t]*seed[ \t]+)[^ \t\r\n]*([ \t]*\r?)$/im;
   function withSeed(value, seed) {
     if (SeedLine.test(value)) return value.replace(SeedLine, (whole, name, after) => name + seed + after);
+    return withSetupLine(value, 'seed ' + seed);
+  }
+  function withSetupLine(value, line) {
     const lines = value.split('\n');
     let at = 0;
     while (at < lines.length && /^\s*(#.*)?$/.test(lines[at])) at++;
     if (at === lines.length) at = 0;
-    lines.splice(at, 0, 'seed ' + seed);
+    lines.splice(at, 0, line);
     return lines.join('\n');
   }
-  function newSeed() {
+  function drawSeed() {
     const draw = new Uint32Array(1);
     crypto.getRandomValues(draw);
-    text.value = withSeed(text.value, 1 + (draw[0] % 99999));
+    return 1 + (draw[0] % 99999);
+  }
+  function newSeed() {
+    text.value = withSeed(text.value, drawSeed());
     if (pending) clearTimeout(pending);
     if (core) tellNow();
   }
@@ -416,13 +427,111 @@
     if (core) tellNow();
   });
 
+  // ---- Files: a lesson opened or saved, the story's pictures saved ----
+
+  const fileNote = byId('pg-file');
+  function sayFile(line) {
+    fileNote.hidden = !line;
+    fileNote.textContent = line;
+  }
+  // The name files are saved under: the file opened last, or "lesson".
+  let lessonName = 'lesson';
+  function download(name, type, content) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([content], { type }));
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 0);
+  }
+
+  // A file opened takes the text's place, with a seed line drawn when it has none.
+  // The program reads larger lessons, but a text box of megabytes makes each
+  // keystroke slow; bytes that are not UTF-8 are refused as the program refuses them.
+  const MostOpened = 4 << 20;  // bytes
+  const openFile = byId('pg-open-file');
+  byId('pg-open').addEventListener('click', () => openFile.click());
+  openFile.addEventListener('change', () => {
+    const file = openFile.files && openFile.files[0];
+    openFile.value = '';
+    if (!file) return;
+    if (file.size > MostOpened) {
+      sayFile(file.name + ' is ' + file.size + ' bytes long: the page opens lessons of up to 4 MiB.');
+      return;
+    }
+    file.arrayBuffer().then((bytes) => {
+      let read;
+      try {
+        read = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(bytes);
+      } catch (error) {
+        sayFile(file.name + ' is not UTF-8 text: the page opens lesson files, which are.');
+        return;
+      }
+      sayFile('');
+      // A text box holds line ends as "\n", whatever the file had.
+      read = read.replace(/\r\n?/g, '\n');
+      lessonName = file.name.replace(/\.[^.]*$/, '') || 'lesson';
+      text.value = SeedLine.test(read) ? read : withSeed(read, drawSeed());
+      orderChoice.value = '';
+      if (pending) clearTimeout(pending);
+      if (core) tellNow();
+    }, () => sayFile(file.name + ' could not be read.'));
+  });
+
+  // The text as a lesson file: with the order chosen here written on its order
+  // line, so that `qvaro --scenario FILE` tells the story shown.
+  const OrderLine = /^([ \t]*order[ \t]+)[^ \t\r\n]*([ \t]*\r?)$/im;
+  function lessonFile() {
+    const order = orderChoice.value;
+    if (!order) return text.value;
+    if (OrderLine.test(text.value)) return text.value.replace(OrderLine, (whole, name, after) => name + order + after);
+    return withSetupLine(text.value, 'order ' + order);
+  }
+  byId('pg-save').addEventListener('click', () => download(lessonName + '.txt', 'text/plain', lessonFile()));
+
+  // The story shown (the last told, even when the text now holds a fault) as the
+  // program writes it with --diagram and --html.
+  function saveStory(call, extension, type) {
+    if (!core || !lastGood) return;
+    const bytes = encoder.encode(lastGood.lesson);
+    const at = core._malloc(Math.max(1, bytes.length));
+    let made;
+    try {
+      core.HEAPU8.set(bytes, at);
+      made = core.ccall(call, 'number', ['number', 'number', 'string'], [at, bytes.length, lastGood.order]);
+    } finally {
+      core._free(at);
+    }
+    const where = core._qvaro_result();
+    const result = core.HEAPU8.slice(where, where + core._qvaro_result_size());
+    if (!made) return;
+    download(lessonName + '-' + lastTold.order + extension, type, result);
+  }
+  byId('pg-save-svg').addEventListener('click', () => saveStory('qvaro_story_svg', '.svg', 'image/svg+xml'));
+  byId('pg-save-page').addEventListener('click', () => saveStory('qvaro_story_replay_page', '.html', 'text/html'));
+
+  // ---- Folding the lesson away ----
+
+  // On a narrow screen the story may take the whole width; the fold button stays.
+  const fold = byId('pg-fold');
+  fold.addEventListener('click', () => {
+    const folded = document.body.classList.toggle('lesson-folded');
+    fold.setAttribute('aria-expanded', folded ? 'false' : 'true');
+    fold.lastChild.textContent = folded ? 'Show the lesson' : 'Fold the lesson';
+    // The replay fits its picture to the width it now has.
+    window.dispatchEvent(new Event('resize'));
+  });
+
   // For the page's own tests: what the playground has done, read-only.
   window.qvaroPlayground = Object.freeze({
     ready: () => core !== null,
     tells: () => tells,
     fault: () => fault,
     lastTold: () => lastTold,
+    record: () => (lastGood ? lastGood.json : null),
     lastCost: () => lastCost,
+    firstDrawn: () => firstDrawn,
     pending: () => pending !== 0,
   });
 

@@ -1,0 +1,126 @@
+#!/usr/bin/python3
+"""The playground page's speed, measured in headless Chromium with the page's own
+performance.now() figures (no timed test: a benchmark to run by hand).
+
+  bench/playground_bench.py --page build/default/web/playground.html [--runs 7]
+
+- ready: from the page's navigation to its first story drawn, for fresh loads;
+- edit: a lesson of 30 messages and 9 users edited one keystroke at a time (a letter typed into its last word), each
+  edit told and drawn (the page's own "told in ... drawn in ..." figures);
+- large: a story of 1,000 messages (the group chat of the native benchmarks, with
+  replies), told with the table of orders and drawn, warm.
+
+Prints the median and the 95th percentile of each.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "browser"))
+from replay_page_browser_test import Browser  # noqa: E402
+
+
+def group_chat(count, replies=True):
+    """The native benchmarks' group chat as a lesson: Main and three users in turn, half a second apart."""
+    types = ["text", "image", "video"]
+    lines = ["seed 7", "users 3"]
+    for k in range(count):
+        sender = k % 4
+        who = "" if sender == 0 else "u%d " % sender
+        pause = "0" if k == 0 else "0.5"
+        if replies and sender != 0 and k % 8 == 1:
+            lines.append("re %d 0.5 %s%s m%d" % (k, who, types[k % 3], k))
+        else:
+            lines.append("%s %s%s m%d" % (pause, who, types[k % 3], k))
+    return "\n".join(lines) + "\n"
+
+
+def lesson_sized():
+    """30 messages from Main and nine users, with fixed and drawn delays and two replies."""
+    lines = ["seed 4", "users 9"]
+    for k in range(30):
+        sender = k % 10
+        who = "" if sender == 0 else "u%d " % sender
+        lines.append("%s %s%s w%d" % ("0" if k == 0 else "0.5", who, ["text", "image", "video"][k % 3], k))
+    lines[10] = "re 3 1 u4 text yes"
+    lines[20] = "re 9 1 u2 text no"
+    return "\n".join(lines) + "\n"
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
+
+
+def wait(browser, expression, seconds=60):
+    deadline = time.time() + seconds
+    while not browser.evaluate(expression):
+        if time.time() > deadline:
+            raise RuntimeError("timed out waiting for " + expression)
+        time.sleep(0.01)
+
+
+def told_after(browser, before):
+    wait(browser, "!window.qvaroPlayground.pending() && window.qvaroPlayground.tells() > %d" % before)
+    return browser.evaluate("window.qvaroPlayground.lastCost()")
+
+
+def paste(browser, text):
+    before = browser.evaluate("window.qvaroPlayground.tells()")
+    browser.evaluate("(() => { const t = document.getElementById('pg-text'); t.value = %s;"
+                     " t.dispatchEvent(new Event('input')); })()" % json.dumps(text))
+    return told_after(browser, before)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--edits", type=int, default=100)
+    args = parser.parse_args()
+    executable = shutil.which("chromium") or shutil.which("chromium-browser")
+    url = "file://" + os.path.abspath(args.page)
+    profile = tempfile.mkdtemp(prefix="qvaro-bench-")
+    browser = Browser(executable, profile, "1280,720")
+    try:
+        ready = []
+        for _ in range(args.runs):
+            browser.call("Page.navigate", url=url)
+            wait(browser, "window.qvaroPlayground !== undefined && window.qvaroPlayground.tells() > 0")
+            ready.append(browser.evaluate("window.qvaroPlayground.firstDrawn()"))
+        print("ready (first story drawn): median %.0f ms, worst %.0f ms over %d loads"
+              % (statistics.median(ready), max(ready), len(ready)))
+
+        paste(browser, lesson_sized())
+        browser.evaluate("(() => { const t = document.getElementById('pg-text'); t.focus();"
+                         " t.setSelectionRange(t.value.length - 1, t.value.length - 1); })()")
+        edits = []
+        for k in range(args.edits):
+            before = browser.evaluate("window.qvaroPlayground.tells()")
+            browser.call("Input.insertText", text="x")
+            edits.append(told_after(browser, before))
+        print("edit (30 messages, 9 users, told and drawn): median %.1f ms, p95 %.1f ms over %d edits"
+              % (statistics.median(edits), percentile(edits, 0.95), len(edits)))
+
+        large = group_chat(1000)
+        paste(browser, large)
+        costs = []
+        for k in range(args.runs):
+            # The same story anew: another order and back would change it; a comment does not.
+            costs.append(paste(browser, large + "#%d\n" % k))
+        rows = browser.evaluate("document.querySelectorAll('#pg-orders tbody tr').length")
+        print("large (1,000 messages with the table of orders, %d rows): median %.0f ms, worst %.0f ms over %d"
+              % (rows, statistics.median(costs), max(costs), len(costs)))
+    finally:
+        browser.close()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
