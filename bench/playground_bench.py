@@ -115,8 +115,24 @@ def main():
             # The same story anew: another order and back would change it; a comment does not.
             costs.append(paste(browser, large + "#%d\n" % k))
         rows = browser.evaluate("document.querySelectorAll('#pg-orders tbody tr').length")
-        print("large (1,000 messages with the table of orders, %d rows): median %.0f ms, worst %.0f ms over %d"
-              % (rows, statistics.median(costs), max(costs), len(costs)))
+        # The table of orders follows the story drawn: the time to both, read from the page.
+        tables = []
+        for k in range(args.runs):
+            tables.append(browser.evaluate("""new Promise((done) => {
+              const t = document.getElementById('pg-text');
+              t.value = %s + '#t%d\\n';
+              // Told at once, as the page's own button tells it (an input would wait for a pause).
+              const started = performance.now();
+              document.getElementById('pg-tell').click();
+              const wait = () => window.qvaroPlayground.pending() ||
+                document.getElementById('pg-orders').getAttribute('aria-busy')
+                ? setTimeout(wait, 0) : done(performance.now() - started);
+              wait();
+            })""" % (json.dumps(large), k)))
+        print("large (1,000 messages): story told and drawn, median %.0f ms, worst %.0f ms over %d"
+              % (statistics.median(costs), max(costs), len(costs)))
+        print("large (1,000 messages): story and the table of orders (%d rows), median %.0f ms, worst %.0f ms over %d"
+              % (rows, statistics.median(tables), max(tables), len(tables)))
     finally:
         browser.close()
         shutil.rmtree(profile, ignore_errors=True)

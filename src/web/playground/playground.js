@@ -95,7 +95,7 @@
 
   // The lesson told under the order named ('' for the lesson's own): the record's
   // data and the pictures, or the fault's line.
-  function tell(lesson, order, withTable) {
+  function tell(lesson, order) {
     const bytes = encoder.encode(lesson);
     const at = core._malloc(Math.max(1, bytes.length));
     let told;
@@ -116,12 +116,12 @@
       diagram: read(core._qvaro_diagram(), core._qvaro_diagram_size()),
       legend: read(core._qvaro_legend(), core._qvaro_legend_size()),
     };
-    story.table = withTable ? compare(bytes) : null;
     return story;
   }
 
   // The lesson told under every order: a row for each, or the fault that kept it untold.
-  function compare(bytes) {
+  function compare(lesson) {
+    const bytes = encoder.encode(lesson);
     const at = core._malloc(Math.max(1, bytes.length));
     try {
       core.HEAPU8.set(bytes, at);
@@ -170,6 +170,10 @@
     const title = element('h2', '', 'Every order, for the lesson as it stands');
     title.id = 'pg-orders-title';
     section.append(title);
+    if (table === undefined) {
+      section.append(element('p', 'note', 'Telling the lesson under every order\u2026'));
+      return section;
+    }
     if (!table) {
       section.append(element('p', 'note', 'The table of orders is made for lessons of up to ' + MostCompared +
         ' messages.'));
@@ -225,6 +229,31 @@
     return section;
   }
 
+  // The table of orders for the text it was made for: {lesson, made} (made: the core's table, null when not made).
+  let table = null;
+  let tableTimer = 0;
+  // Five stories take the core longer than the one shown: they are told after the
+  // story is drawn, so that an edit is drawn within a frame, and the table follows.
+  function tableLater(lesson, wanted, order) {
+    if (tableTimer) clearTimeout(tableTimer);
+    tableTimer = 0;
+    if (table && table.lesson === lesson) return;
+    tableTimer = setTimeout(() => {
+      tableTimer = 0;
+      let made = null;
+      if (wanted) {
+        try {
+          made = compare(lesson);
+        } catch (error) {
+          restartCore();
+        }
+      }
+      table = { lesson, made };
+      const shown = byId('pg-orders');
+      if (shown) shown.replaceWith(tableOf(made, order));
+    }, 0);
+  }
+
   let current = null;
   let firstStep = null;  // where the first story starts, when the address says
   function show(story) {
@@ -244,7 +273,12 @@
     const cursor = fresh.querySelector('#qv-cursor');
     for (const node of nodesOf(story.diagram)) cursor.before(node);
     fresh.querySelector('#qv-diagram-view').after(...nodesOf(story.legend));
-    fresh.querySelector('.stage').after(tableOf(story.table, String(story.data.order)));
+    // The table of orders comes a moment later (see tableLater); until then the last
+    // one stays, marked as busy when it was made for another text.
+    const order = String(story.data.order);
+    const kept = tableOf(table ? table.made : undefined, order);
+    if (!table || table.lesson !== story.lesson) kept.setAttribute('aria-busy', 'true');
+    fresh.querySelector('.stage').after(kept);
     // The focus stays where it was, on a control of the replay as on the lesson.
     const active = document.activeElement;
     const focused = active && app.contains(active) ? active.id : '';
@@ -321,7 +355,8 @@
     const started = performance.now();
     let story;
     try {
-      story = tell(text.value, orderChoice.value, lines <= MostCompared);
+      story = tell(text.value, orderChoice.value);
+      story.lesson = text.value;
     } catch (error) {
       // The core stopped (out of memory, say): a new one is started for the next edit.
       story = { fault: 'The core could not tell this text: ' + String(error && error.message || error) };
@@ -339,6 +374,7 @@
     showFault('');
     writeAddress();
     show(story);
+    tableLater(text.value, lines <= MostCompared, String(story.data.order));
     lastGood = { lesson: text.value, order: orderChoice.value, json: story.json };
     if (firstDrawn === null) firstDrawn = performance.now();
     const drawn = performance.now() - started;
@@ -532,7 +568,7 @@
     record: () => (lastGood ? lastGood.json : null),
     lastCost: () => lastCost,
     firstDrawn: () => firstDrawn,
-    pending: () => pending !== 0,
+    pending: () => pending !== 0 || tableTimer !== 0,
   });
 
   // A lesson in the address is the one to open; an address that holds none is said
