@@ -76,6 +76,17 @@
       // A browser that keeps the address of a file from changing: the page works without it.
     }
   }
+  // The address follows the edits once typing pauses: replacing it takes the
+  // browser some milliseconds, too many to spend on every keystroke.
+  const AddressPause = 250;  // ms
+  let addressTimer = 0;
+  function addressLater() {
+    if (addressTimer) clearTimeout(addressTimer);
+    addressTimer = setTimeout(() => {
+      addressTimer = 0;
+      writeAddress();
+    }, AddressPause);
+  }
   // The replay writes the address as its step changes; the playground writes it on each edit.
   const LessonAddress = {
     of: (step) => {
@@ -135,11 +146,12 @@
 
   // ---- The story shown ----
 
-  // The core's markup, parsed in a document of its own (where nothing runs) and
-  // moved into this one.
+  // The core's markup, parsed in a template (whose content is inert: nothing in it
+  // runs or loads) and moved into the page.
   function nodesOf(markup) {
-    const parsed = new DOMParser().parseFromString('<!DOCTYPE html><body>' + markup, 'text/html');
-    return Array.from(parsed.body.childNodes, (node) => document.adoptNode(node));
+    const parsed = document.createElement('template');
+    parsed.innerHTML = markup;
+    return Array.from(parsed.content.childNodes, (node) => document.adoptNode(node));
   }
 
   // ---- The table of orders ----
@@ -349,7 +361,7 @@
       tellAnyway.hidden = false;
       status.textContent = 'The text holds ' + lines + ' messages: more than ' + MostTold +
         ' are told when asked, as they take the core a while; the story shown is the last one told.';
-      writeAddress();
+      addressLater();
       return;
     }
     const started = performance.now();
@@ -368,12 +380,12 @@
     if (story.fault !== undefined) {
       showFault(story.fault);
       status.textContent = '';
-      writeAddress();
+      addressLater();
       return;
     }
     showFault('');
-    writeAddress();
     show(story);
+    addressLater();
     tableLater(text.value, lines <= MostCompared, String(story.data.order));
     lastGood = { lesson: text.value, order: orderChoice.value, json: story.json };
     if (firstDrawn === null) firstDrawn = performance.now();
@@ -568,7 +580,7 @@
     record: () => (lastGood ? lastGood.json : null),
     lastCost: () => lastCost,
     firstDrawn: () => firstDrawn,
-    pending: () => pending !== 0 || tableTimer !== 0,
+    pending: () => pending !== 0 || tableTimer !== 0 || addressTimer !== 0,
   });
 
   // A lesson in the address is the one to open; an address that holds none is said
