@@ -10,17 +10,6 @@
 namespace qvaro {
 namespace {
 
-// The HTML parser turns CR LF into LF inside a script; the digest must be taken
-// over what the browser will see, so no CR goes into the page.
-std::string withoutCarriageReturns(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        if (c != '\r') out += c;
-    }
-    return out;
-}
-
 bool holds(std::string_view text, std::string_view part) {
     const auto found =
         std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {

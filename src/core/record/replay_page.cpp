@@ -11,17 +11,6 @@ namespace {
 constexpr std::string_view SlotOpen = "<!--qvaro:";
 constexpr std::string_view SlotClose = "-->";
 
-// The HTML parser turns CR LF into LF inside a script; the digest of the script
-// must be taken over what the browser will see, so no CR goes into the page.
-std::string withoutCarriageReturns(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        if (c != '\r') out += c;
-    }
-    return out;
-}
-
 // What differs between one page and another.
 struct PageParts {
     std::string title;
@@ -60,6 +49,15 @@ std::string pageTitle(const RunRecord& record) {
 }
 
 }  // namespace
+
+std::string withoutCarriageReturns(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c != '\r') out += c;
+    }
+    return out;
+}
 
 std::string fillPageSlots(std::string_view frame, std::initializer_list<PageSlot> slots) {
     std::string out;

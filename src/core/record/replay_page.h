@@ -31,4 +31,9 @@ struct PageSlot {
 };
 std::string fillPageSlots(std::string_view frame, std::initializer_list<PageSlot> slots);
 
+// The text without CR: the HTML parser turns CR LF into LF inside a script, and
+// a script's digest must be taken over what the browser will see, so no CR goes
+// into a page.
+std::string withoutCarriageReturns(std::string_view text);
+
 }  // namespace qvaro
