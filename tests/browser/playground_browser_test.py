@@ -505,7 +505,13 @@ def files(browser, qvaro, work):
     with open(native_page, "rb") as f:
         check(f.read() == page, "files: the replay page differs from the program's")
     check(b"&lt;b&gt;" in svg or b"<b>" not in svg, "files: a word became markup in the diagram")
+    # A text without a seed line is told with seed 0, and saved naming it.
     choose_order(browser, "")
+    replace_text(browser, "# no seed\n0 text A @1,0\n")
+    os.remove(os.path.join(downloads, "crossing.txt"))
+    browser.evaluate("document.getElementById('pg-save').click()")
+    saved = wait_for_file(os.path.join(downloads, "crossing.txt")).decode("utf-8")
+    check(saved == "# no seed\nseed 0\n0 text A @1,0\n", "files: a text without a seed saved as %r" % saved)
     # The downloads are the page's own data, not requests.
     browser.events = [e for e in browser.events if not (e["method"] == "Network.requestWillBeSent" and
                       e["params"]["request"]["url"].startswith("blob:"))]

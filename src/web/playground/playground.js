@@ -241,7 +241,8 @@
     return section;
   }
 
-  // The table of orders for the text it was made for: {lesson, made} (made: the core's table, null when not made).
+  // The table of orders and the text it was made for: {lesson, made}, where made is
+  // the core's table, or null when the text was too long for one.
   let table = null;
   let tableTimer = 0;
   // Five stories take the core longer than the one shown: they are told after the
@@ -530,11 +531,14 @@
   // The text as a lesson file: with the order chosen here written on its order
   // line, so that `qvaro --scenario FILE` tells the story shown.
   const OrderLine = /^([ \t]*order[ \t]+)[^ \t\r\n]*([ \t]*\r?)$/im;
+  // A text without a seed line is told with seed 0, which the file then names:
+  // the program would draw a seed of its own for it.
   function lessonFile() {
     const order = orderChoice.value;
-    if (!order) return text.value;
-    if (OrderLine.test(text.value)) return text.value.replace(OrderLine, (whole, name, after) => name + order + after);
-    return withSetupLine(text.value, 'order ' + order);
+    const seeded = SeedLine.test(text.value) ? text.value : withSeed(text.value, 0);
+    if (!order) return seeded;
+    if (OrderLine.test(seeded)) return seeded.replace(OrderLine, (whole, name, after) => name + order + after);
+    return withSetupLine(seeded, 'order ' + order);
   }
   byId('pg-save').addEventListener('click', () => download(lessonName + '.txt', 'text/plain', lessonFile()));
 
