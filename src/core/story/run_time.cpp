@@ -24,7 +24,9 @@ namespace qvaro {
 std::string wallClockStamp(std::int64_t seconds) { return "Timestamp " + std::to_string(seconds); }
 
 std::string runTimeStamp(std::int64_t at, int decimals) {
-    return "at " + runTimeSeconds(at, decimals) + " s";
+    std::string stamp = "at ";
+    stamp.append(runTimeSeconds(at, decimals)).append(" s");
+    return stamp;
 }
 
 }  // namespace qvaro

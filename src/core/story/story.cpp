@@ -44,7 +44,19 @@ void Story::push(Step step) {
     step.order = queued_++;
     if (step.kind == Kind::Quiet) ++quietQueued_;
     if (step.kind == Kind::Send) ++repliesQueued_;
-    queue_.push(std::move(step));
+    queue_.push(step);
+}
+
+void Story::push(Step step, Outgoing parcel) {
+    if (freeParcels_.empty()) {
+        step.parcel = parcels_.size();
+        parcels_.push_back(std::move(parcel));
+    } else {
+        step.parcel = freeParcels_.back();
+        freeParcels_.pop_back();
+        parcels_[step.parcel] = std::move(parcel);
+    }
+    push(step);
 }
 
 Story::Step Story::sendStep(std::size_t index) const {
@@ -85,17 +97,28 @@ std::int64_t Story::nextInstant() const {
 
 std::vector<BoardLine> Story::step(std::int64_t wallSeconds) {
     std::vector<BoardLine> lines;
-    if (over_) return lines;
-    const std::string stamp = plan_.runTimeDecimals > 0
-                                  ? runTimeStamp(nextInstant(), plan_.runTimeDecimals)
-                                  : wallClockStamp(wallSeconds);
+    step(wallSeconds, lines);
+    return lines;
+}
+
+void Story::step(std::int64_t wallSeconds, std::vector<BoardLine>& lines) {
+    if (over_) return;
+    const std::int64_t next = nextInstant();
+    const std::int64_t stampOf = plan_.runTimeDecimals > 0 ? next : wallSeconds;
+    if (!stamped_ || stampOf != stampOf_) {
+        stamp_ = plan_.runTimeDecimals > 0 ? runTimeStamp(next, plan_.runTimeDecimals)
+                                           : wallClockStamp(wallSeconds);
+        stampOf_ = stampOf;
+        stamped_ = true;
+    }
+    const std::string_view stamp = stamp_;
     if (!begun_) {
         begun_ = true;
-        follow(order_->begin(OrderInput{stamp, nextInstant()}), nextInstant(), lines);
+        follow(order_->begin(OrderInput{stamp, next}), next, lines);
     }
     if (endsNow()) {
         finish(stamp, lines);
-        return lines;
+        return;
     }
     if (sendIsNext()) {
         const Step step = sendStep(timed_[nextSend_++]);
@@ -108,7 +131,6 @@ std::vector<BoardLine> Story::step(std::int64_t wallSeconds) {
         take(step, stamp, lines);
     }
     if (complete()) over_ = true;
-    return lines;
 }
 
 void Story::finish(std::string_view stamp, std::vector<BoardLine>& lines) {
@@ -147,13 +169,15 @@ void Story::take(const Step& step, std::string_view stamp, std::vector<BoardLine
         ++sentCount_;
         follow(order_->send(messages_[step.key - 1], step.key, input), step.at, lines);
     } else {
-        follow(order_->arrive(step.parcel, input), step.at, lines);
+        Effects effects = order_->arrive(parcels_[step.parcel], input);
+        freeParcels_.push_back(step.parcel);
+        follow(std::move(effects), step.at, lines);
     }
 }
 
 void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lines) {
     displays_ += static_cast<std::uint64_t>(std::max(0, effects.displayed));
-    for (BoardLine& line : effects.lines) {
+    for (const BoardLine& line : effects.lines) {
         const std::uint64_t numbered = line.event.line;
         if (line.event.kind == EventKind::Sequenced && numbered >= 1 && numbered <= numbers_.size())
             numbers_[numbered - 1] = line.event.seq;
@@ -166,10 +190,14 @@ void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lin
                     later(at, std::max<std::int64_t>(0, messages_[reply->second - 1].waitDuration));
                 send.kind = Kind::Send;
                 send.key = reply->second;
-                push(std::move(send));
+                push(send);
             }
         }
-        lines.push_back(std::move(line));
+    }
+    if (lines.empty()) {
+        lines.swap(effects.lines);
+    } else {
+        for (BoardLine& line : effects.lines) lines.push_back(std::move(line));
     }
     for (Outgoing& out : effects.sends) {
         Step step;
@@ -224,23 +252,53 @@ void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lin
                 break;
         }
         out.message.arrivesAt = step.at;
-        step.parcel = std::move(out);
-        push(std::move(step));
+        push(step, std::move(out));
     }
 }
 
-std::vector<RunEvent> computeStory(const std::vector<MessagesQueue>& messages,
-                                   const StoryPlan& plan, std::int64_t startSeconds) {
-    std::vector<RunEvent> events;
+namespace {
+
+// Tells the whole story, handing each step's lines to `keep`.
+template <typename Keep>
+void tellStory(const std::vector<MessagesQueue>& messages, const StoryPlan& plan,
+               std::int64_t startSeconds, Keep keep) {
     Story story(messages, plan);
+    std::vector<BoardLine> lines;
     while (!story.over()) {
         const std::int64_t stamp = startSeconds + story.nextInstant() / NanosPerSecond;
-        for (BoardLine& line : story.step(stamp)) {
-            line.event.text = std::move(line.text);
-            events.push_back(std::move(line.event));
-        }
+        lines.clear();
+        story.step(stamp, lines);
+        for (BoardLine& line : lines) keep(line);
     }
+}
+
+std::vector<RunEvent> storyEvents(const std::vector<MessagesQueue>& messages, const StoryPlan& plan,
+                                  std::int64_t startSeconds, std::size_t expected) {
+    std::vector<RunEvent> events;
+    events.reserve(expected);
+    tellStory(messages, plan, startSeconds, [&events](BoardLine& line) {
+        line.event.text = std::move(line.text);
+        events.push_back(std::move(line.event));
+    });
     return events;
+}
+
+// The instants of the story's lines, told without run time.
+std::vector<std::int64_t> storyInstants(const std::vector<MessagesQueue>& messages,
+                                        const StoryPlan& plan) {
+    StoryPlan plain = plan;
+    plain.runTimeDecimals = 0;
+    std::vector<std::int64_t> instants;
+    tellStory(messages, plain, 0,
+              [&instants](const BoardLine& line) { instants.push_back(line.event.instant); });
+    return instants;
+}
+
+}  // namespace
+
+std::vector<RunEvent> computeStory(const std::vector<MessagesQueue>& messages,
+                                   const StoryPlan& plan, std::int64_t startSeconds) {
+    return storyEvents(messages, plan, startSeconds, 0);
 }
 
 }  // namespace qvaro
@@ -248,17 +306,15 @@ std::vector<RunEvent> computeStory(const std::vector<MessagesQueue>& messages,
 namespace qvaro {
 
 int storyDecimals(const std::vector<MessagesQueue>& messages, const StoryPlan& plan) {
-    StoryPlan plain = plan;
-    plain.runTimeDecimals = 0;
-    std::vector<std::int64_t> instants;
-    for (const RunEvent& event : computeStory(messages, plain)) instants.push_back(event.instant);
-    return runTimeDecimals(instants);
+    return runTimeDecimals(storyInstants(messages, plan));
 }
 
 std::vector<RunEvent> computeRunTimeStory(const std::vector<MessagesQueue>& messages,
                                           StoryPlan plan) {
-    plan.runTimeDecimals = storyDecimals(messages, plan);
-    return computeStory(messages, plan);
+    const std::vector<std::int64_t> instants = storyInstants(messages, plan);
+    plan.runTimeDecimals = runTimeDecimals(instants);
+    // Told again with the same steps, so with as many lines.
+    return storyEvents(messages, plan, 0, instants.size());
 }
 
 }  // namespace qvaro

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <queue>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -38,6 +39,8 @@ public:
     // carry when the plan does not have them carry run time. Returns the lines
     // it logged, in order.
     std::vector<BoardLine> step(std::int64_t wallSeconds);
+    // The same, appending the lines to `lines`.
+    void step(std::int64_t wallSeconds, std::vector<BoardLine>& lines);
     // The instant of the last step taken: the end of the run once it is over.
     std::int64_t lastInstant() const { return lastAt_; }
 
@@ -53,6 +56,8 @@ private:
         Final,
         Quiet
     };
+    // A step as the queue orders it; what travels waits in parcels_, so that
+    // keeping the queue in order moves only these few numbers.
     struct Step {
         std::int64_t at = 0;
         Kind kind = Kind::Copy;  // at one instant, steps go in this order
@@ -63,11 +68,12 @@ private:
         int user = 0;
         int attempt = 0;
         std::uint64_t order = 0;  // the order of queueing breaks the last ties
-        Outgoing parcel;
+        std::size_t parcel = 0;   // into parcels_, for every kind but Send
         bool operator>(const Step& other) const;
     };
 
     void push(Step step);
+    void push(Step step, Outgoing parcel);
     // Whether the next scenario send goes before the queue's first step.
     bool sendIsNext() const;
     Step sendStep(std::size_t index) const;
@@ -92,6 +98,8 @@ private:
     // The replies by what they answer: (line answered, user) to the reply's line.
     std::multimap<std::pair<std::uint64_t, int>, std::uint64_t> replies_;
     std::priority_queue<Step, std::vector<Step>, std::greater<>> queue_;
+    std::vector<Outgoing> parcels_;         // what the queued steps carry
+    std::vector<std::size_t> freeParcels_;  // places in parcels_ free again
     std::uint64_t queued_ = 0;
     std::size_t quietQueued_ = 0;    // Quiet steps in the queue
     std::size_t repliesQueued_ = 0;  // Send steps in the queue
@@ -103,6 +111,11 @@ private:
     bool begun_ = false;
     std::int64_t lastAt_ = 0;
     bool over_ = false;
+    // The stamp of the last step taken and what it was made of, for the steps
+    // that share its instant (or second).
+    std::string stamp_;
+    std::int64_t stampOf_ = 0;
+    bool stamped_ = false;
 };
 
 // The whole story without waiting or drawing: the events of every line, each

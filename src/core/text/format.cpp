@@ -1,11 +1,24 @@
 #include "core/text/format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "core/text/numbers.h"
 
 namespace qvaro {
+
+namespace {
+
+// A whole number in decimal, appended without a string of its own.
+template <typename Whole>
+void appendWhole(std::string& out, Whole number) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, written.ptr);
+}
+
+}  // namespace
 
 std::string naturalNumber(double number) {
     const double magnitude = std::fabs(number);
@@ -22,9 +35,9 @@ void FormatArg::appendTo(std::string& out) const {
     if (const auto* text = std::get_if<std::string_view>(&value_)) {
         out.append(*text);
     } else if (const auto* whole = std::get_if<std::int64_t>(&value_)) {
-        out.append(std::to_string(*whole));
+        appendWhole(out, *whole);
     } else if (const auto* natural = std::get_if<std::uint64_t>(&value_)) {
-        out.append(std::to_string(*natural));
+        appendWhole(out, *natural);
     } else {
         out.append(naturalNumber(std::get<double>(value_)));
     }
@@ -62,10 +75,19 @@ std::string runTimeSeconds(std::int64_t at, int decimals) {
     constexpr std::int64_t Second = 1'000'000'000;
     decimals = std::clamp(decimals, 1, 9);
     at = std::max<std::int64_t>(at, 0);
-    std::string fraction = std::to_string(at % Second);
-    fraction.insert(0, 9 - fraction.size(), '0');
-    return std::to_string(at / Second) + "." +
-           fraction.substr(0, static_cast<std::size_t>(decimals));
+    std::string text;
+    text.reserve(32);
+    appendWhole(text, at / Second);
+    text.push_back('.');
+    // The nine digits of the fraction, leading zeros included, cut to `decimals`.
+    char fraction[9];
+    std::int64_t rest = at % Second;
+    for (int i = 8; i >= 0; --i) {
+        fraction[i] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    text.append(fraction, static_cast<std::size_t>(decimals));
+    return text;
 }
 
 int runTimeDecimals(const std::vector<std::int64_t>& instants) {
