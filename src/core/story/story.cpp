@@ -311,10 +311,24 @@ int storyDecimals(const std::vector<MessagesQueue>& messages, const StoryPlan& p
 
 std::vector<RunEvent> computeRunTimeStory(const std::vector<MessagesQueue>& messages,
                                           StoryPlan plan) {
-    const std::vector<std::int64_t> instants = storyInstants(messages, plan);
-    plan.runTimeDecimals = runTimeDecimals(instants);
-    // Told again with the same steps, so with as many lines.
-    return storyEvents(messages, plan, 0, instants.size());
+    // Every instant is a sum of pauses, whole seconds and resend timeouts, so
+    // their decimals are the most it can need; the story is told with those, and
+    // only when its instants need fewer is it told again with the fewer.
+    std::vector<std::int64_t> parts;
+    parts.reserve(messages.size() + 1);
+    for (const MessagesQueue& entry : messages)
+        parts.push_back(std::max<std::int64_t>(entry.waitDuration, 0));
+    parts.push_back(std::max<std::int64_t>(plan.resendAfter, 0));
+    plan.runTimeDecimals = runTimeDecimals(parts);
+    std::vector<RunEvent> events = storyEvents(messages, plan, 0, 0);
+    std::vector<std::int64_t> instants;
+    instants.reserve(events.size());
+    for (const RunEvent& event : events) instants.push_back(event.instant);
+    const int decimals = runTimeDecimals(instants);
+    if (decimals == plan.runTimeDecimals) return events;
+    // The same steps again, so as many lines.
+    plan.runTimeDecimals = decimals;
+    return storyEvents(messages, plan, 0, events.size());
 }
 
 }  // namespace qvaro
