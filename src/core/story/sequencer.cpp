@@ -1,5 +1,6 @@
 #include "core/story/sequencer.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -26,6 +27,9 @@ Effects sequencerTakes(SequencerState& state, const IncomingMessage& incoming,
     const std::string& type = incoming.messageType;
     const std::string& word = incoming.message;
     const std::uint64_t seq = ++state.seq;
+    const auto users = static_cast<std::size_t>(std::max(input.users, 0));
+    effects.lines.reserve(users + 1);
+    effects.sends.reserve(users);
     const std::string received =
         input.sender == 0
             ? formatText("RECEIVED MESSAGE, %s, Type %s, %s", {input.stamp, type, word})

@@ -320,7 +320,10 @@ std::vector<RunEvent> computeRunTimeStory(const std::vector<MessagesQueue>& mess
         parts.push_back(std::max<std::int64_t>(entry.waitDuration, 0));
     parts.push_back(std::max<std::int64_t>(plan.resendAfter, 0));
     plan.runTimeDecimals = runTimeDecimals(parts);
-    std::vector<RunEvent> events = storyEvents(messages, plan, 0, 0);
+    // About as many lines as a story without losses tells.
+    const std::size_t users = static_cast<std::size_t>(std::clamp(plan.users, 1, MaxUserCount));
+    std::vector<RunEvent> events =
+        storyEvents(messages, plan, 0, messages.size() * (3 * users + 2));
     std::vector<std::int64_t> instants;
     instants.reserve(events.size());
     for (const RunEvent& event : events) instants.push_back(event.instant);

@@ -70,6 +70,9 @@ public:
             Ballot{sender, 0, {}, entry.incomingMessage.messageType, entry.incomingMessage.message};
         MulticastMessage copy{0, ballot.word, ballot.type};
         copy.line = line;
+        const auto users = static_cast<std::size_t>(setup_.users);
+        effects.sends.reserve(users);
+        effects.lines.reserve(users);
         for (int user = 1; user <= setup_.users; ++user) {
             if (user == sender) continue;
             effects.sends.push_back(Outgoing{Outgoing::Kind::Copy, user, copy});

@@ -44,6 +44,9 @@ public:
         const std::string& word = entry.incomingMessage.message;
         MulticastMessage copy{0, word, type};
         copy.line = line;
+        const auto users = static_cast<std::size_t>(setup_.users);
+        effects.sends.reserve(users);
+        effects.lines.reserve(users);
         for (int user = 1; user <= setup_.users; ++user) {
             if (user == sender) continue;
             effects.sends.push_back(Outgoing{Outgoing::Kind::Copy, user, copy});
