@@ -124,8 +124,7 @@ def main():
               // Told at once, as the page's own button tells it (an input would wait for a pause).
               const started = performance.now();
               document.getElementById('pg-tell').click();
-              const wait = () => window.qvaroPlayground.pending() ||
-                document.getElementById('pg-orders').getAttribute('aria-busy')
+              const wait = () => document.getElementById('pg-orders').getAttribute('aria-busy')
                 ? setTimeout(wait, 0) : done(performance.now() - started);
               wait();
             })""" % (json.dumps(large), k)))
