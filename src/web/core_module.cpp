@@ -37,6 +37,9 @@ std::string lastResult;
 std::string lastDiagram;
 std::string lastLegend;
 
+// The order's name as JavaScript hands it over: none for the lesson's own.
+std::string_view orderOf(const char* order) { return orderOf(order); }
+
 }  // namespace
 
 extern "C" {
@@ -46,8 +49,8 @@ extern "C" {
 // seed 0 when the lesson holds no seed line. 1 when told, 0 for a fault.
 EMSCRIPTEN_KEEPALIVE int qvaro_tell_lesson(const char* lesson, std::size_t size,
                                            const char* order) {
-    qvaro::LessonJson told = qvaro::lessonRecordJson(std::string_view(lesson, size),
-                                                     order == nullptr ? std::string_view() : order);
+    qvaro::LessonJson told =
+        qvaro::lessonRecordJson(std::string_view(lesson, size), orderOf(order));
     lastResult = std::move(told.text);
     lastDiagram.clear();
     lastLegend.clear();
@@ -57,8 +60,7 @@ EMSCRIPTEN_KEEPALIVE int qvaro_tell_lesson(const char* lesson, std::size_t size,
 // As qvaro_tell_lesson, with the page's pictures of the story kept too.
 EMSCRIPTEN_KEEPALIVE int qvaro_tell_lesson_page(const char* lesson, std::size_t size,
                                                 const char* order) {
-    qvaro::LessonPage told = qvaro::lessonPage(std::string_view(lesson, size),
-                                               order == nullptr ? std::string_view() : order);
+    qvaro::LessonPage told = qvaro::lessonPage(std::string_view(lesson, size), orderOf(order));
     lastResult = std::move(told.data);
     lastDiagram = std::move(told.diagram);
     lastLegend = std::move(told.legend);
@@ -79,15 +81,15 @@ EMSCRIPTEN_KEEPALIVE int qvaro_compare_lesson(const char* lesson, std::size_t si
 // qvaro_tell_lesson tells it: the diagram as an SVG file, and a replay page.
 // 1 with the file as the result, 0 with the fault.
 EMSCRIPTEN_KEEPALIVE int qvaro_story_svg(const char* lesson, std::size_t size, const char* order) {
-    qvaro::LessonJson made = qvaro::lessonDiagramSvg(std::string_view(lesson, size),
-                                                     order == nullptr ? std::string_view() : order);
+    qvaro::LessonJson made =
+        qvaro::lessonDiagramSvg(std::string_view(lesson, size), orderOf(order));
     lastResult = std::move(made.text);
     return made.told ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE int qvaro_story_replay_page(const char* lesson, std::size_t size,
                                                  const char* order) {
-    qvaro::LessonJson made = qvaro::lessonReplayPage(std::string_view(lesson, size),
-                                                     order == nullptr ? std::string_view() : order);
+    qvaro::LessonJson made =
+        qvaro::lessonReplayPage(std::string_view(lesson, size), orderOf(order));
     lastResult = std::move(made.text);
     return made.told ? 1 : 0;
 }

@@ -172,12 +172,24 @@ std::variant<RunRecord, std::string> tellUnder(std::string_view lesson, std::str
 
 }  // namespace
 
-LessonJson lessonRecordJson(std::string_view lesson, std::string_view orderName,
-                            std::uint64_t seedWhenNone) {
+namespace {
+
+// A text made of the lesson's record by `make`, or the fault that kept it untold.
+template <typename Make>
+LessonJson madeOfLesson(std::string_view lesson, std::string_view orderName,
+                        std::uint64_t seedWhenNone, Make make) {
     auto told = tellUnder(lesson, orderName, seedWhenNone);
     if (auto* fault = std::get_if<std::string>(&told)) return {false, std::move(*fault)};
-    const RunRecord& record = std::get<RunRecord>(told);
-    return {true, replayRecordJson(record, pageDiagramLayout(record))};
+    return {true, make(std::get<RunRecord>(told))};
+}
+
+}  // namespace
+
+LessonJson lessonRecordJson(std::string_view lesson, std::string_view orderName,
+                            std::uint64_t seedWhenNone) {
+    return madeOfLesson(lesson, orderName, seedWhenNone, [](const RunRecord& record) {
+        return replayRecordJson(record, pageDiagramLayout(record));
+    });
 }
 
 LessonPage lessonPage(std::string_view lesson, std::string_view orderName,
@@ -192,18 +204,17 @@ LessonPage lessonPage(std::string_view lesson, std::string_view orderName,
 
 LessonJson lessonDiagramSvg(std::string_view lesson, std::string_view orderName,
                             std::uint64_t seedWhenNone) {
-    auto told = tellUnder(lesson, orderName, seedWhenNone);
-    if (auto* fault = std::get_if<std::string>(&told)) return {false, std::move(*fault)};
-    DiagramOptions look;
-    look.nameOrder = true;  // the file may meet others of the same lesson
-    return {true, renderDiagramSvg(std::get<RunRecord>(told), look)};
+    return madeOfLesson(lesson, orderName, seedWhenNone, [](const RunRecord& record) {
+        DiagramOptions look;
+        look.nameOrder = true;  // the file may meet others of the same lesson
+        return renderDiagramSvg(record, look);
+    });
 }
 
 LessonJson lessonReplayPage(std::string_view lesson, std::string_view orderName,
                             std::uint64_t seedWhenNone) {
-    auto told = tellUnder(lesson, orderName, seedWhenNone);
-    if (auto* fault = std::get_if<std::string>(&told)) return {false, std::move(*fault)};
-    return {true, renderReplayPage(std::get<RunRecord>(told))};
+    return madeOfLesson(lesson, orderName, seedWhenNone,
+                        [](const RunRecord& record) { return renderReplayPage(record); });
 }
 
 }  // namespace qvaro

@@ -104,44 +104,45 @@
   const decoder = new TextDecoder();
   let core = null;
 
-  // The lesson told under the order named ('' for the lesson's own): the record's
-  // data and the pictures, or the fault's line.
-  function tell(lesson, order) {
+  // The core's bytes from `where`: a view of its heap, to be read before the next
+  // call (which may grow the heap and move it).
+  const heapBytes = (where, size) => core.HEAPU8.subarray(where, where + size);
+
+  // Calls the core's `name` on the lesson's bytes (a lesson may hold any bytes, so
+  // they go over as they are) and, when given, the order's name: whether it told,
+  // and its result.
+  function callCore(name, lesson, order) {
     const bytes = encoder.encode(lesson);
     const at = core._malloc(Math.max(1, bytes.length));
     let told;
     try {
       core.HEAPU8.set(bytes, at);
-      told = core.ccall('qvaro_tell_lesson_page', 'number', ['number', 'number', 'string'],
-        [at, bytes.length, order]);
+      told = order === undefined
+        ? core.ccall(name, 'number', ['number', 'number'], [at, bytes.length])
+        : core.ccall(name, 'number', ['number', 'number', 'string'], [at, bytes.length, order]);
     } finally {
       core._free(at);
     }
-    // The heap may have grown during the call: read it anew.
-    const read = (where, size) => decoder.decode(core.HEAPU8.subarray(where, where + size));
-    const result = read(core._qvaro_result(), core._qvaro_result_size());
-    if (!told) return { fault: result };
-    const story = {
+    return { told: told === 1, result: heapBytes(core._qvaro_result(), core._qvaro_result_size()) };
+  }
+
+  // The lesson told under the order named ('' for the lesson's own): the record's
+  // data and the pictures, or the fault's line.
+  function tell(lesson, order) {
+    const called = callCore('qvaro_tell_lesson_page', lesson, order);
+    const result = decoder.decode(called.result);
+    if (!called.told) return { fault: result };
+    return {
       json: result,
       data: JSON.parse(result),
-      diagram: read(core._qvaro_diagram(), core._qvaro_diagram_size()),
-      legend: read(core._qvaro_legend(), core._qvaro_legend_size()),
+      diagram: decoder.decode(heapBytes(core._qvaro_diagram(), core._qvaro_diagram_size())),
+      legend: decoder.decode(heapBytes(core._qvaro_legend(), core._qvaro_legend_size())),
     };
-    return story;
   }
 
   // The lesson told under every order: a row for each, or the fault that kept it untold.
   function compare(lesson) {
-    const bytes = encoder.encode(lesson);
-    const at = core._malloc(Math.max(1, bytes.length));
-    try {
-      core.HEAPU8.set(bytes, at);
-      core._qvaro_compare_lesson(at, bytes.length);
-    } finally {
-      core._free(at);
-    }
-    const where = core._qvaro_result();
-    return JSON.parse(decoder.decode(core.HEAPU8.subarray(where, where + core._qvaro_result_size())));
+    return JSON.parse(decoder.decode(callCore('qvaro_compare_lesson', lesson).result));
   }
 
   // ---- The story shown ----
@@ -546,19 +547,9 @@
   // program writes it with --diagram and --html.
   function saveStory(call, extension, type) {
     if (!core || !lastGood) return;
-    const bytes = encoder.encode(lastGood.lesson);
-    const at = core._malloc(Math.max(1, bytes.length));
-    let made;
-    try {
-      core.HEAPU8.set(bytes, at);
-      made = core.ccall(call, 'number', ['number', 'number', 'string'], [at, bytes.length, lastGood.order]);
-    } finally {
-      core._free(at);
-    }
-    const where = core._qvaro_result();
-    const result = core.HEAPU8.slice(where, where + core._qvaro_result_size());
-    if (!made) return;
-    download(lessonName + '-' + lastTold.order + extension, type, result);
+    const made = callCore(call, lastGood.lesson, lastGood.order);
+    // A copy of the bytes: the heap they stand in may move before the file is saved.
+    if (made.told) download(lessonName + '-' + lastTold.order + extension, type, made.result.slice());
   }
   byId('pg-save-svg').addEventListener('click', () => saveStory('qvaro_story_svg', '.svg', 'image/svg+xml'));
   byId('pg-save-page').addEventListener('click', () => saveStory('qvaro_story_replay_page', '.html', 'text/html'));
