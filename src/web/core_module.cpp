@@ -38,7 +38,9 @@ std::string lastDiagram;
 std::string lastLegend;
 
 // The order's name as JavaScript hands it over: none for the lesson's own.
-std::string_view orderOf(const char* order) { return orderOf(order); }
+std::string_view orderOf(const char* order) {
+    return order == nullptr ? std::string_view() : std::string_view(order);
+}
 
 }  // namespace
 
