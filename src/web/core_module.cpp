@@ -18,7 +18,8 @@
 //
 // A page that draws the story as well calls qvaro_tell_lesson_page the same way:
 // the result is the same, and qvaro_diagram and qvaro_legend (with their sizes)
-// hold the replay page's pictures of it, empty after a fault.
+// hold the replay page's pictures of it, and qvaro_handles the arrivals in them a
+// student can act on; all empty after a fault.
 
 #include <cstddef>
 #include <string>
@@ -36,6 +37,7 @@ namespace {
 std::string lastResult;
 std::string lastDiagram;
 std::string lastLegend;
+std::string lastHandles;
 
 // The order's name as JavaScript hands it over: none for the lesson's own.
 std::string_view orderOf(const char* order) {
@@ -56,6 +58,7 @@ EMSCRIPTEN_KEEPALIVE int qvaro_tell_lesson(const char* lesson, std::size_t size,
     lastResult = std::move(told.text);
     lastDiagram.clear();
     lastLegend.clear();
+    lastHandles.clear();
     return told.told ? 1 : 0;
 }
 
@@ -66,6 +69,7 @@ EMSCRIPTEN_KEEPALIVE int qvaro_tell_lesson_page(const char* lesson, std::size_t 
     lastResult = std::move(told.data);
     lastDiagram = std::move(told.diagram);
     lastLegend = std::move(told.legend);
+    lastHandles = std::move(told.handles);
     return told.told ? 1 : 0;
 }
 
@@ -76,6 +80,7 @@ EMSCRIPTEN_KEEPALIVE int qvaro_compare_lesson(const char* lesson, std::size_t si
     lastResult = qvaro::lessonComparisonJson(std::string_view(lesson, size));
     lastDiagram.clear();
     lastLegend.clear();
+    lastHandles.clear();
     return 1;
 }
 
@@ -105,5 +110,7 @@ EMSCRIPTEN_KEEPALIVE const char* qvaro_diagram() { return lastDiagram.data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t qvaro_diagram_size() { return lastDiagram.size(); }
 EMSCRIPTEN_KEEPALIVE const char* qvaro_legend() { return lastLegend.data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t qvaro_legend_size() { return lastLegend.size(); }
+EMSCRIPTEN_KEEPALIVE const char* qvaro_handles() { return lastHandles.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t qvaro_handles_size() { return lastHandles.size(); }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 
 #include "core/record/diagram_svg.h"
 #include "core/record/replay_diagram.h"
+#include "core/record/replay_handles.h"
 #include "core/record/replay_json.h"
 #include "core/record/replay_page.h"
 #include "core/scenario/scenario_file.h"
@@ -195,11 +196,12 @@ LessonJson lessonRecordJson(std::string_view lesson, std::string_view orderName,
 LessonPage lessonPage(std::string_view lesson, std::string_view orderName,
                       std::uint64_t seedWhenNone) {
     auto told = tellUnder(lesson, orderName, seedWhenNone);
-    if (auto* fault = std::get_if<std::string>(&told)) return {false, std::move(*fault), "", ""};
+    if (auto* fault = std::get_if<std::string>(&told))
+        return {false, std::move(*fault), "", "", ""};
     const RunRecord& record = std::get<RunRecord>(told);
     const DiagramLayout layout = pageDiagramLayout(record);
     return {true, replayRecordJson(record, layout), renderPageDiagram(record, layout),
-            renderPageLegend(record, layout)};
+            renderPageLegend(record, layout), replayHandlesJson(record, layout)};
 }
 
 LessonJson lessonDiagramSvg(std::string_view lesson, std::string_view orderName,

@@ -55,6 +55,7 @@ struct LessonPage {
     std::string data;
     std::string diagram;
     std::string legend;
+    std::string handles;  // the arrivals a student can point at (replayHandlesJson)
 };
 LessonPage lessonPage(std::string_view lesson, std::string_view orderName,
                       std::uint64_t seedWhenNone = 0);
