@@ -270,9 +270,10 @@ std::optional<std::string> readType(std::string_view text) {
 }
 
 // Reads the fields of one message line; the first fault before `stopAt`, if any.
+// `spans`, when given, receives where the fields stand in the line.
 std::optional<Fault> readMessage(std::string_view line, std::size_t lineNumber,
                                  const ScannedLine& scanned, bool first, int users,
-                                 std::int64_t& elapsed, Scenario& scenario) {
+                                 std::int64_t& elapsed, Scenario& scenario, MessageSpans* spans) {
     const auto text = [&](std::size_t index) {
         const Field& field = scanned.fields[index];
         return line.substr(field.begin, field.size());
@@ -372,6 +373,18 @@ std::optional<Fault> readMessage(std::string_view line, std::size_t lineNumber,
         return fault(scanned.fields[planIndex + 1].begin,
                      "expected the line to end after the @ field");
 
+    if (spans != nullptr) {
+        const auto span = [&](std::size_t index) {
+            return TextSpan{scanned.fields[index].begin, scanned.fields[index].end};
+        };
+        *spans = MessageSpans{};
+        spans->fieldsEnd = scanned.fields[scanned.fieldCount - 1].end;
+        if (next == 2) spans->sender = span(1);
+        spans->type = span(next);
+        if (planIndex == next + 2 && scanned.fieldCount >= next + 2) spans->word = span(next + 1);
+        if (scanned.fieldCount >= planIndex + 1) spans->plans = span(planIndex);
+    }
+
     elapsed += pause;
     MessagesQueue message{IncomingMessage{std::move(content), std::move(*type)}, pause, elapsed};
     message.sender = sender.user;
@@ -388,7 +401,7 @@ std::optional<Fault> readMessage(std::string_view line, std::size_t lineNumber,
 // that user displays message N (an earlier one).
 std::optional<Fault> readReply(std::string_view line, std::size_t lineNumber,
                                const ScannedLine& scanned, int users, std::int64_t& elapsed,
-                               Scenario& scenario) {
+                               Scenario& scenario, MessageSpans* spans) {
     const std::size_t earlier = scenario.messages.size();
     if (earlier == 0) {
         return Fault{scanned.fields[0].begin,
@@ -417,7 +430,7 @@ std::optional<Fault> readReply(std::string_view line, std::size_t lineNumber,
     rest.fieldCount = scanned.fieldCount - 2;
     // A reply's pause runs from a display, so it leaves the others' timestamps alone.
     const std::int64_t before = elapsed;
-    if (auto fault = readMessage(line, lineNumber, rest, false, users, elapsed, scenario))
+    if (auto fault = readMessage(line, lineNumber, rest, false, users, elapsed, scenario, spans))
         return fault;
     elapsed = before;
     MessagesQueue& reply = scenario.messages.back();
@@ -494,6 +507,27 @@ std::optional<Fault> readSetup(std::string_view line, const ScannedLine& scanned
     return std::nullopt;
 }
 
+// Notes where the line just read stands when it was a message or a setup line;
+// `lineStart` and `lineEnd` (past its line feed) count from the start of the text.
+void noteSpans(ScenarioLayout& layout, std::size_t messages, std::size_t setupLines,
+               const ScannedLine& scanned, const MessageSpans& spans, std::size_t lineStart,
+               std::size_t lineEnd) {
+    const auto placed = [lineStart](TextSpan span) {
+        return span.empty() ? TextSpan{} : TextSpan{lineStart + span.begin, lineStart + span.end};
+    };
+    if (layout.messages.size() < messages) {
+        layout.messages.push_back(MessageSpans{lineStart, lineStart + spans.fieldsEnd,
+                                               placed(spans.sender), placed(spans.type),
+                                               placed(spans.word), placed(spans.plans)});
+    } else if (layout.setup.size() < setupLines) {
+        const auto placedField = [&](std::size_t index) {
+            return placed(TextSpan{scanned.fields[index].begin, scanned.fields[index].end});
+        };
+        layout.setup.push_back(SetupSpans{lineStart, lineEnd, placedField(0),
+                                          scanned.fieldCount > 1 ? placedField(1) : TextSpan{}});
+    }
+}
+
 }  // namespace
 
 bool isAtField(std::string_view field) {
@@ -525,8 +559,16 @@ std::optional<ScenarioError> checkSenders(const Scenario& scenario, int users) {
 }
 
 std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int users,
-                                                    std::vector<SetupLine>* setupOut) {
-    if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
+                                                    std::vector<SetupLine>* setupOut,
+                                                    ScenarioLayout* layout) {
+    std::size_t markSize = 0;
+    if (text.starts_with(ByteOrderMark)) {
+        markSize = ByteOrderMark.size();
+        text.remove_prefix(markSize);
+    }
+    if (layout != nullptr) *layout = ScenarioLayout{};
+    MessageSpans spans;
+    MessageSpans* const spansOut = layout != nullptr ? &spans : nullptr;
     Scenario scenario;
     std::vector<SetupLine> setup;
     std::int64_t elapsed = 0;
@@ -545,7 +587,8 @@ std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int u
             const std::string_view first =
                 line.substr(scanned.fields[0].begin, scanned.fields[0].size());
             if (asciiLower(first) == "re") {
-                readFault = readReply(line, lineNumber, scanned, users, elapsed, scenario);
+                readFault =
+                    readReply(line, lineNumber, scanned, users, elapsed, scenario, spansOut);
             } else if (scenario.messages.empty() && meantAsSetup(first)) {
                 readFault = readSetup(line, scanned, lineNumber, setup);
             } else if (isSetupOption(first)) {
@@ -554,7 +597,7 @@ std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int u
                                       " before the first message: setup lines come first"};
             } else {
                 readFault = readMessage(line, lineNumber, scanned, scenario.messages.empty(), users,
-                                        elapsed, scenario);
+                                        elapsed, scenario, spansOut);
             }
         }
         // A fault at or after the stop is only a consequence of it.
@@ -569,12 +612,18 @@ std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int u
             return ScenarioError{lineNumber, fault->offset + 1, fault->expected, fault->sender};
         }
 
+        if (layout != nullptr) {
+            noteSpans(*layout, scenario.messages.size(), setup.size(), scanned, spans,
+                      markSize + lineStart, markSize + lineEnd + (lineFeed ? 1 : 0));
+        }
+
         if (!lineFeed) {
+            if (layout != nullptr) layout->readToEnd = true;
+            if (setupOut != nullptr) *setupOut = std::move(setup);
             if (scenario.messages.empty()) {
                 return ScenarioError{lineNumber, line.size() + 1,
                                      "expected at least one message line, like \"0 text Hello\""};
             }
-            if (setupOut != nullptr) *setupOut = std::move(setup);
             return scenario;
         }
         lineStart = lineEnd + 1;

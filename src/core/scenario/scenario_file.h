@@ -48,6 +48,42 @@ struct SetupLine {
     }
 };
 
+// A stretch of a file's text in bytes from its start, a byte-order mark counted;
+// empty for a field the line does not hold.
+struct TextSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool empty() const { return begin == end; }
+};
+
+// Where a message line and its fields stand, for editing a lesson in place.
+struct MessageSpans {
+    std::size_t lineStart = 0;
+    std::size_t fieldsEnd = 0;  // the end of the line's last field
+    TextSpan sender;            // empty without a sender field (Main's line)
+    TextSpan type;
+    TextSpan word;   // empty without a word
+    TextSpan plans;  // the @ field, empty without one
+};
+
+// Where a setup line and its fields stand.
+struct SetupSpans {
+    std::size_t lineStart = 0;
+    std::size_t lineEnd = 0;  // past its line feed, or the end of the text
+    TextSpan name;
+    TextSpan value;  // empty for a flag
+};
+
+// Where the lines of a text read stand: one entry per message and per setup line
+// read, in the order of the text.
+struct ScenarioLayout {
+    std::vector<MessageSpans> messages;
+    std::vector<SetupSpans> setup;
+    // Every line was read: always so for a scenario, and for a text whose only
+    // fault is that it holds no message line.
+    bool readToEnd = false;
+};
+
 // What a fault at a sender concerns, so that its words can give the run's own range
 // once the run's number of users is known.
 enum class SenderFault : std::uint8_t {
@@ -108,8 +144,11 @@ inline constexpr std::int64_t MaxScenarioSeconds = 100000 * MaxPauseSeconds;
 // The result has one copies entry per message, without trailing Drawn plans;
 // timestamps are the sum of the pauses so far (nanoseconds since the start).
 // Errors name the first fault; `expected` begins with "expected".
+// `layout`, when given, receives where the lines read stand (those read before a
+// fault too).
 std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int users,
-                                                    std::vector<SetupLine>* setup = nullptr);
+                                                    std::vector<SetupLine>* setup = nullptr,
+                                                    ScenarioLayout* layout = nullptr);
 
 // The first message sent by a user above `users`, as the file error at its
 // sender; none when every sender takes part in the run.
