@@ -22,12 +22,15 @@
 // student can act on; all empty after a fault.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include <emscripten/emscripten.h>
 
+#include "core/scenario/lesson_edit.h"
 #include "core/story/lesson_comparison.h"
 #include "core/story/lesson_story.h"
 
@@ -42,6 +45,17 @@ std::string lastHandles;
 // The order's name as JavaScript hands it over: none for the lesson's own.
 std::string_view orderOf(const char* order) {
     return order == nullptr ? std::string_view() : std::string_view(order);
+}
+
+// Keeps the result of an act on a lesson: its new text, or why it cannot be made.
+int edited(std::string_view lesson, const qvaro::LessonEdit& edit) {
+    qvaro::EditedLesson made = qvaro::editLesson(lesson, edit);
+    const bool done = made.fault.empty();
+    lastResult = done ? std::move(made.text) : std::move(made.fault);
+    lastDiagram.clear();
+    lastLegend.clear();
+    lastHandles.clear();
+    return done ? 1 : 0;
 }
 
 }  // namespace
@@ -99,6 +113,36 @@ EMSCRIPTEN_KEEPALIVE int qvaro_story_replay_page(const char* lesson, std::size_t
         qvaro::lessonReplayPage(std::string_view(lesson, size), orderOf(order));
     lastResult = std::move(made.text);
     return made.told ? 1 : 0;
+}
+
+// Acts on a lesson, made in its text in place: 1 with the new text as the result,
+// 0 with the sentence that says why the act cannot be made. A message counts
+// from 1 in the order of the text.
+// The plan of one copy: 0 to 4 s of random delay, -1 drawn, -2 lost.
+EMSCRIPTEN_KEEPALIVE int qvaro_edit_copy(const char* lesson, std::size_t size, int message,
+                                         int user, int plan) {
+    qvaro::CopyPlan copy;
+    if (plan == -2) copy.kind = qvaro::CopyPlan::Kind::Lost;
+    if (plan >= 0) copy = {qvaro::CopyPlan::Kind::Fixed, plan};
+    return edited(
+        std::string_view(lesson, size),
+        qvaro::CopyEdit{static_cast<std::uint64_t>(message < 0 ? 0 : message), user, copy});
+}
+// A user's message's uplink: 0 to 4 s of random delay, -1 drawn.
+EMSCRIPTEN_KEEPALIVE int qvaro_edit_uplink(const char* lesson, std::size_t size, int message,
+                                           int extra) {
+    std::optional<int> fixed;
+    if (extra >= 0) fixed = extra;
+    return edited(std::string_view(lesson, size),
+                  qvaro::UplinkEdit{static_cast<std::uint64_t>(message < 0 ? 0 : message), fixed});
+}
+// A setup line: set to `value` ("" for a flag) when `present` is 1, removed when 0.
+EMSCRIPTEN_KEEPALIVE int qvaro_edit_setup(const char* lesson, std::size_t size, const char* name,
+                                          const char* value, int present) {
+    std::optional<std::string> set;
+    if (present != 0) set = std::string(value == nullptr ? "" : value);
+    return edited(std::string_view(lesson, size),
+                  qvaro::SetupEdit{std::string(name == nullptr ? "" : name), set});
 }
 
 // The bytes of the last result: the record's JSON or the fault's line.

@@ -1,11 +1,12 @@
 // Writes the playground page at build time from the module built for the web and
 // the playground's own sources (src/web/playground):
 //
-//   make_playground_page OUTPUT MODULE.js EDITOR.html STYLE.css SCRIPT.js [LESSON.txt...]
+//   make_playground_page OUTPUT MODULE.js EDITOR.html STYLE.css SCRIPT.js [SCRIPT.js...]
+//                        [LESSON.txt...]
 //
-// Each lesson is offered on the page by its file's name without ".txt".
-// Status 1 with a line on standard error when a file cannot be read or written,
-// or a source cannot stand inline in the page.
+// The scripts run as one, in the order given. Each lesson is offered on the page by its file's name
+// without ".txt". Status 1 with a line on standard error when a file cannot be read or written, or
+// a source cannot stand inline in the page.
 
 #include <cstdio>
 #include <filesystem>
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     if (argc < 6) {
         std::fputs(
             "usage: make_playground_page OUTPUT MODULE.js EDITOR.html STYLE.css SCRIPT.js "
-            "[LESSON.txt...]\n",
+            "[SCRIPT.js...] [LESSON.txt...]\n",
             stderr);
         return 1;
     }
@@ -45,14 +46,21 @@ int main(int argc, char** argv) {
         }
     }
     qvaro::PlaygroundSources sources{*read[0], *read[1], *read[2], *read[3]};
+    std::string script = *read[3];
     for (int k = 6; k < argc; ++k) {
-        const std::optional<std::string> lesson = readWhole(argv[k]);
-        if (!lesson) {
+        const std::optional<std::string> file = readWhole(argv[k]);
+        if (!file) {
             std::fprintf(stderr, "make_playground_page: cannot read %s\n", argv[k]);
             return 1;
         }
-        sources.examples.push_back({std::filesystem::path(argv[k]).stem().string(), *lesson});
+        const std::filesystem::path path(argv[k]);
+        if (path.extension() == ".js") {
+            script.append("\n").append(*file);
+        } else {
+            sources.examples.push_back({path.stem().string(), *file});
+        }
     }
+    sources.script = script;
     const std::optional<std::string> page = qvaro::renderPlaygroundPage(sources);
     if (!page) {
         std::fputs("make_playground_page: a script holds </script or <!--, or the style </style\n",

@@ -109,17 +109,16 @@
   const heapBytes = (where, size) => core.HEAPU8.subarray(where, where + size);
 
   // Calls the core's `name` on the lesson's bytes (a lesson may hold any bytes, so
-  // they go over as they are) and, when given, the order's name: whether it told,
-  // and its result.
-  function callCore(name, lesson, order) {
+  // they go over as they are) and the arguments given after it (an order's name, a
+  // message's line): whether it told, and its result.
+  function callCore(name, lesson, ...args) {
     const bytes = encoder.encode(lesson);
     const at = core._malloc(Math.max(1, bytes.length));
     let told;
     try {
       core.HEAPU8.set(bytes, at);
-      told = order === undefined
-        ? core.ccall(name, 'number', ['number', 'number'], [at, bytes.length])
-        : core.ccall(name, 'number', ['number', 'number', 'string'], [at, bytes.length, order]);
+      const types = args.map((arg) => (typeof arg === 'number' ? 'number' : 'string'));
+      told = core.ccall(name, 'number', ['number', 'number', ...types], [at, bytes.length, ...args]);
     } finally {
       core._free(at);
     }
@@ -137,6 +136,7 @@
       data: JSON.parse(result),
       diagram: decoder.decode(heapBytes(core._qvaro_diagram(), core._qvaro_diagram_size())),
       legend: decoder.decode(heapBytes(core._qvaro_legend(), core._qvaro_legend_size())),
+      handles: decoder.decode(heapBytes(core._qvaro_handles(), core._qvaro_handles_size())),
     };
   }
 
@@ -218,6 +218,7 @@
       choose.type = 'button';
       choose.title = 'Show the lesson under order ' + row.order;
       choose.addEventListener('click', () => {
+        acts.changed('the choice of order', 'Order ' + row.order + ' now');
         orderChoice.value = String(row.order);
         if (pending) clearTimeout(pending);
         tellNow();
@@ -269,6 +270,7 @@
   }
 
   let current = null;
+  let shownStory = null;  // the story on the screen: its data, pictures and handles
   let firstStep = null;  // where the first story starts, when the address says
   function show(story) {
     // The new story starts where the last one stood (its run time, playing or not),
@@ -299,6 +301,8 @@
     app.replaceWith(fresh);
     app = fresh;
     current = replayer.replay(story.data, Object.assign(start, { address: LessonAddress }));
+    shownStory = story;
+    orderShown = orderChoice.value;
     if (focused && byId(focused)) byId(focused).focus();
   }
 
@@ -376,6 +380,10 @@
       story = { fault: 'The core could not tell this text: ' + String(error && error.message || error) };
       restartCore();
     }
+    present(story, started);
+  }
+  // Shows a story told (or its fault) and says what it took since `started`.
+  function present(story, started = performance.now()) {
     const cost = performance.now() - started;
     lastCost = cost;  // and the drawing, below
     tells++;
@@ -383,13 +391,15 @@
       showFault(story.fault);
       status.textContent = '';
       addressLater();
+      acts.notShown();
       return;
     }
     showFault('');
     show(story);
+    acts.shown(story);
     addressLater();
-    tableLater(text.value, lines <= MostCompared, String(story.data.order));
-    lastGood = { lesson: text.value, order: orderChoice.value, json: story.json };
+    tableLater(story.lesson, messageLines(story.lesson) <= MostCompared, String(story.data.order));
+    lastGood = { lesson: story.lesson, order: orderChoice.value, json: story.json };
     if (firstDrawn === null) firstDrawn = performance.now();
     const drawn = performance.now() - started;
     lastCost = drawn;
@@ -405,7 +415,10 @@
     if (pending) clearTimeout(pending);
     pending = setTimeout(tellNow, lastCost < Frame ? 0 : Pause);
   }
-  text.addEventListener('input', schedule);
+  text.addEventListener('input', () => {
+    acts.typed();
+    schedule();
+  });
   tellAnyway.addEventListener('click', () => {
     if (pending) clearTimeout(pending);
     if (core) tellNow(true);
@@ -414,7 +427,14 @@
     core = null;
     createQvaroCore().then((module) => { core = module; }, () => {});
   }
+  // The order chosen is remembered for undo as the text is: the select shows the
+  // new one already, so the one before is the last story's.
+  let orderShown = orderChoice.value;
   orderChoice.addEventListener('change', () => {
+    const chosen = orderChoice.value;
+    orderChoice.value = orderShown;
+    acts.changed('the choice of order', 'Order ' + (chosen || 'of the lesson') + ' now');
+    orderChoice.value = chosen;
     if (pending) clearTimeout(pending);
     if (core) tellNow();
   });
@@ -443,7 +463,10 @@
     return 1 + (draw[0] % 99999);
   }
   function newSeed() {
-    text.value = withSeed(text.value, drawSeed());
+    const seed = drawSeed();
+    acts.changed('the new seed', 'Seed ' + seed + ': every delay the lesson does not fix is drawn anew');
+    text.value = withSeed(text.value, seed);
+    acts.settled();
     if (pending) clearTimeout(pending);
     if (core) tellNow();
   }
@@ -471,8 +494,10 @@
     const example = examples[Number(exampleChoice.value)];
     exampleChoice.value = '';
     if (!example) return;
+    acts.changed('the example', '');
     text.value = SeedLine.test(example.text) ? example.text : withSeed(example.text, 7);
     orderChoice.value = '';
+    acts.settled();
     if (pending) clearTimeout(pending);
     if (core) tellNow();
   });
@@ -522,8 +547,10 @@
       // A text box holds line ends as "\n", whatever the file had.
       read = read.replace(/\r\n?/g, '\n');
       lessonName = file.name.replace(/\.[^.]*$/, '') || 'lesson';
+      acts.changed('opening ' + file.name, '');
       text.value = SeedLine.test(read) ? read : withSeed(read, drawSeed());
       orderChoice.value = '';
+      acts.settled();
       if (pending) clearTimeout(pending);
       if (core) tellNow();
     }, () => sayFile(file.name + ' could not be read.'));
@@ -566,6 +593,24 @@
     window.dispatchEvent(new Event('resize'));
   });
 
+  // ---- Acts on the picture, the setup's controls and the history ----
+
+  const dragCosts = [];  // ms to tell and draw each whole second a drag passed
+  const acts = makeActs({
+    text, orderChoice, byId, callCore, tell, nodesOf,
+    app: () => app,
+    shownStory: () => shownStory,
+    present,
+    tellAgain: () => {
+      if (pending) clearTimeout(pending);
+      if (core) tellNow();
+    },
+    noteDrag: (ms) => {
+      if (dragCosts.length >= 10000) dragCosts.shift();
+      dragCosts.push(ms);
+    },
+  });
+
   // For the page's own tests: what the playground has done, read-only.
   window.qvaroPlayground = Object.freeze({
     ready: () => core !== null,
@@ -576,6 +621,10 @@
     lastCost: () => lastCost,
     firstDrawn: () => firstDrawn,
     pending: () => pending !== 0 || tableTimer !== 0 || addressTimer !== 0,
+    narration: () => acts.narration(),
+    handles: () => (shownStory ? shownStory.handles : null),
+    history: () => acts.history(),
+    dragCosts: () => dragCosts.slice(),
   });
 
   // A lesson in the address is the one to open; an address that holds none is said
