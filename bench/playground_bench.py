@@ -7,6 +7,9 @@ performance.now() figures (no timed test: a benchmark to run by hand).
 - ready: from the page's navigation to its first story drawn, for fresh loads;
 - edit: a lesson of 30 messages and 9 users edited one keystroke at a time (a letter typed into its last word), each
   edit told and drawn (the page's own "told in ... drawn in ..." figures);
+- drag: the same lesson's copies dragged along their lanes by a pointer that moves a frame at a time (an eighth of a
+  second of the picture each, three seconds out and one back): each whole second passed is told and its picture drawn
+  and laid out while the pointer moves (the page's own figures); and the story drawn whole when the copy is let go;
 - large: a story of 1,000 messages (the group chat of the native benchmarks, with
   replies), told with the table of orders and drawn, warm.
 
@@ -78,11 +81,43 @@ def paste(browser, text):
     return told_after(browser, before)
 
 
+def drag_figures(browser, count):
+    """Drags `count` copies, each from its delay to the far end of the range and back part way."""
+    releases = []
+    for k in range(count):
+        found = browser.evaluate("""(() => {
+          const rings = Array.from(document.querySelectorAll('.handles .handle.movable'))
+            .filter((r) => r.qvaroHandle.kind === 'copy');
+          const ring = rings[(%d * 7) %% rings.length];
+          const box = ring.getBoundingClientRect();
+          const layer = ring.ownerSVGElement;
+          const scale = layer.getBoundingClientRect().width / Number(layer.getAttribute('width'));
+          const perSecond = JSON.parse(window.qvaroPlayground.handles()).perSecond;
+          return [box.left + box.width / 2, box.top + box.height / 2, perSecond * scale, ring.qvaroHandle.extra];
+        })()""" % k)
+        x, y, second, extra = found
+        way = 1 if extra < 2 else -1
+        browser.call("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y)
+        browser.call("Input.dispatchMouseEvent", type="mousePressed", x=x, y=y, button="left", clickCount=1)
+        # As a hand moves: a pointer event a frame (16 ms), eight of them a second of the picture.
+        path = [way * s / 8 for s in range(1, 25)] + [way * (3 - s / 8) for s in range(1, 9)]
+        for s in path:
+            browser.call("Input.dispatchMouseEvent", type="mouseMoved", x=x + s * second, y=y, button="left", buttons=1)
+            time.sleep(0.016)
+        before = browser.evaluate("window.qvaroPlayground.tells()")
+        browser.call("Input.dispatchMouseEvent", type="mouseReleased", x=x + path[-1] * second, y=y, button="left",
+                     clickCount=1)
+        if browser.evaluate("window.qvaroPlayground.tells()") > before:
+            releases.append(browser.evaluate("window.qvaroPlayground.lastCost()"))
+    return browser.evaluate("window.qvaroPlayground.dragCosts()"), releases
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", required=True)
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--edits", type=int, default=100)
+    parser.add_argument("--drags", type=int, default=40)
     args = parser.parse_args()
     executable = shutil.which("chromium") or shutil.which("chromium-browser")
     url = "file://" + os.path.abspath(args.page)
@@ -107,6 +142,13 @@ def main():
             edits.append(told_after(browser, before))
         print("edit (30 messages, 9 users, told and drawn): median %.1f ms, p95 %.1f ms over %d edits"
               % (statistics.median(edits), percentile(edits, 0.95), len(edits)))
+
+        paste(browser, lesson_sized())
+        drags, releases = drag_figures(browser, args.drags)
+        print("drag (30 messages, 9 users): each second passed told and drawn, median %.1f ms, p95 %.1f ms over %d;"
+              " let go and drawn whole, median %.1f ms, p95 %.1f ms over %d"
+              % (statistics.median(drags), percentile(drags, 0.95), len(drags),
+                 statistics.median(releases), percentile(releases, 0.95), len(releases)))
 
         large = group_chat(1000)
         paste(browser, large)

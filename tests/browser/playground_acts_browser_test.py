@@ -165,7 +165,21 @@ def dragging(browser):
     check("0 video Film @0,0,2\n" in text(browser), "drag of Film: %r" % text(browser))
     check(handle(browser, "copy", 1, 1)["x"] < film["x"] - 100, "drag of Film: the arrival did not move")
     check(narration(browser).endswith("now takes 4 s less: nothing else changes."), "drag of Film: %r" % narration(browser))
-    print("ok  drag: the @ field and the story follow the arrival; redrawn %d times while dragging" % len(costs))
+    # A finger on a tablet drags as a mouse does: pointer events.
+    browser.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=2)
+    try:
+        hello = handle(browser, "copy", 2, 2)
+        x, y = hello["x"], hello["y"]
+        dx = 2 * perSecond(browser) * hello["scale"]
+        browser.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        for k in range(1, 9):
+            browser.call("Input.dispatchTouchEvent", type="touchMove", touchPoints=[{"x": x - dx * k / 8, "y": y}])
+        browser.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+    finally:
+        browser.call("Emulation.setTouchEmulationEnabled", enabled=False)
+    check("0 text Hello @0,1,1\n" in text(browser), "drag by touch: %r" % text(browser))
+    print("ok  drag: the @ field and the story follow the arrival, by mouse and by touch; redrawn %d times while dragging"
+          % len(costs))
 
 
 def uplinks_and_seeded(browser):

@@ -386,10 +386,12 @@ function makeActs(page) {
       scale: layer.getBoundingClientRect().width / width || 1,
       extra: h.extra,
       stories: new Map(),  // delay -> the edit and its story, told once a drag
+      lanes: lanesOf(page.shownStory().diagram),  // the lanes' markup on the screen
       pointer: event.pointerId,
     };
     layer.setPointerCapture(event.pointerId);
     ring.classList.add('grabbed');
+    if (movable) prefetch(drag);
     layer.addEventListener('pointermove', follow);
     layer.addEventListener('pointerup', release);
     layer.addEventListener('pointercancel', cancel);
@@ -402,6 +404,18 @@ function makeActs(page) {
     }
     return held.stories.get(extra);
   }
+  // The stories of the other delays, told one a task while the arrival is held, the
+  // nearest first: a pointer takes a tenth of a second or more to pass a second of
+  // the picture, so each is ready before it is wanted.
+  function prefetch(held) {
+    const wanted = [1, -1, 2, -2, 3, -3, 4, -4].map((d) => held.h.extra + d).filter((v) => v >= 0 && v <= Most);
+    const next = () => {
+      if (drag !== held || wanted.length === 0) return;
+      storyWith(held, wanted.shift());
+      setTimeout(next, 0);
+    };
+    setTimeout(next, 0);
+  }
   function follow(event) {
     if (!drag || event.pointerId !== drag.pointer || !drag.movable || !perSecond) return;
     const moved = (event.clientX - drag.startX) / drag.scale / perSecond;
@@ -412,21 +426,31 @@ function makeActs(page) {
     const made = extra === drag.h.extra ? { story: page.shownStory() } : storyWith(drag, extra);
     if (made.story.fault !== undefined) return;
     preview(made.story);
+    // Laid out now rather than at the frame, so that the figure holds the layout too.
+    layer.getBoundingClientRect();
     page.noteDrag(performance.now() - started);
   }
   // The picture of the story the drag would make, over the replay's own: the cards
   // and the sentence follow when the arrival is let go.
+  // The lanes' picture changes only when the story's length does: the marks alone
+  // are put in anew otherwise.
+  const MarksStart = '<div id="qv-marks"';
+  const lanesOf = (diagram) => diagram.slice(0, Math.max(0, diagram.indexOf(MarksStart)));
   function preview(story) {
     const app = page.app();
     const drawing = app.querySelector('.drawing');
-    const parts = page.nodesOf(story.diagram).filter((node) => node.nodeType === 1);
+    const lanesNow = lanesOf(story.diagram);
+    const sameLanes = lanesNow === drag.lanes;
+    const parts = page.nodesOf(sameLanes ? story.diagram.slice(lanesNow.length) : story.diagram)
+      .filter((node) => node.nodeType === 1);
     const lanes = parts.find((node) => node.id === 'qvaro-diagram');
     const marks = parts.find((node) => node.id === 'qv-marks');
     const oldLanes = drawing.querySelector('#qvaro-diagram');
     const oldMarks = drawing.querySelector('#qv-marks');
-    if (!lanes || !marks || !oldLanes || !oldMarks) return;
+    if ((!lanes && !sameLanes) || !marks || !oldLanes || !oldMarks) return;
     app.classList.add('previewing');
-    oldLanes.replaceWith(lanes);
+    if (!sameLanes) oldLanes.replaceWith(lanes);
+    drag.lanes = lanesNow;
     oldMarks.replaceWith(marks);
     const read = readHandles(story);
     const key = keyOf(drag.h);

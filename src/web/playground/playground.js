@@ -371,16 +371,20 @@
       return;
     }
     const started = performance.now();
-    let story;
+    present(tellSafely(text.value, orderChoice.value), started);
+  }
+  // The story of a lesson, or its fault; a core that stops (out of memory, say) is
+  // started anew for the next edit, and the fault says so.
+  function tellSafely(lesson, order) {
+    if (!core) return { fault: 'The core is starting: try again in a moment.' };
     try {
-      story = tell(text.value, orderChoice.value);
-      story.lesson = text.value;
+      const story = tell(lesson, order);
+      story.lesson = lesson;
+      return story;
     } catch (error) {
-      // The core stopped (out of memory, say): a new one is started for the next edit.
-      story = { fault: 'The core could not tell this text: ' + String(error && error.message || error) };
       restartCore();
+      return { fault: 'The core could not tell this text: ' + String(error && error.message || error) };
     }
-    present(story, started);
   }
   // Shows a story told (or its fault) and says what it took since `started`.
   function present(story, started = performance.now()) {
@@ -597,7 +601,18 @@
 
   const dragCosts = [];  // ms to tell and draw each whole second a drag passed
   const acts = makeActs({
-    text, orderChoice, byId, callCore, tell, nodesOf,
+    text, orderChoice, byId, nodesOf,
+    tell: tellSafely,
+    // An act's edit: refused while the core starts, or after it stopped.
+    callCore: (name, lesson, ...args) => {
+      if (!core) return { told: false, result: encoder.encode('the core is starting: try again in a moment') };
+      try {
+        return callCore(name, lesson, ...args);
+      } catch (error) {
+        restartCore();
+        return { told: false, result: encoder.encode('the core stopped: try again in a moment') };
+      }
+    },
     app: () => app,
     shownStory: () => shownStory,
     present,
@@ -654,7 +669,9 @@
     if (location.hash === addressWritten) return;
     addressWritten = location.hash;
     showAddressFault('');
+    acts.changed('following the address', '');
     openAddress();
+    acts.settled();
     if (current && firstStep !== null) {
       // The story shown now starts anew at the step the address names.
       current.stop();
@@ -664,6 +681,7 @@
     if (core) tellNow();
   });
   openAddress();
+  acts.settled();
 
   createQvaroCore().then((module) => {
     core = module;
