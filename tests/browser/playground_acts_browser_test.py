@@ -53,7 +53,7 @@ def handle(browser, kind, message, user):
       const layer = ring.ownerSVGElement;
       const scale = layer.getBoundingClientRect().width / Number(layer.getAttribute('width'));
       return { x: box.left + box.width / 2, y: box.top + box.height / 2, scale,
-               handle: ring.qvaroHandle, title: ring.querySelector('title').textContent };
+               handle: ring.qvaroHandle, title: ring.getAttribute('aria-label') };
     })()""" % (json.dumps(kind), message, user))
     check(found is not None, "no handle for %s %d of user %d" % (kind, message, user))
     return found
@@ -194,12 +194,17 @@ def uplinks_and_seeded(browser):
     check("0 u2+3 text Hi" in text(browser), "uplink: Left gave %r (was %r)" % (text(browser), was))
     check("to reach the sequencer" in narration(browser), "uplink: narration %r" % narration(browser))
     fixed = browser.evaluate("""Array.from(document.querySelectorAll('.handles .handle.fixed'),
-      (r) => [r.qvaroHandle.kind, r.querySelector('title').textContent, r.getAttribute('tabindex')])""")
+      (r) => [r.qvaroHandle.kind, r.getAttribute('aria-label'), r.getAttribute('tabindex')])""")
     kinds = sorted(set(f[0] for f in fixed))
     check({"request", "resend"} <= set(kinds), "seeded: handles %r" % kinds)
     check(all("cannot be dragged" in f[1] and f[2] is None for f in fixed), "seeded: %r" % fixed[:2])
+    # The tooltip comes with the pointer.
+    resend = handle(browser, kind="resend", message=2, user=2)
+    browser.call("Input.dispatchMouseEvent", type="mouseMoved", x=resend["x"], y=resend["y"])
+    tip = browser.evaluate("(document.querySelector('.handles .handle.fixed:hover title') || {}).textContent")
+    check(tip == resend["title"], "seeded: the tooltip under the pointer is %r" % tip)
     before = text(browser)
-    drag(browser, handle(browser, kind="resend", message=2, user=2), 3)
+    drag(browser, resend, 3)
     check(text(browser) == before, "seeded: a resend was dragged")
     print("ok  uplinks by key; %s arrivals say they come from the seed" % ", ".join(kinds))
 

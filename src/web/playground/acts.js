@@ -325,12 +325,9 @@ function makeActs(page) {
       ring.setAttribute('r', String(Radius));
       const movable = h.kind === 'copy' || h.kind === 'uplink';
       ring.setAttribute('class', 'handle ' + (movable ? 'movable' : h.kind === 'lost' ? 'lost' : 'fixed'));
-      const title = document.createElementNS(SvgNs, 'title');
-      title.textContent = titleOf(h, order);
-      ring.append(title);
+      ring.setAttribute('aria-label', titleOf(h, order));
       if (movable || h.kind === 'lost') {
         ring.setAttribute('tabindex', '0');
-        ring.setAttribute('aria-label', title.textContent);
         if (movable) {
           ring.setAttribute('role', 'slider');
           ring.setAttribute('aria-valuemin', '0');
@@ -348,8 +345,20 @@ function makeActs(page) {
     drawing.append(layer);
     layer.addEventListener('pointerdown', grab);
     layer.addEventListener('keydown', keyed);
+    layer.addEventListener('pointerover', tooltip);
+    layer.addEventListener('focusin', tooltip);
     if (focus) focus.focus();
     focusAfter = '';
+  }
+
+  // A ring's tooltip, made when the pointer or the focus first comes to it: a few
+  // hundred of them made with each story would take the browser milliseconds to lay out.
+  function tooltip(event) {
+    const ring = event.target;
+    if (!ring || !ring.qvaroHandle || ring.firstChild) return;
+    const title = document.createElementNS(SvgNs, 'title');
+    title.textContent = ring.getAttribute('aria-label');
+    ring.append(title);
   }
 
   // Keys on a focused arrival: arrows, Home and End move it; Delete, x or Enter loses it.

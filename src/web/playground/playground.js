@@ -18,9 +18,9 @@
   // Keys typed into the lesson's controls are the lesson's: they never step the replay.
   byId('pg-lesson').addEventListener('keydown', (event) => event.stopPropagation());
 
-  // Every story starts from the page as written, without pictures: the replay's
-  // part of the page is renewed for each story, the lesson's stays as it is.
-  let app = byId('qv-app');
+  // The replay's part of the page as written, without pictures: each story is
+  // shown on it (see show), the lesson's part stays as it is.
+  const app = byId('qv-app');
   const heading = app.querySelector('h1');
   if (heading && heading.firstChild) heading.firstChild.textContent = 'Q-VARO playground';
   const pristine = app.cloneNode(true);
@@ -269,6 +269,27 @@
     }, 0);
   }
 
+  // The elements of the replay are kept from one story to the next, so that the
+  // browser lays out again only what a story draws: its pictures, cards, rows and
+  // lane names are made anew, and the few elements a replay marks (the play and
+  // whole buttons) or writes only under some orders come back as written.
+  const Renewed = ['#qv-play', '#qv-whole', '#qv-order-name', '#qv-help-order'];
+  function clearStory() {
+    for (const old of app.querySelectorAll('.drawing, #qvaro-diagram, #qv-marks, #qv-labels, ul.legend, #pg-orders')) {
+      old.remove();
+    }
+    for (const selector of Renewed) {
+      const now = app.querySelector(selector);
+      const written = pristine.querySelector(selector);
+      if (now && written) now.replaceWith(written.cloneNode(true));
+    }
+    for (const id of ['qv-panel', 'qv-messages', 'qv-lane-names']) byId(id).replaceChildren();
+    const box = byId('qv-diagram');
+    box.style.width = '';
+    box.style.height = '';
+    document.body.classList.remove('whole');
+  }
+
   let current = null;
   let shownStory = null;  // the story on the screen: its data, pictures and handles
   let firstStep = null;  // where the first story starts, when the address says
@@ -285,21 +306,19 @@
       start = atEnd ? Object.assign(standing, { time: undefined, step: Number.MAX_SAFE_INTEGER }) : standing;
       current.stop();
     }
-    const fresh = pristine.cloneNode(true);
-    const cursor = fresh.querySelector('#qv-cursor');
+    // The focus stays where it was, on a control of the replay as on the lesson.
+    const active = document.activeElement;
+    const focused = active && app.contains(active) ? active.id : '';
+    clearStory();
+    const cursor = app.querySelector('#qv-cursor');
     for (const node of nodesOf(story.diagram)) cursor.before(node);
-    fresh.querySelector('#qv-diagram-view').after(...nodesOf(story.legend));
+    app.querySelector('#qv-diagram-view').after(...nodesOf(story.legend));
     // The table of orders comes a moment later (see tableLater); until then the last
     // one stays, marked as busy when it was made for another text.
     const order = String(story.data.order);
     const kept = tableOf(table ? table.made : undefined, order);
     if (!table || table.lesson !== story.lesson) kept.setAttribute('aria-busy', 'true');
-    fresh.querySelector('.stage').after(kept);
-    // The focus stays where it was, on a control of the replay as on the lesson.
-    const active = document.activeElement;
-    const focused = active && app.contains(active) ? active.id : '';
-    app.replaceWith(fresh);
-    app = fresh;
+    app.querySelector('.stage').after(kept);
     current = replayer.replay(story.data, Object.assign(start, { address: LessonAddress }));
     shownStory = story;
     orderShown = orderChoice.value;

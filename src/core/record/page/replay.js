@@ -848,8 +848,9 @@
     view.diagramView.addEventListener('scroll', () => {
       metrics.diagramLeft = view.diagramView.scrollLeft;
       metrics.diagramTop = view.diagramView.scrollTop;
-    }, { passive: true });
-    view.messagesView.addEventListener('scroll', () => { metrics.tableTop = view.messagesView.scrollTop; }, { passive: true });
+    }, { passive: true, signal: life.signal });
+    view.messagesView.addEventListener('scroll', () => { metrics.tableTop = view.messagesView.scrollTop; },
+      { passive: true, signal: life.signal });
 
     let currentRow = null;
     function markMessage() {
@@ -1250,17 +1251,18 @@
       }
     }
 
-    byId('qv-first').addEventListener('click', () => { setPlaying(false); goToStep(0); });
-    byId('qv-previous').addEventListener('click', () => stepBy(-1));
-    byId('qv-next').addEventListener('click', () => stepBy(1));
-    byId('qv-last').addEventListener('click', () => { setPlaying(false); goToStep(N); });
-    view.play.addEventListener('click', () => setPlaying(!playing));
-    view.whole.addEventListener('click', () => setWhole(!whole));
-    view.slider.addEventListener('input', () => { sliderDragging = true; fromSlider(); });
-    view.slider.addEventListener('change', () => { sliderDragging = false; fromSlider(); });
-    byId('qv-help-open').addEventListener('click', () => showHelp(true));
-    byId('qv-help-close').addEventListener('click', () => showHelp(false));
-    view.help.addEventListener('click', (event) => { if (event.target === view.help) showHelp(false); });
+    // Listened to with `own` too: a page may start the next replay on the same elements.
+    byId('qv-first').addEventListener('click', () => { setPlaying(false); goToStep(0); }, own);
+    byId('qv-previous').addEventListener('click', () => stepBy(-1), own);
+    byId('qv-next').addEventListener('click', () => stepBy(1), own);
+    byId('qv-last').addEventListener('click', () => { setPlaying(false); goToStep(N); }, own);
+    view.play.addEventListener('click', () => setPlaying(!playing), own);
+    view.whole.addEventListener('click', () => setWhole(!whole), own);
+    view.slider.addEventListener('input', () => { sliderDragging = true; fromSlider(); }, own);
+    view.slider.addEventListener('change', () => { sliderDragging = false; fromSlider(); }, own);
+    byId('qv-help-open').addEventListener('click', () => showHelp(true), own);
+    byId('qv-help-close').addEventListener('click', () => showHelp(false), own);
+    view.help.addEventListener('click', (event) => { if (event.target === view.help) showHelp(false); }, own);
 
     const KEYS = {
       ' ': () => setPlaying(!playing),
