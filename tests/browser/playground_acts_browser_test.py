@@ -15,12 +15,10 @@ Exit 77 (skipped) when Chromium or python3-websocket is missing.
 import argparse
 import json
 import os
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from replay_page_browser_test import SKIP, Browser, Failure, check  # noqa: E402
+from replay_page_browser_test import check, find_chromium, in_browser  # noqa: E402
 from playground_browser_test import choose_order, open_page, replace_text, told  # noqa: E402
 
 LESSON = """# A video overtaken by two texts.
@@ -325,16 +323,9 @@ def main():
     parser.add_argument("--page", required=True, help="playground.html as built")
     parser.add_argument("--chromium", default=None)
     args = parser.parse_args()
-
-    executable = args.chromium or shutil.which("chromium") or shutil.which("chromium-browser")
-    if not executable:
-        print("SKIP: no chromium on PATH (Debian package chromium)")
-        return SKIP
     url = "file://" + os.path.abspath(args.page)
-    profile = tempfile.mkdtemp(prefix="qvaro-chromium-")
-    browser = None
-    try:
-        browser = Browser(executable, profile, "1280,720")
+
+    def acts(browser):
         open_page(browser, url)
         dragging(browser)
         uplinks_and_seeded(browser)
@@ -346,14 +337,8 @@ def main():
         problems = browser.problems(url)
         check(not problems, "the page: %s" % problems)
         print("ok  no request and no error")
-        return 0
-    except Failure as failure:
-        print("FAIL: %s" % failure)
-        return 1
-    finally:
-        if browser:
-            browser.close()
-        shutil.rmtree(profile, ignore_errors=True)
+
+    return in_browser(find_chromium(args.chromium), acts, "1280,720")
 
 
 if __name__ == "__main__":

@@ -22,7 +22,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from replay_page_browser_test import SKIP, Browser, Failure, check, page_data  # noqa: E402
+from replay_page_browser_test import check, find_chromium, in_browser, page_data  # noqa: E402
 
 import subprocess  # noqa: E402
 
@@ -583,16 +583,10 @@ def main():
     parser.add_argument("--chromium", default=None)
     args = parser.parse_args()
 
-    executable = args.chromium or shutil.which("chromium") or shutil.which("chromium-browser")
-    if not executable:
-        print("SKIP: no chromium on PATH (Debian package chromium)")
-        return SKIP
     url = "file://" + os.path.abspath(args.page)
-    profile = tempfile.mkdtemp(prefix="qvaro-chromium-")
     work = tempfile.mkdtemp(prefix="qvaro-playground-")
-    browser = None
-    try:
-        browser = Browser(executable, profile, "1280,720")
+
+    def playground(browser):
         open_page(browser, url)
         first_story(browser)
         typing(browser)
@@ -613,14 +607,10 @@ def main():
         problems = browser.problems(url)
         check(not problems, "the page after a reload: %s" % problems)
         print("ok  no request and no error")
-        return 0
-    except Failure as failure:
-        print("FAIL: %s" % failure)
-        return 1
+
+    try:
+        return in_browser(find_chromium(args.chromium), playground, "1280,720")
     finally:
-        if browser:
-            browser.close()
-        shutil.rmtree(profile, ignore_errors=True)
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -200,6 +200,32 @@ PANEL = """(() => {
 })()"""
 
 
+def find_chromium(given=None):
+    """The Chromium to drive: the one given, else Debian's on PATH; None when there is none."""
+    return given or shutil.which("chromium") or shutil.which("chromium-browser")
+
+
+def in_browser(executable, body, size=None):
+    """Runs body(browser) in a headless Chromium of its own (a fresh profile, a window of `size`): the exit status,
+    0 when it passed, 1 with the failure printed, SKIP when there is no Chromium."""
+    if not executable:
+        print("SKIP: no chromium on PATH (Debian package chromium)")
+        return SKIP
+    profile = tempfile.mkdtemp(prefix="qvaro-chromium-")
+    browser = None
+    try:
+        browser = Browser(executable, profile, size) if size else Browser(executable, profile)
+        body(browser)
+        return 0
+    except Failure as failure:
+        print("FAIL: %s" % failure)
+        return 1
+    finally:
+        if browser:
+            browser.close()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
 def displayed_numbers(text):
     """The numbers of a panel's "Displayed" text: "none yet", "1, 2, 3" or "1, 2 … 9, 10 (10)"."""
     if text == "none yet":
@@ -1364,17 +1390,12 @@ def main():
     parser.add_argument("--measure", action="store_true")
     args = parser.parse_args()
 
-    executable = args.chromium or shutil.which("chromium") or shutil.which("chromium-browser")
-    if not executable:
-        print("SKIP: no chromium on PATH (Debian package chromium)")
-        return SKIP
-    os.makedirs(args.folder, exist_ok=True)
-    subprocess.run([args.writer, args.folder], check=True)
+    executable = find_chromium(args.chromium)
+    if executable:
+        os.makedirs(args.folder, exist_ok=True)
+        subprocess.run([args.writer, args.folder], check=True)
 
-    profile = tempfile.mkdtemp(prefix="qvaro-chromium-")
-    browser = None
-    try:
-        browser = Browser(executable, profile)
+    def pages(browser):
         if args.screenshot:
             screenshot(browser, args.folder, args.screenshot, args.screenshot_step)
         elif args.measure:
@@ -1401,14 +1422,8 @@ def main():
             compare_standing(browser, args.folder)
             # Last: it needs every order's diagram on one time axis.
             compare_cursor(browser, args.folder)
-        return 0
-    except Failure as failure:
-        print("FAIL: %s" % failure)
-        return 1
-    finally:
-        if browser:
-            browser.close()
-        shutil.rmtree(profile, ignore_errors=True)
+
+    return in_browser(executable, pages)
 
 
 if __name__ == "__main__":

@@ -68,7 +68,7 @@ function makeActs(page) {
     to.push(snapshot(entry.what));
     setText(entry.text, entry.order);
     showHistory();
-    pendingAct = { before: page.shownStory(), words: verb + ' ' + entry.what };
+    pendingAct = { before: page.shownStory(), words: verb + ' ' + entry.what, quiet: true };
     page.tellAgain();
   }
   const undo = () => restore(past, future, 'Undone:');
@@ -195,14 +195,16 @@ function makeActs(page) {
 
   const Plan = { drawn: -1, lost: -2 };
   const owner = (user) => 'User ' + user + '\u2019s';
+  // An arrival's message as a sentence names it: its word, or its line when it has none.
+  const named = (h) => h.word || 'message ' + h.message;
   const copyEdit = (h, plan) => edited('qvaro_edit_copy', h.message, h.user, plan);
   const uplinkEdit = (h, extra) => edited('qvaro_edit_uplink', h.message, extra);
   function moved(h, extra) {
     const more = extra - h.extra;
     const change = Math.abs(more) + ' s ' + (more > 0 ? 'more' : 'less');
     return h.kind === 'uplink'
-      ? { done: owner(h.user) + ' ' + h.word + ' now takes ' + change + ' to reach the sequencer', undo: 'the drag of ' + owner(h.user) + ' ' + h.word }
-      : { done: owner(h.user) + ' copy of ' + h.word + ' now takes ' + change, undo: 'the drag of ' + owner(h.user) + ' copy of ' + h.word };
+      ? { done: owner(h.user) + ' ' + named(h) + ' now takes ' + change + ' to reach the sequencer', undo: 'the drag of ' + owner(h.user) + ' ' + named(h) }
+      : { done: owner(h.user) + ' copy of ' + named(h) + ' now takes ' + change, undo: 'the drag of ' + owner(h.user) + ' copy of ' + named(h) };
   }
   function setDelay(h, extra, story) {
     if (extra === h.extra) return;
@@ -222,9 +224,9 @@ function makeActs(page) {
     }
     focusAfter = keyOf(h);
     if (h.kind === 'lost') {
-      act(copyEdit(h, Plan.drawn), { done: owner(h.user) + ' copy of ' + h.word + ' arrives again', undo: 'bringing back ' + owner(h.user) + ' copy of ' + h.word });
+      act(copyEdit(h, Plan.drawn), { done: owner(h.user) + ' copy of ' + named(h) + ' arrives again', undo: 'bringing back ' + owner(h.user) + ' copy of ' + named(h) });
     } else {
-      act(copyEdit(h, Plan.lost), { done: owner(h.user) + ' copy of ' + h.word + ' is lost', undo: 'the loss of ' + owner(h.user) + ' copy of ' + h.word });
+      act(copyEdit(h, Plan.lost), { done: owner(h.user) + ' copy of ' + named(h) + ' is lost', undo: 'the loss of ' + owner(h.user) + ' copy of ' + named(h) });
     }
   }
 
@@ -296,8 +298,8 @@ function makeActs(page) {
   }
   function titleOf(h, order) {
     if (Hints[h.kind]) return Hints[h.kind];
-    const what = h.kind === 'uplink' ? owner(h.user) + ' ' + h.word + ' on its way to the sequencer'
-      : owner(h.user) + ' copy of ' + h.word;
+    const what = h.kind === 'uplink' ? owner(h.user) + ' ' + named(h) + ' on its way to the sequencer'
+      : owner(h.user) + ' copy of ' + named(h);
     if (h.kind === 'lost') {
       return what + ', lost. ' + (noLoss(order) ? '' : 'Click, or press Delete, to bring it back.');
     }
