@@ -389,25 +389,30 @@
       addressLater();
       return;
     }
-    const started = performance.now();
-    present(tellSafely(text.value, orderChoice.value), started);
+    present(tellSafely(text.value, orderChoice.value));
   }
   // The story of a lesson, or its fault; a core that stops (out of memory, say) is
   // started anew for the next edit, and the fault says so.
   function tellSafely(lesson, order) {
     if (!core) return { fault: 'The core is starting: try again in a moment.' };
+    const started = performance.now();
     try {
       const story = tell(lesson, order);
       story.lesson = lesson;
+      story.toldIn = performance.now() - started;
       return story;
     } catch (error) {
       restartCore();
-      return { fault: 'The core could not tell this text: ' + String(error && error.message || error) };
+      return { fault: 'The core could not tell this text: ' + String(error && error.message || error),
+        toldIn: performance.now() - started };
     }
   }
   // Shows a story told (or its fault) and says what it took since `started`.
-  function present(story, started = performance.now()) {
-    const cost = performance.now() - started;
+  // A story's toldIn is the core's time for it, which may have been spent earlier
+  // (a drag tells the stories of the delays it passes as it goes).
+  function present(story) {
+    const started = performance.now();
+    const cost = Number(story.toldIn) || 0;
     lastCost = cost;  // and the drawing, below
     tells++;
     if (story.fault !== undefined) {
@@ -425,13 +430,13 @@
     lastGood = { lesson: story.lesson, order: orderChoice.value, json: story.json };
     if (firstDrawn === null) firstDrawn = performance.now();
     const drawn = performance.now() - started;
-    lastCost = drawn;
+    lastCost = cost + drawn;
     const data = story.data;
     const messages = Array.isArray(data.messages) ? data.messages.length : 0;
     lastTold = { order: String(data.order), seed: String(data.seed), users: Number(data.users), messages };
     status.textContent = messages + (messages === 1 ? ' message, ' : ' messages, ') + data.users +
       (data.users === 1 ? ' user' : ' users') + ', seed ' + data.seed + ', order ' + data.order +
-      '; told in ' + cost.toFixed(1) + ' ms, drawn in ' + (drawn - cost).toFixed(1) + ' ms';
+      '; told in ' + cost.toFixed(1) + ' ms, drawn in ' + drawn.toFixed(1) + ' ms';
   }
   function schedule() {
     if (!core) return;
