@@ -123,7 +123,8 @@ EditedLesson editCopy(std::string_view text, const Scenario& scenario, const Sce
         // its last field. The last field is not in @ form, or it would be the @ field.
         std::vector<std::string> elements(static_cast<std::size_t>(edit.user));
         elements.back() = elementOf(plan);
-        return spliced(text, spans.fieldsEnd, spans.fieldsEnd, " " + atField(elements));
+        return spliced(text, spans.fieldsEnd, spans.fieldsEnd,
+                       std::string(" ").append(atField(elements)));
     }
 
     std::vector<std::string> elements = elementsOf(textOf(text, spans.plans));
@@ -234,7 +235,7 @@ EditedLesson editSetup(std::string_view text, const ScenarioLayout& layout, cons
     const std::string& value = *edit.value;
     if (found->value.empty()) {
         if (value.empty()) return unchanged(text);
-        return spliced(text, found->name.end, found->name.end, " " + value);
+        return spliced(text, found->name.end, found->name.end, std::string(" ").append(value));
     }
     // No value: it goes with the blanks before it.
     if (value.empty()) return spliced(text, found->name.end, found->value.end, "");
