@@ -441,8 +441,9 @@ function makeActs(page) {
     layer.getBoundingClientRect();
     page.noteDrag(performance.now() - started);
   }
-  // The picture of the story the drag would make, over the replay's own: the cards
-  // and the sentence follow when the arrival is let go.
+  // The picture of the story the drag would make, in place of the replay's own: the
+  // lanes, arrows, dots and bars; the numbers, cards and sentence follow when the
+  // arrival is let go.
   // The lanes' picture changes only when the story's length does: the marks alone
   // are put in anew otherwise.
   const MarksStart = '<div id="qv-marks"';
@@ -459,6 +460,10 @@ function makeActs(page) {
     const oldLanes = drawing.querySelector('#qvaro-diagram');
     const oldMarks = drawing.querySelector('#qv-marks');
     if ((!lanes && !sameLanes) || !marks || !oldLanes || !oldMarks) return;
+    // The numbers come back when the arrival is let go: a few hundred texts laid out
+    // again for each second passed would not fit a frame.
+    const numbers = marks.querySelector('g.labels');
+    if (numbers) numbers.remove();
     app.classList.add('previewing');
     if (!sameLanes) oldLanes.replaceWith(lanes);
     drag.lanes = lanesNow;
