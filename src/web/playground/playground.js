@@ -407,9 +407,9 @@
         toldIn: performance.now() - started };
     }
   }
-  // Shows a story told (or its fault) and says what it took since `started`.
-  // A story's toldIn is the core's time for it, which may have been spent earlier
-  // (a drag tells the stories of the delays it passes as it goes).
+  // Shows a story told (or its fault) and says what it took: the core's time for it
+  // (toldIn, which may have been spent earlier: a drag tells the stories of the
+  // delays it passes as it goes) and the drawing's.
   function present(story) {
     const started = performance.now();
     const cost = Number(story.toldIn) || 0;
