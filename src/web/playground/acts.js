@@ -166,9 +166,11 @@ function makeActs(page) {
   // ---- Acts: an edit by the core, told before it is made ----
 
   // The core's edit of the text, or its fault's words.
+  const decoder = new TextDecoder();
   function edited(call, ...args) {
     const made = page.callCore(call, text.value, ...args);
-    return made.told ? { text: new TextDecoder().decode(made.result) } : { fault: new TextDecoder().decode(made.result) };
+    const said = decoder.decode(made.result);
+    return made.told ? { text: said } : { fault: said };
   }
   // Makes the act: the text edited, remembered for undo, told and shown. A text the
   // core refuses to tell (fewer users than a sender needs) is left as it was.
@@ -206,11 +208,13 @@ function makeActs(page) {
       ? { done: owner(h.user) + ' ' + named(h) + ' now takes ' + change + ' to reach the sequencer', undo: 'the drag of ' + owner(h.user) + ' ' + named(h) }
       : { done: owner(h.user) + ' copy of ' + named(h) + ' now takes ' + change, undo: 'the drag of ' + owner(h.user) + ' copy of ' + named(h) };
   }
-  function setDelay(h, extra, story) {
-    if (extra === h.extra) return;
-    const edit = h.kind === 'uplink' ? uplinkEdit(h, extra) : copyEdit(h, extra);
+  const delayEdit = (h, extra) => (h.kind === 'uplink' ? uplinkEdit(h, extra) : copyEdit(h, extra));
+  // Gives an arrival another delay: `made`, when given, is its edit and story told already (by a drag).
+  function setDelay(h, extra, made) {
+    if (extra === h.extra) return true;
     focusAfter = keyOf(h);
-    act(edit, moved(h, extra), { story, users: h.kind === 'uplink' ? undefined : [h.user] });
+    return act(made ? made.edit : delayEdit(h, extra), moved(h, extra),
+      { story: made && made.story, users: h.kind === 'uplink' ? undefined : [h.user] });
   }
   // Why a copy cannot be lost under the order shown, or '' when it can.
   function noLoss(order) {
@@ -283,9 +287,9 @@ function makeActs(page) {
     final: 'A final priority: its delay comes from the seed, so it cannot be dragged.',
   };
   const keyOf = (h) => h.message + '/' + h.user + '/' + (h.kind === 'uplink' ? 'uplink' : 'copy');
+  const movable = (h) => h.kind === 'copy' || h.kind === 'uplink';
   let focusAfter = '';
   let layer = null;
-  let handles = [];
   let perSecond = 0;
 
   function readHandles(story) {
@@ -307,12 +311,11 @@ function makeActs(page) {
     return what + ': ' + h.extra + ' s of random delay. Drag it along the lane, or press the arrow keys, to change it (0 to ' + Most + ' s).' + loss;
   }
   function drawHandles(story) {
-    const drawing = page.app().querySelector('.drawing');
+    const drawing = page.app.querySelector('.drawing');
     const picture = drawing && drawing.querySelector('#qvaro-diagram');
     if (!picture) return;
     const read = readHandles(story);
     perSecond = read.perSecond;
-    handles = read.arrivals;
     const order = String(story.data.order);
     layer = document.createElementNS(SvgNs, 'svg');
     layer.setAttribute('class', 'handles');
@@ -320,17 +323,16 @@ function makeActs(page) {
     layer.setAttribute('role', 'group');
     layer.setAttribute('aria-label', 'Arrivals: drag one, or focus it and press the arrow keys');
     let focus = null;
-    for (const h of handles) {
+    for (const h of read.arrivals) {
       const ring = document.createElementNS(SvgNs, 'circle');
       ring.setAttribute('cx', String(h.x));
       ring.setAttribute('cy', String(h.y));
       ring.setAttribute('r', String(Radius));
-      const movable = h.kind === 'copy' || h.kind === 'uplink';
-      ring.setAttribute('class', 'handle ' + (movable ? 'movable' : h.kind === 'lost' ? 'lost' : 'fixed'));
+      ring.setAttribute('class', 'handle ' + (movable(h) ? 'movable' : h.kind === 'lost' ? 'lost' : 'fixed'));
       ring.setAttribute('aria-label', titleOf(h, order));
-      if (movable || h.kind === 'lost') {
+      if (movable(h) || h.kind === 'lost') {
         ring.setAttribute('tabindex', '0');
-        if (movable) {
+        if (movable(h)) {
           ring.setAttribute('role', 'slider');
           ring.setAttribute('aria-valuemin', '0');
           ring.setAttribute('aria-valuemax', String(Most));
@@ -367,12 +369,12 @@ function makeActs(page) {
   function keyed(event) {
     const h = event.target && event.target.qvaroHandle;
     if (!h || event.ctrlKey || event.metaKey || event.altKey) return;
-    const movable = h.kind === 'copy' || h.kind === 'uplink';
+    const moves = movable(h);
     let extra = null;
-    if (movable && (event.key === 'ArrowRight' || event.key === 'ArrowUp')) extra = Math.min(Most, h.extra + 1);
-    else if (movable && (event.key === 'ArrowLeft' || event.key === 'ArrowDown')) extra = Math.max(0, h.extra - 1);
-    else if (movable && event.key === 'Home') extra = 0;
-    else if (movable && event.key === 'End') extra = Most;
+    if (moves && (event.key === 'ArrowRight' || event.key === 'ArrowUp')) extra = Math.min(Most, h.extra + 1);
+    else if (moves && (event.key === 'ArrowLeft' || event.key === 'ArrowDown')) extra = Math.max(0, h.extra - 1);
+    else if (moves && event.key === 'Home') extra = 0;
+    else if (moves && event.key === 'End') extra = Most;
     else if (['Delete', 'Backspace', 'x', 'X', 'Enter', ' '].includes(event.key) && h.kind !== 'uplink') toggleLoss(h);
     else return;
     event.preventDefault();
@@ -388,11 +390,10 @@ function makeActs(page) {
     const h = ring && ring.qvaroHandle;
     if (!h || event.button !== 0 || drag) return;
     event.preventDefault();
-    const movable = h.kind === 'copy' || h.kind === 'uplink';
-    const picture = page.app().querySelector('#qvaro-diagram');
+    const picture = page.app.querySelector('#qvaro-diagram');
     const width = Number(picture.getAttribute('width')) || 1;
     drag = {
-      h, ring, movable,
+      h, ring,
       startX: event.clientX,
       scale: layer.getBoundingClientRect().width / width || 1,
       extra: h.extra,
@@ -402,14 +403,14 @@ function makeActs(page) {
     };
     layer.setPointerCapture(event.pointerId);
     ring.classList.add('grabbed');
-    if (movable) prefetch(drag);
+    if (movable(h)) prefetch(drag);
     layer.addEventListener('pointermove', follow);
     layer.addEventListener('pointerup', release);
     layer.addEventListener('pointercancel', cancel);
   }
   function storyWith(held, extra) {
     if (!held.stories.has(extra)) {
-      const edit = held.h.kind === 'uplink' ? uplinkEdit(held.h, extra) : copyEdit(held.h, extra);
+      const edit = delayEdit(held.h, extra);
       const story = edit.fault === undefined ? page.tell(edit.text, orderChoice.value) : { fault: edit.fault };
       held.stories.set(extra, { edit, story });
     }
@@ -428,7 +429,7 @@ function makeActs(page) {
     setTimeout(next, 0);
   }
   function follow(event) {
-    if (!drag || event.pointerId !== drag.pointer || !drag.movable || !perSecond) return;
+    if (!drag || event.pointerId !== drag.pointer || !movable(drag.h) || !perSecond) return;
     const moved = (event.clientX - drag.startX) / drag.scale / perSecond;
     const extra = Math.max(0, Math.min(Most, Math.round(drag.h.extra + moved)));
     if (extra === drag.extra) return;
@@ -449,7 +450,7 @@ function makeActs(page) {
   const MarksStart = '<div id="qv-marks"';
   const lanesOf = (diagram) => diagram.slice(0, Math.max(0, diagram.indexOf(MarksStart)));
   function preview(story) {
-    const app = page.app();
+    const app = page.app;
     const drawing = app.querySelector('.drawing');
     const lanesNow = lanesOf(story.diagram);
     const sameLanes = lanesNow === drag.lanes;
@@ -482,7 +483,7 @@ function makeActs(page) {
     layer.removeEventListener('pointerup', release);
     layer.removeEventListener('pointercancel', cancel);
     if (layer.hasPointerCapture(drag.pointer)) layer.releasePointerCapture(drag.pointer);
-    page.app().classList.remove('previewing');
+    page.app.classList.remove('previewing');
     const was = drag;
     drag = null;
     return was;
@@ -491,9 +492,7 @@ function makeActs(page) {
     if (!drag || event.pointerId !== drag.pointer) return;
     const was = letGo();
     if (was.extra !== was.h.extra) {
-      const made = storyWith(was, was.extra);
-      focusAfter = keyOf(was.h);
-      if (!act(made.edit, moved(was.h, was.extra), { story: made.story, users: was.h.kind === 'uplink' ? undefined : [was.h.user] })) page.present(page.shownStory());
+      if (!setDelay(was.h, was.extra, storyWith(was, was.extra))) page.present(page.shownStory());
       return;
     }
     if (was.stories.size > 0) page.present(page.shownStory());  // back where it started

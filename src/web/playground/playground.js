@@ -637,7 +637,7 @@
         return { told: false, result: encoder.encode('the core stopped: try again in a moment') };
       }
     },
-    app: () => app,
+    app,
     shownStory: () => shownStory,
     present,
     tellAgain: () => {
