@@ -1,8 +1,9 @@
 // Any bytes as a scenario file: reading never fails but with an error that
 // points into the text, and a scenario that was read is saved and read back
 // unchanged. The same bytes also build a scenario the way code could (odd
-// pauses, words with any bytes, any plans): sanitised and saved, it always reads
-// back as the sanitised scenario. The first byte chooses the number of users.
+// pauses, words with any bytes, any plans, crashes and restarts that make
+// sense): sanitised and saved, it always reads back as the sanitised scenario.
+// The first byte chooses the number of users.
 // Words beyond the length limit cost a thousand times more than these inputs
 // and have a target of their own (scenario_long_word_fuzz.cpp).
 
@@ -54,6 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Scenario& scenario = std::get<Scenario>(first);
         FUZZ_CHECK(!scenario.messages.empty());
         FUZZ_CHECK(scenario.copies.size() == scenario.messages.size());
+        FUZZ_CHECK(scenario.faultPlaces.size() == scenario.faults.size());
+        for (std::size_t f = 0; f < scenario.faults.size(); ++f) {
+            FUZZ_CHECK(scenario.faults[f].after <= scenario.messages.size());
+            FUZZ_CHECK(f == 0 || scenario.faults[f - 1].after <= scenario.faults[f].after);
+            FUZZ_CHECK(scenario.faultPlaces[f].line >= 1 && scenario.faultPlaces[f].column >= 1);
+        }
+        // Every process named was read against the same users.
+        FUZZ_CHECK(!qvaro::checkSenders(scenario, users));
         std::vector<std::string> notes;
         FUZZ_CHECK(qvaro::sanitiseForFile(scenario, notes) == scenario);
         FUZZ_CHECK(notes.empty());
@@ -79,8 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         FUZZ_CHECK(std::holds_alternative<Scenario>(loaded));
         FUZZ_CHECK(std::get<Scenario>(loaded) == qvaro::fuzz::withReadTimestamps(fitted));
-        // Without a note, the messages are saved as they are.
+        // Without a note, the messages and faults are saved as they are.
         if (notes.empty()) FUZZ_CHECK(fitted.messages == built.messages);
+        if (notes.empty()) FUZZ_CHECK(fitted.faults == built.faults);
     }
     return 0;
 }

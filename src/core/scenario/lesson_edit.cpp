@@ -4,6 +4,7 @@
 
 #include "core/scenario/lesson_edit.h"
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -192,15 +193,16 @@ std::string setupNames() {
     return names;
 }
 
-// A new setup line: after the last one, else before the first message, else at
-// the end of a text of comments and blank lines.
+// A new setup line: after the last one, else before the first message or crash
+// line, else at the end of a text of comments and blank lines.
 EditedLesson insertSetup(std::string_view text, const ScenarioLayout& layout,
                          std::string_view line) {
     std::size_t at = text.size();
     if (!layout.setup.empty()) {
         at = layout.setup.back().lineEnd;
-    } else if (!layout.messages.empty()) {
-        at = layout.messages.front().lineStart;
+    } else {
+        if (!layout.messages.empty()) at = layout.messages.front().lineStart;
+        if (!layout.faultLines.empty()) at = std::min(at, layout.faultLines.front());
     }
     const std::string_view ending = lineEnding(text);
     const std::size_t textStart = text.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;

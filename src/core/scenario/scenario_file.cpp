@@ -189,6 +189,30 @@ std::variant<std::int64_t, Fault> readPause(std::string_view text, std::size_t b
     return seconds * NanosPerSecond + fraction;
 }
 
+// The pause of a message or crash line, read by readPause and checked against
+// the lines before it: 0 on the first line that is timed (`firstFault` then
+// says why), and all pauses together within MaxScenarioSeconds.
+std::optional<Fault> readLinePause(std::string_view text, const Field& field,
+                                   std::optional<std::string> firstFault, std::int64_t elapsed,
+                                   std::int64_t& pause) {
+    std::optional<Fault> found;
+    auto pauseRead = readPause(text, field.begin);
+    if (auto* pauseFault = std::get_if<Fault>(&pauseRead)) {
+        found = std::move(*pauseFault);
+    } else {
+        pause = std::get<std::int64_t>(pauseRead);
+        if (firstFault && pause != 0) {
+            found = Fault{field.begin, std::move(*firstFault)};
+        } else if (pause > MaxScenarioSeconds * NanosPerSecond - elapsed) {
+            found = Fault{field.begin,
+                          "expected a shorter pause: all pauses together may come to at most " +
+                              withThousands(MaxScenarioSeconds / 86400) + " days"};
+        }
+    }
+    keepFirst(found, checkFieldSize(field));
+    return found;
+}
+
 // The @ field: one plan per user, trailing Drawn plans left out.
 std::variant<std::vector<CopyPlan>, Fault> readCopyPlans(std::string_view text, std::size_t base,
                                                          int users) {
@@ -284,23 +308,13 @@ std::optional<Fault> readMessage(std::string_view line, std::size_t lineNumber,
     std::optional<Fault> found;
 
     // PAUSE
-    const Field& pauseField = scanned.fields[0];
     std::int64_t pause = 0;
-    auto pauseRead = readPause(text(0), pauseField.begin);
-    if (auto* pauseFault = std::get_if<Fault>(&pauseRead)) {
-        found = std::move(*pauseFault);
-    } else {
-        pause = std::get<std::int64_t>(pauseRead);
-        if (first && pause != 0) {
-            found = fault(pauseField.begin,
-                          "expected 0 as the first message's pause (nothing comes before it)");
-        } else if (pause > MaxScenarioSeconds * NanosPerSecond - elapsed) {
-            found = fault(pauseField.begin,
-                          "expected a shorter pause: all pauses together may come to at most " +
-                              withThousands(MaxScenarioSeconds / 86400) + " days");
-        }
-    }
-    keepFirst(found, checkFieldSize(pauseField));
+    found = readLinePause(
+        text(0), scanned.fields[0],
+        first ? std::optional<std::string>(
+                    "expected 0 as the first message's pause (nothing comes before it)")
+              : std::nullopt,
+        elapsed, pause);
     if (found) return found;
 
     // SENDER, when the field after the pause names one
@@ -446,6 +460,99 @@ std::optional<Fault> readReply(std::string_view line, std::size_t lineNumber,
     return std::nullopt;
 }
 
+// Which processes are down while a file is read, so that only a process that is
+// up crashes and only a user that is down restarts. Index 0 is the sequencer.
+struct ProcessStates {
+    std::array<std::size_t, MaxUserCount + 1> downSince{};  // the line of its crash, 0 when up
+    std::array<std::size_t, MaxUserCount + 1> upSince{};    // the line of its last restart
+};
+
+// What the word after a crash line's pause says happens.
+std::optional<ProcessFault::Kind> readFaultKind(std::string_view word) {
+    const std::string lower = lowerCaseWord(word);
+    if (lower == "crash") return ProcessFault::Kind::Crash;
+    if (lower == "restart") return ProcessFault::Kind::Restart;
+    return std::nullopt;
+}
+
+// "u2", "the sequencer".
+std::string processName(int process) {
+    return process == SequencerProcess ? std::string("the sequencer")
+                                       : "u" + std::to_string(process);
+}
+
+// Reads a crash line, PAUSE crash|restart PROCESS, whose second field is known to
+// be crash or restart; the first fault, if any.
+std::optional<Fault> readFaultLine(std::string_view line, std::size_t lineNumber,
+                                   const ScannedLine& scanned, bool first, int users,
+                                   std::int64_t& elapsed, ProcessStates& states,
+                                   Scenario& scenario) {
+    const auto text = [&](std::size_t index) {
+        const Field& field = scanned.fields[index];
+        return line.substr(field.begin, field.size());
+    };
+    const ProcessFault::Kind kind = *readFaultKind(text(1));
+    const bool crash = kind == ProcessFault::Kind::Crash;
+
+    // PAUSE
+    std::int64_t pause = 0;
+    std::optional<std::string> firstFault;
+    if (first) {
+        firstFault = std::string("expected 0 as the first ") + (crash ? "crash" : "restart") +
+                     "'s pause (nothing comes before it)";
+    }
+    if (auto found = readLinePause(text(0), scanned.fields[0], firstFault, elapsed, pause))
+        return found;
+
+    // PROCESS: u1 to uN, or the sequencer for a crash.
+    const int highest = std::clamp(users, 1, MaxUserCount);
+    const SenderFault which = crash ? SenderFault::Crashed : SenderFault::Restarted;
+    if (scanned.fieldCount < 3)
+        return Fault{scanned.fields[1].end, senderExpected(which, highest), which};
+    const Field& processField = scanned.fields[2];
+    const std::string_view named = text(2);
+    int process = -1;
+    if (lowerCaseWord(named) == "sequencer") {
+        if (!crash) {
+            return Fault{processField.begin,
+                         "expected a restart of a user: the sequencer does not come back once it "
+                         "has crashed"};
+        }
+        process = SequencerProcess;
+    } else if (named.size() == 2 && (named[0] == 'u' || named[0] == 'U') && named[1] >= '1' &&
+               named[1] - '0' <= highest) {
+        process = named[1] - '0';
+    } else {
+        return Fault{processField.begin, senderExpected(which, highest), which};
+    }
+    const auto index = static_cast<std::size_t>(process);
+    if (crash && states.downSince[index] != 0) {
+        return Fault{processField.begin,
+                     "expected a crash of a process that is up: " + processName(process) +
+                         " is down since line " + std::to_string(states.downSince[index])};
+    }
+    if (!crash && states.downSince[index] == 0) {
+        std::string expected =
+            "expected a restart of a user that is down: " + processName(process) + " is up";
+        if (states.upSince[index] != 0)
+            expected += " since line " + std::to_string(states.upSince[index]);
+        return Fault{processField.begin, std::move(expected)};
+    }
+    if (scanned.fieldCount > 3)
+        return Fault{scanned.fields[3].begin, "expected the line to end after the process"};
+
+    if (crash) {
+        states.downSince[index] = lineNumber;
+    } else {
+        states.downSince[index] = 0;
+        states.upSince[index] = lineNumber;
+    }
+    elapsed += pause;
+    scenario.faults.push_back(ProcessFault{kind, process, pause, scenario.messages.size()});
+    scenario.faultPlaces.push_back(FilePlace{lineNumber, processField.begin + 1});
+    return std::nullopt;
+}
+
 // "seed, users, loss, recover or resend-after".
 std::string setupNameList() {
     std::string list;
@@ -458,12 +565,12 @@ std::string setupNameList() {
 }
 
 // Whether a line before the first message is meant as a setup line: its first word
-// begins with a letter and is neither a message type (a message without its pause)
-// nor a pause spelt in letters ("nan", "inf").
+// begins with a letter and is neither a message type nor crash or restart (a line
+// without its pause) nor a pause spelt in letters ("nan", "inf").
 bool meantAsSetup(std::string_view word) {
     const char first = word[0];
     if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'))) return false;
-    if (readType(word)) return false;
+    if (readType(word) || readFaultKind(word)) return false;
     const std::string lower = asciiLower(word.substr(0, 3));
     return lower != "nan" && lower != "inf";
 }
@@ -507,15 +614,18 @@ std::optional<Fault> readSetup(std::string_view line, const ScannedLine& scanned
     return std::nullopt;
 }
 
-// Notes where the line just read stands when it was a message or a setup line;
-// `lineStart` and `lineEnd` (past its line feed) count from the start of the text.
-void noteSpans(ScenarioLayout& layout, std::size_t messages, std::size_t setupLines,
+// Notes where the line just read stands when it was a message, crash or setup
+// line; `lineStart` and `lineEnd` (past its line feed) count from the start of
+// the text.
+void noteSpans(ScenarioLayout& layout, const Scenario& scenario, std::size_t setupLines,
                const ScannedLine& scanned, const MessageSpans& spans, std::size_t lineStart,
                std::size_t lineEnd) {
     const auto placed = [lineStart](TextSpan span) {
         return span.empty() ? TextSpan{} : TextSpan{lineStart + span.begin, lineStart + span.end};
     };
-    if (layout.messages.size() < messages) {
+    if (layout.faultLines.size() < scenario.faults.size()) {
+        layout.faultLines.push_back(lineStart);
+    } else if (layout.messages.size() < scenario.messages.size()) {
         layout.messages.push_back(MessageSpans{lineStart, lineStart + spans.fieldsEnd,
                                                placed(spans.sender), placed(spans.type),
                                                placed(spans.word), placed(spans.plans)});
@@ -537,15 +647,38 @@ bool isAtField(std::string_view field) {
 
 std::string senderExpected(SenderFault fault, int users) {
     users = std::clamp(users, 1, MaxUserCount);
-    const std::string range = "from u1 to u" + std::to_string(users) + " (the run has " +
+    const std::string range = "u1 to u" + std::to_string(users) + " (the run has " +
                               std::to_string(users) + (users == 1 ? " user)" : " users)");
-    if (fault == SenderFault::Replier)
-        return "expected a user who replies, " + range + ": Main displays nothing";
-    return "expected a sender " + range + " or main";
+    switch (fault) {
+        case SenderFault::Replier:
+            return "expected a user who replies, from " + range + ": Main displays nothing";
+        case SenderFault::Crashed:
+            return "expected a process after crash: " + range + " or sequencer";
+        case SenderFault::Restarted:
+            return "expected a user after restart: " + range;
+        case SenderFault::None:
+        case SenderFault::Sender:
+            break;
+    }
+    return "expected a sender from " + range + " or main";
 }
 
 std::optional<ScenarioError> checkSenders(const Scenario& scenario, int users) {
+    const auto faultAbove = [&](std::size_t f) -> std::optional<ScenarioError> {
+        const ProcessFault& fault = scenario.faults[f];
+        if (fault.process <= users) return std::nullopt;
+        const FilePlace place =
+            f < scenario.faultPlaces.size() ? scenario.faultPlaces[f] : FilePlace{};
+        const SenderFault which =
+            fault.kind == ProcessFault::Kind::Crash ? SenderFault::Crashed : SenderFault::Restarted;
+        return ScenarioError{place.line, place.column, senderExpected(which, users), which};
+    };
+    // Faults stand among the messages by their places: fault f before message `after`.
+    std::size_t f = 0;
     for (std::size_t k = 0; k < scenario.messages.size(); ++k) {
+        for (; f < scenario.faults.size() && scenario.faults[f].after <= k; ++f) {
+            if (auto error = faultAbove(f)) return error;
+        }
         const int sender = scenario.messages[k].sender;
         if (sender <= users) continue;
         const FilePlace place =
@@ -554,6 +687,9 @@ std::optional<ScenarioError> checkSenders(const Scenario& scenario, int users) {
         const SenderFault fault =
             scenario.messages[k].replyTo != 0 ? SenderFault::Replier : SenderFault::Sender;
         return ScenarioError{place.line, place.column, senderExpected(fault, users), fault};
+    }
+    for (; f < scenario.faults.size(); ++f) {
+        if (auto error = faultAbove(f)) return error;
     }
     return std::nullopt;
 }
@@ -571,6 +707,7 @@ std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int u
     MessageSpans* const spansOut = layout != nullptr ? &spans : nullptr;
     Scenario scenario;
     std::vector<SetupLine> setup;
+    ProcessStates states;
     std::int64_t elapsed = 0;
     std::size_t lineNumber = 1;
     std::size_t lineStart = 0;
@@ -586,18 +723,28 @@ std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int u
         if (!scanned.comment && scanned.fieldCount > 0) {
             const std::string_view first =
                 line.substr(scanned.fields[0].begin, scanned.fields[0].size());
+            // The first message or crash line ends the setup lines and has pause 0.
+            const bool timed = !scenario.messages.empty() || !scenario.faults.empty();
             if (asciiLower(first) == "re") {
                 readFault =
                     readReply(line, lineNumber, scanned, users, elapsed, scenario, spansOut);
-            } else if (scenario.messages.empty() && meantAsSetup(first)) {
+            } else if (!timed && meantAsSetup(first)) {
                 readFault = readSetup(line, scanned, lineNumber, setup);
             } else if (isSetupOption(first)) {
-                readFault = Fault{scanned.fields[0].begin,
-                                  "expected " + std::string(first) +
-                                      " before the first message: setup lines come first"};
+                const bool crashFirst =
+                    !scenario.faults.empty() && scenario.faults.front().after == 0;
+                readFault =
+                    Fault{scanned.fields[0].begin,
+                          "expected " + std::string(first) + " before the first " +
+                              (crashFirst ? "crash" : "message") + ": setup lines come first"};
+            } else if (scanned.fieldCount >= 2 &&
+                       readFaultKind(
+                           line.substr(scanned.fields[1].begin, scanned.fields[1].size()))) {
+                readFault = readFaultLine(line, lineNumber, scanned, !timed, users, elapsed, states,
+                                          scenario);
             } else {
-                readFault = readMessage(line, lineNumber, scanned, scenario.messages.empty(), users,
-                                        elapsed, scenario, spansOut);
+                readFault = readMessage(line, lineNumber, scanned, !timed, users, elapsed, scenario,
+                                        spansOut);
             }
         }
         // A fault at or after the stop is only a consequence of it.
@@ -613,8 +760,8 @@ std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int u
         }
 
         if (layout != nullptr) {
-            noteSpans(*layout, scenario.messages.size(), setup.size(), scanned, spans,
-                      markSize + lineStart, markSize + lineEnd + (lineFeed ? 1 : 0));
+            noteSpans(*layout, scenario, setup.size(), scanned, spans, markSize + lineStart,
+                      markSize + lineEnd + (lineFeed ? 1 : 0));
         }
 
         if (!lineFeed) {

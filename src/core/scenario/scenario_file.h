@@ -1,5 +1,6 @@
 #pragma once
-// Scenario files: one message a line, "PAUSE TYPE [CONTENT [@D1,D2,...]]".
+// Scenario files: one message a line, "PAUSE TYPE [CONTENT [@D1,D2,...]]", and
+// crash lines, "PAUSE crash u2", that take a process down or bring it back.
 // Reading checks everything and names the first fault by line and column;
 // writing gives a text that reads back to the same scenario.
 
@@ -26,13 +27,17 @@ struct Scenario {
     // copies[k][u]: the plan of message k's copy to user u + 1; shorter (or empty)
     // lists leave the remaining copies drawn. Same length as messages.
     std::vector<std::vector<CopyPlan>> copies;
+    // The crash and restart lines, in the order of the file.
+    std::vector<ProcessFault> faults;
+    // Read from a file: where each fault's process is named, by fault.
+    std::vector<FilePlace> faultPlaces;
     // Read from a file: where each message's sender is named (0, 0 for Main's lines).
     std::vector<FilePlace> senderPlaces;
     // Read from a file: where the first @ field that loses a copy stands (0, 0 for none).
     FilePlace firstLoss;
-    // Two scenarios are the same when their messages and plans are.
+    // Two scenarios are the same when their messages, plans and faults are.
     bool operator==(const Scenario& other) const {
-        return messages == other.messages && copies == other.copies;
+        return messages == other.messages && copies == other.copies && faults == other.faults;
     }
 };
 
@@ -74,11 +79,12 @@ struct SetupSpans {
     TextSpan value;  // empty for a flag
 };
 
-// Where the lines of a text read stand: one entry per message and per setup line
-// read, in the order of the text.
+// Where the lines of a text read stand: one entry per message, crash and setup
+// line read, in the order of the text.
 struct ScenarioLayout {
     std::vector<MessageSpans> messages;
     std::vector<SetupSpans> setup;
+    std::vector<std::size_t> faultLines;  // where each crash or restart line starts
     // Every line was read: always so for a scenario, and for a text whose only
     // fault is that it holds no message line.
     bool readToEnd = false;
@@ -87,9 +93,11 @@ struct ScenarioLayout {
 // What a fault at a sender concerns, so that its words can give the run's own range
 // once the run's number of users is known.
 enum class SenderFault : std::uint8_t {
-    None,     // not a sender's fault
-    Sender,   // a sender outside u1 to uN
-    Replier,  // a reply's sender: a user from u1 to uN, never Main
+    None,       // not a sender's fault
+    Sender,     // a sender outside u1 to uN
+    Replier,    // a reply's sender: a user from u1 to uN, never Main
+    Crashed,    // the process after crash: u1 to uN or sequencer
+    Restarted,  // the user after restart: u1 to uN
 };
 
 struct ScenarioError {
@@ -100,7 +108,9 @@ struct ScenarioError {
 };
 
 // What a sender's fault expects in a run of `users` users: "expected a sender from
-// u1 to u3 (the run has 3 users) or main", or for a reply a user alone.
+// u1 to u3 (the run has 3 users) or main", for a reply a user alone; and the same
+// for the process of a crash line ("expected a process after crash: u1 to u3 (the
+// run has 3 users) or sequencer").
 std::string senderExpected(SenderFault fault, int users);
 
 // Whether a field has the form of an @ field: "@" and then only digits, x, X and
@@ -116,9 +126,9 @@ inline constexpr std::size_t MaxLineBytes = 1024 * 1024;
 // the timestamps, and a delay added to it, stays far from the int64 limit.
 inline constexpr std::int64_t MaxScenarioSeconds = 100000 * MaxPauseSeconds;
 
-// Reads a whole file's text. `users` bounds the numbers of an @ field and of the
-// senders; `setup`, when given, receives the setup lines (those read before a fault
-// too).
+// Reads a whole file's text. `users` bounds the numbers of an @ field, of the
+// senders and of the processes of crash lines; `setup`, when given, receives the
+// setup lines (those read before a fault too).
 //
 // What a file may hold (see scenario_file.cpp for the details):
 // - UTF-8 text without NUL or other control characters but the blanks; an
@@ -126,13 +136,13 @@ inline constexpr std::int64_t MaxScenarioSeconds = 100000 * MaxPauseSeconds;
 //   whose first word begins with '#' are skipped. Fields are separated by the
 //   blanks of the answer reader (isAnswerBlank); a line holds at most
 //   MaxLineBytes bytes (its LF not counted), a field at most MaxWordBytes.
-// - Setup lines, before the first message only: NAME [VALUE], NAME one of
-//   SetupOptionNames, VALUE what the long option takes on the command line
-//   (nothing for a flag); each name at most once.
+// - Setup lines, before the first message or crash line only: NAME [VALUE],
+//   NAME one of SetupOptionNames, VALUE what the long option takes on the
+//   command line (nothing for a flag); each name at most once.
 // - Message lines, PAUSE TYPE [CONTENT [@D1,D2,...]]:
 // - PAUSE: digits, optionally '.' and 1 to 9 more digits ("0", "2", "2.5",
 //   "0.001", "007"); no sign, exponent, "nan", "inf", ".5" or "5."; at most
-//   86400; 0 on the first message line; all pauses together at most
+//   86400; 0 on the first message or crash line; all pauses together at most
 //   MaxScenarioSeconds.
 // - TYPE: text, image or video in any letter case (as the dialogue folds it).
 // - CONTENT: any word, taken byte for byte; absent means the empty word. A last
@@ -141,8 +151,16 @@ inline constexpr std::int64_t MaxScenarioSeconds = 100000 * MaxPauseSeconds;
 // - @D1,D2,...: one element per user in order: 0 to 4 (Fixed), x or X (Lost), or
 //   nothing (Drawn, so "@,,3" fixes only user 3's copy). At least one element
 //   is not empty; at most `users` elements.
+// - Crash lines, PAUSE crash uN, PAUSE restart uN or PAUSE crash sequencer (the
+//   words and the u in any letter case): a user goes down or comes back, or the
+//   sequencer goes down for good. PAUSE is read as a message's and the line is
+//   timed as a message sent at its place: its pause runs from the line before it
+//   that is not a reply, and the next line's from it. Only a process that is up
+//   crashes and only a user that is down restarts.
 // The result has one copies entry per message, without trailing Drawn plans;
-// timestamps are the sum of the pauses so far (nanoseconds since the start).
+// timestamps are the sum of the pauses so far, crash lines' included
+// (nanoseconds since the start). A crash line gives a fault, after the messages
+// before it; a message's waitDuration is its own line's pause.
 // Errors name the first fault; `expected` begins with "expected".
 // `layout`, when given, receives where the lines read stand (those read before a
 // fault too).
@@ -150,14 +168,19 @@ std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int u
                                                     std::vector<SetupLine>* setup = nullptr,
                                                     ScenarioLayout* layout = nullptr);
 
-// The first message sent by a user above `users`, as the file error at its
-// sender; none when every sender takes part in the run.
+// The first line, in the order of the file, whose sender or crashed or restarted
+// user is above `users`, as the file error at that user; none when every user
+// named takes part in the run.
 std::optional<ScenarioError> checkSenders(const Scenario& scenario, int users);
 
 // The scenario as a file's text, LF line ends: the setup lines (their names and
 // values), a comment header, then one line per message with the shortest exact
 // pause ("0", "2.5", "0.001") and an @ field up to its last plan that is not
-// Drawn. Whatever the format cannot hold is changed as sanitiseForFile does;
+// Drawn, and each fault at its place as "2 crash u2", "3 restart u2" or
+// "4 crash sequencer". Whatever the format cannot hold is changed as
+// sanitiseForFile does; faults are written as they are otherwise, so they must
+// make sense as those read from a file do (only an up process crashes, only a
+// down user restarts).
 // Timestamps are not written. Plans for more users than the reader is given
 // make the file unreadable: keep them to the run's users. A word in the form of
 // an @ field is followed by an @ field ("@" alone for no fixed delay).
@@ -171,7 +194,10 @@ std::string formatScenario(const Scenario& scenario, std::optional<std::uint64_t
 // DEL, C1) and blank becomes U+FFFD, and the word is then cut to 65,536 bytes on
 // a character boundary; a type that is none of the three words is folded like
 // the dialogue does, or saved as "text"; fixed delays are kept to 0 to 4 s and
-// copies get one (trimmed) list per message.
+// copies get one (trimmed) list per message. Faults' pauses are kept like
+// messages' (the first line's 0, whether message or fault); a fault placed
+// after more messages than there are goes after the last, and faults are kept in
+// the order of their places.
 // Timestamps are kept as they are. `notes` gets one short reason per kind of
 // change made ("a pause below 0 s was saved as 0 s"), none when nothing changed.
 Scenario sanitiseForFile(const Scenario& scenario, std::vector<std::string>& notes);

@@ -18,6 +18,7 @@ constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD
 // The kinds of change sanitising can make, in the order their notes are given.
 enum Change : std::size_t {
     FirstPauseNotZero,
+    FirstFaultPauseNotZero,
     PauseBelowZero,
     PauseAboveDay,
     PausesTooLong,
@@ -33,6 +34,7 @@ enum Change : std::size_t {
 
 constexpr std::array<std::string_view, ChangeCount> ChangeNotes = {
     "the first message's pause was saved as 0 s",
+    "the first crash's pause was saved as 0 s",
     "a pause below 0 s (the clock was set back) was saved as 0 s",
     "a pause above 86400 s (one day) was saved as 86400 s",
     "pauses beyond 100,000 days in all were shortened",
@@ -111,9 +113,10 @@ std::string fitType(const std::string& type, Changes& changes) {
     return "text";
 }
 
-std::int64_t fitPause(std::int64_t pause, bool first, std::int64_t elapsed, Changes& changes) {
+std::int64_t fitPause(std::int64_t pause, bool first, std::int64_t elapsed, Changes& changes,
+                      Change firstNotZero = FirstPauseNotZero) {
     if (first && pause != 0) {
-        changes[FirstPauseNotZero] = true;
+        changes[firstNotZero] = true;
         return 0;
     }
     if (pause < 0) {
@@ -154,14 +157,37 @@ Scenario fitScenario(const Scenario& scenario, Changes& changes) {
     Scenario fitted;
     fitted.messages.reserve(scenario.messages.size());
     fitted.copies.reserve(scenario.messages.size());
+    // Faults in the order of their places, none after the last message.
+    fitted.faults = scenario.faults;
+    for (ProcessFault& fault : fitted.faults)
+        fault.after = std::min(fault.after, scenario.messages.size());
+    std::stable_sort(
+        fitted.faults.begin(), fitted.faults.end(),
+        [](const ProcessFault& a, const ProcessFault& b) { return a.after < b.after; });
+    // The faults before message k (all that are left when k is the count), timed
+    // as the lines they are written as.
+    std::size_t nextFault = 0;
     std::int64_t elapsed = 0;
+    bool first = true;
+    const auto fitFaultsBefore = [&](std::size_t k) {
+        for (; nextFault < fitted.faults.size() && fitted.faults[nextFault].after <= k;
+             ++nextFault) {
+            ProcessFault& fault = fitted.faults[nextFault];
+            fault.waitDuration =
+                fitPause(fault.waitDuration, first, elapsed, changes, FirstFaultPauseNotZero);
+            elapsed += fault.waitDuration;
+            first = false;
+        }
+    };
     for (std::size_t k = 0; k < scenario.messages.size(); ++k) {
+        fitFaultsBefore(k);
         const MessagesQueue& message = scenario.messages[k];
         MessagesQueue out;
         const std::optional<std::string> word = fitWord(message.incomingMessage.message, changes);
         out.incomingMessage.message = word ? *word : message.incomingMessage.message;
         out.incomingMessage.messageType = fitType(message.incomingMessage.messageType, changes);
-        out.waitDuration = fitPause(message.waitDuration, k == 0, elapsed, changes);
+        out.waitDuration = fitPause(message.waitDuration, first, elapsed, changes);
+        first = false;
         out.timestamp = message.timestamp;
         out.sender = message.sender >= 0 && message.sender <= MaxUserCount ? message.sender : 0;
         out.uplinkExtra = out.sender > 0 ? std::clamp(message.uplinkExtra, -1, 4) : -1;
@@ -172,7 +198,18 @@ Scenario fitScenario(const Scenario& scenario, Changes& changes) {
         fitted.copies.push_back(fitPlans(plans, changes));
         fitted.messages.push_back(std::move(out));
     }
+    fitFaultsBefore(scenario.messages.size());
     return fitted;
+}
+
+// A fault's line without its pause: " crash u2", " restart u2", " crash sequencer".
+void appendFault(std::string& out, const ProcessFault& fault) {
+    out.append(fault.kind == ProcessFault::Kind::Crash ? " crash " : " restart ");
+    if (fault.process == SequencerProcess) {
+        out.append("sequencer");
+    } else {
+        out.append("u").append(std::to_string(fault.process));
+    }
 }
 
 // The @ field, " @4,0,x"; for no plans " @" when `always`, nothing otherwise.
@@ -210,6 +247,7 @@ std::string formatScenario(const Scenario& scenario, const std::vector<SetupLine
     std::size_t bytes = 200;
     for (const MessagesQueue& message : fitted.messages)
         bytes += message.incomingMessage.message.size() + 24;
+    bytes += fitted.faults.size() * 32;
     out.reserve(bytes);
     for (const SetupLine& line : setup) {
         out.append(line.name);
@@ -232,7 +270,23 @@ std::string formatScenario(const Scenario& scenario, const std::vector<SetupLine
         out.append(
             "# re N first: a reply, sent PAUSE seconds after its sender displays message N.\n");
     }
+    if (!fitted.faults.empty()) {
+        out.append(
+            "# PAUSE crash uN or sequencer, PAUSE restart uN: a process goes down, a user comes "
+            "back.\n");
+    }
+    // Each fault goes before the message its place names, the last ones after all.
+    std::size_t nextFault = 0;
+    const auto appendFaultsBefore = [&](std::size_t k) {
+        for (; nextFault < fitted.faults.size() && fitted.faults[nextFault].after <= k;
+             ++nextFault) {
+            out += formatDecimalSeconds(fitted.faults[nextFault].waitDuration);
+            appendFault(out, fitted.faults[nextFault]);
+            out.push_back('\n');
+        }
+    };
     for (std::size_t k = 0; k < fitted.messages.size(); ++k) {
+        appendFaultsBefore(k);
         const MessagesQueue& message = fitted.messages[k];
         if (message.replyTo > 0)
             out.append("re ").append(std::to_string(message.replyTo)).append(" ");
@@ -256,6 +310,7 @@ std::string formatScenario(const Scenario& scenario, const std::vector<SetupLine
         appendPlans(out, fitted.copies[k], isAtField(word));
         out.push_back('\n');
     }
+    appendFaultsBefore(fitted.messages.size());
     return out;
 }
 

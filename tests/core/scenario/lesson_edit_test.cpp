@@ -174,6 +174,21 @@ const EditCase EditCases[] = {
      "0 text a\n"},
     {"FlagSetAgainChangesNothing", "recover\n0 text a\n", SetupEdit{"recover", ""},
      "recover\n0 text a\n"},
+
+    // Crash lines: a new setup line goes before the first of them that comes before
+    // the first message, and messages are counted without them.
+    {"SetupInsertedBeforeACrashLineThatComesFirst", "# c\n0 crash u1\n1 restart u1\n2 text a\n",
+     SetupEdit{"seed", "3"}, "# c\nseed 3\n0 crash u1\n1 restart u1\n2 text a\n"},
+    {"SetupInsertedBeforeTheFirstMessageThatComesBeforeACrash", "0 text a\r\n1 CRASH u2\r\n",
+     SetupEdit{"users", "4"}, "users 4\r\n0 text a\r\n1 CRASH u2\r\n"},
+    {"SetupInsertedIntoCrashLinesAlone", "# not yet\n0 crash sequencer\n",
+     SetupEdit{"order", "causal"}, "# not yet\norder causal\n0 crash sequencer\n"},
+    {"SetupRemovedBeforeACrashLine", "seed 7\n0 crash u3\n1 text a\n",
+     SetupEdit{"seed", std::nullopt}, "0 crash u3\n1 text a\n"},
+    {"CopyAfterCrashLinesCountsMessagesOnly", "0 crash u2\n1 text a\n2 restart u2\n3 text b\n",
+     CopyEdit{2, 2, Lost}, "0 crash u2\n1 text a\n2 restart u2\n3 text b @,x\n"},
+    {"UplinkAfterACrashLine", "0 text a\n1 crash sequencer\n2 u1 text b\n", UplinkEdit{2, 4},
+     "0 text a\n1 crash sequencer\n2 u1+4 text b\n"},
 };
 
 class LessonEditCase : public testing::TestWithParam<EditCase> {};

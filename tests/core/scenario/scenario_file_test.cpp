@@ -20,6 +20,10 @@ void PrintTo(const Scenario& scenario, std::ostream* out) {
                 *out << " " << static_cast<int>(plan.kind) << "/" << plan.extraSeconds;
         }
     }
+    for (const ProcessFault& fault : scenario.faults) {
+        *out << "\n  " << (fault.kind == ProcessFault::Kind::Crash ? "crash " : "restart ")
+             << fault.process << " after " << fault.after << " " << fault.waitDuration << "ns";
+    }
 }
 
 namespace {
@@ -55,14 +59,33 @@ Scenario scenarioOf(const std::vector<Line>& lines) {
     return scenario;
 }
 
-// The same scenario with the timestamps the reader would give it.
+// The same scenario with the timestamps the reader would give it: the pauses of
+// the messages (replies aside) and faults up to each message.
 Scenario withReadTimestamps(Scenario scenario) {
     std::int64_t elapsed = 0;
-    for (MessagesQueue& message : scenario.messages) {
-        elapsed += message.waitDuration;
-        message.timestamp = elapsed;
+    std::size_t nextFault = 0;
+    for (std::size_t k = 0; k < scenario.messages.size(); ++k) {
+        for (; nextFault < scenario.faults.size() && scenario.faults[nextFault].after <= k;
+             ++nextFault)
+            elapsed += scenario.faults[nextFault].waitDuration;
+        MessagesQueue& message = scenario.messages[k];
+        if (message.replyTo != 0) {
+            message.timestamp = elapsed;
+        } else {
+            elapsed += message.waitDuration;
+            message.timestamp = elapsed;
+        }
     }
     return scenario;
+}
+
+constexpr auto Crash = ProcessFault::Kind::Crash;
+constexpr auto Restart = ProcessFault::Kind::Restart;
+
+// The scenario with faults, timed as the reader would time them.
+Scenario withFaults(Scenario scenario, std::vector<ProcessFault> faults) {
+    scenario.faults = std::move(faults);
+    return withReadTimestamps(std::move(scenario));
 }
 
 Scenario parsed(std::string_view text, int users = 3) {
@@ -237,6 +260,19 @@ std::string overlongScenario() {
     return text + "1 text a\n";
 }
 
+// 100,000 days of pauses, crash lines' among them, and then `last`.
+std::string overlongWithCrashLines(const std::string& last) {
+    std::string text = "0 text a\n";
+    for (int k = 0; k < 99999; ++k) text += k % 2 == 0 ? "86400 crash u1\n" : "86400 restart u1\n";
+    return text + "86400 text a\n" + last;
+}
+
+const std::string CrashedRange =
+    "expected a process after crash: u1 to u3 (the run has 3 users) or sequencer";
+const std::string RestartedRange = "expected a user after restart: u1 to u3 (the run has 3 users)";
+const std::string TooLongInAll =
+    "expected a shorter pause: all pauses together may come to at most 100,000 days";
+
 const std::string SetupNames =
     "expected a setup line (seed, users, loss, recover, resend-after or order) or a message line "
     "that begins with its pause";
@@ -379,6 +415,62 @@ const BadCase BadCases[] = {
      MaxLineBytes + 1, "expected the line to end here: a line holds at most 1,048,576 bytes"},
     {"LongCommentLine", "#" + std::string(MaxLineBytes, '#') + "\n0 text a\n", 1, MaxLineBytes + 1,
      "expected the line to end here: a line holds at most 1,048,576 bytes"},
+
+    // Crash lines: the process, at the end of crash or restart when it is missing.
+    {"CrashWithoutProcess", "0 text a\n1 crash\n", 2, 8, CrashedRange},
+    {"RestartWithoutUser", "0 text a\n1 crash u1\n2 RESTART \r\n", 3, 10, RestartedRange},
+    {"CrashOfAUserAboveTheUsers", "0 text a\n1 crash u4\n", 2, 9, CrashedRange},
+    {"CrashOfUserZero", "0 text a\n1 crash u0\n", 2, 9, CrashedRange},
+    {"CrashOfUserTen", "0 text a\n1 crash u10\n", 2, 9, CrashedRange},
+    {"CrashOfMain", "0 text a\n1 crash main\n", 2, 9, CrashedRange},
+    {"CrashOfAUserWithAnUplink", "0 text a\n1 crash u1+2\n", 2, 9, CrashedRange},
+    {"RestartOfAUserAboveTheUsers", "0 text a\n1 restart u2\n", 2, 11,
+     "expected a user after restart: u1 to u1 (the run has 1 user)", 1},
+    {"RestartOfTheSequencer", "0 crash sequencer\n1 restart Sequencer\n", 2, 11,
+     "expected a restart of a user: the sequencer does not come back once it has crashed"},
+    // Crash lines: only a process that is up crashes, only a user that is down restarts.
+    {"RestartOfAUserThatNeverCrashed", "0 text a\n1 restart u2\n", 2, 11,
+     "expected a restart of a user that is down: u2 is up"},
+    {"RestartTwice", "0 text a\n1 crash u2\n# c\n2 restart u2\n3 restart u2\n", 5, 11,
+     "expected a restart of a user that is down: u2 is up since line 4"},
+    {"CrashTwice", "0 text a\n1 crash u2\n2 text b\n3 crash U2\n", 4, 9,
+     "expected a crash of a process that is up: u2 is down since line 2"},
+    {"SequencerCrashesTwice", "0 text a\n1 crash sequencer\n2 crash SEQUENCER\n", 3, 9,
+     "expected a crash of a process that is up: the sequencer is down since line 2"},
+    {"StateFaultBeforeAFieldTooMany", "0 crash u1\n1 crash u1 u2\n", 2, 9,
+     "expected a crash of a process that is up: u1 is down since line 1"},
+    // Crash lines: nothing after the process.
+    {"FieldAfterTheProcess", "0 text a\n1 crash u1 now\n", 2, 12,
+     "expected the line to end after the process"},
+    {"AtFieldAfterTheSequencer", "0 text a\n1 crash sequencer @1\n", 2, 19,
+     "expected the line to end after the process"},
+    // Crash lines: their pauses, read and bounded as messages' are.
+    {"FirstCrashPauseNotZero", "seed 7\n2 crash u1\n0 text a\n", 2, 1,
+     "expected 0 as the first crash's pause (nothing comes before it)"},
+    {"FirstRestartPauseNotZero", "# c\n1 restart u1\n", 2, 1,
+     "expected 0 as the first restart's pause (nothing comes before it)"},
+    {"NegativeCrashPause", "0 text a\n-1 crash u1\n", 2, 1, NegativePause},
+    {"CrashPauseAboveADay", "0 text a\n86400.5 crash u1\n", 2, 1, AboveDay},
+    {"NoDigitAfterPointOfARestart", "0 crash u1\n2. restart u1\n", 2, 2,
+     "expected a digit after the decimal point (like 2.5)"},
+    {"PauseFaultBeforeProcessFault", "0 text a\n1e3 crash u0\n", 2, 1, GeneralPause},
+    {"CrashWithoutPause", "crash u1\n0 text a\n", 1, 1, GeneralPause},
+    {"RestartWithoutPauseLater", "0 text a\nrestart u1\n", 2, 1, GeneralPause},
+    {"TooLongInAllAtACrashLine", overlongWithCrashLines("1 crash u2\n"), 100002, 1, TooLongInAll},
+    {"TooLongInAllWithCrashLinesAtAMessage", overlongWithCrashLines("0.000000001 text b\n"), 100002,
+     1, TooLongInAll},
+    // Crash lines: they end the setup lines, but a reply still needs a message.
+    {"SettingAfterAFirstCrashLine", "0 crash u1\nseed 7\n0 text a\n", 2, 1,
+     "expected seed before the first crash: setup lines come first"},
+    {"SettingAfterACrashAfterAMessage", "0 text a\n1 crash u1\nseed 7\n", 3, 1,
+     "expected seed before the first message: setup lines come first"},
+    {"OnlyCrashLines", "users 2\n0 crash u1\n1 restart u1", 3, 13, NoMessage},
+    {"ReplyAfterOnlyACrash", "0 crash u1\nre 1 0 u1 text a\n", 2, 1,
+     "expected a message before the first reply: re N answers message N"},
+    {"CrashInAReply", "0 text a\nre 1 1 crash u1\n", 2, 8,
+     "expected a message type: text, image or video"},
+    {"BadByteAfterTheProcess", "0 text a\n1 crash u1\xFF\n", 2, 11,
+     "expected UTF-8 text, found the byte 0xFF that is not part of a valid UTF-8 character"},
 };
 
 class BadFile : public testing::TestWithParam<BadCase> {};
@@ -473,6 +565,222 @@ TEST(CheckSenders, NamesTheFirstSenderAboveTheUsersInForce) {
     EXPECT_EQ(one->expected, "expected a sender from u1 to u1 (the run has 1 user) or main");
 }
 
+// ---------------------------------------------------------------------------
+// Crash lines.
+
+// Crash lines are timed like messages sent at their places: a message's own pause
+// stays its waitDuration, its timestamp counts the crash lines' pauses too.
+TEST(ScenarioCrashLines, AreReadWithTheirKindsProcessesPausesAndPlaces) {
+    const std::string text =
+        "users 3\r\n"
+        "# a crash first\r\n"
+        "0 CRASH U2\r\n"
+        "1.5 text a\r\n"
+        "2 u1 text b\r\n"
+        "re 1 4 u3 text c\r\n"
+        "0.25\tRestart\tu2\r\n"
+        "0.5 crash SeQuEnCeR\r\n"
+        "1 text d\r\n"
+        "3 crash u2  \r\n"
+        "\r\n";
+    std::vector<SetupLine> setup;
+    auto result = parseScenario(text, 3, &setup);
+    ASSERT_TRUE(std::holds_alternative<Scenario>(result))
+        << std::get<ScenarioError>(result).line << ":" << std::get<ScenarioError>(result).expected;
+    const Scenario& scenario = std::get<Scenario>(result);
+    EXPECT_EQ(setup, (std::vector<SetupLine>{{"users", "3"}}));
+
+    const std::vector<ProcessFault> faults = {
+        {Crash, 2, 0, 0},
+        {Restart, 2, Second / 4, 3},
+        {Crash, SequencerProcess, Second / 2, 3},
+        {Crash, 2, 3 * Second, 4},
+    };
+    EXPECT_EQ(scenario.faults, faults);
+    const std::int64_t waits[] = {Second * 3 / 2, 2 * Second, 4 * Second, Second};
+    const std::int64_t stamps[] = {Second * 3 / 2, Second * 7 / 2, Second * 7 / 2, Second * 21 / 4};
+    ASSERT_EQ(scenario.messages.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(scenario.messages[k].waitDuration, waits[k]) << k;
+        EXPECT_EQ(scenario.messages[k].timestamp, stamps[k]) << k;
+    }
+    ASSERT_EQ(scenario.faultPlaces.size(), 4u);
+    const std::size_t lines[] = {3, 7, 8, 10};
+    const std::size_t columns[] = {9, 14, 11, 9};
+    for (std::size_t f = 0; f < 4; ++f) {
+        EXPECT_EQ(scenario.faultPlaces[f].line, lines[f]) << f;
+        EXPECT_EQ(scenario.faultPlaces[f].column, columns[f]) << f;
+    }
+    // The layout has one entry per message line, and the crash lines apart.
+    ScenarioLayout layout;
+    ASSERT_TRUE(std::holds_alternative<Scenario>(parseScenario(text, 3, nullptr, &layout)));
+    EXPECT_EQ(layout.messages.size(), 4u);
+    EXPECT_EQ(layout.faultLines,
+              (std::vector<std::size_t>{text.find("0 CRASH"), text.find("0.25"),
+                                        text.find("0.5 crash"), text.find("3 crash")}));
+    EXPECT_EQ(layout.messages[3].lineStart, text.find("1 text d"));
+
+    // Saved and read back, the same; the comment header gains one line.
+    const std::string saved = formatScenario(scenario, std::nullopt);
+    EXPECT_EQ(parsed(saved), scenario) << saved;
+    EXPECT_NE(saved.find("\n# PAUSE crash uN or sequencer, PAUSE restart uN: a process goes "
+                         "down, a user comes back.\n0 crash u2\n1.5 text a\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_TRUE(saved.ends_with("\n0.25 restart u2\n0.5 crash sequencer\n1 text d\n3 crash u2\n"))
+        << saved;
+}
+
+// A user crashes and restarts as often as the lesson likes; the sequencer crashes
+// once, and a message's pause after a crash line runs from it.
+TEST(ScenarioCrashLines, ComeAndGoAndTimeTheLinesAfterThem) {
+    const Scenario scenario = parsed(
+        "0 text a\n1 crash u1\n1 restart u1\n0 crash u1\n2 crash sequencer\n0.5 restart u1\n"
+        "0 text b\n");
+    const std::vector<ProcessFault> faults = {{Crash, 1, Second, 1},
+                                              {Restart, 1, Second, 1},
+                                              {Crash, 1, 0, 1},
+                                              {Crash, SequencerProcess, 2 * Second, 1},
+                                              {Restart, 1, Second / 2, 1}};
+    EXPECT_EQ(scenario, withFaults(scenarioOf({{0, "text", "a"}, {0, "text", "b"}}), faults));
+    EXPECT_EQ(scenario.messages[1].timestamp, Second * 9 / 2);
+}
+
+// Crash lines at every place a scenario can hold them come back unchanged, in
+// CR LF and with a byte-order mark too.
+TEST(ScenarioCrashLines, RoundTrip) {
+    const Scenario two = scenarioOf({{0, "text", "a", {fixed(1)}}, {Second, "image", "b", {}, 2}});
+    const std::vector<Scenario> scenarios = {
+        withFaults(two, {{Crash, 3, 0, 0}}),
+        withFaults(two, {{Crash, SequencerProcess, 0, 0}, {Crash, 1, 7, 0}, {Restart, 1, 1, 2}}),
+        withFaults(two, {{Crash, 2, Second, 1}, {Restart, 2, 123'456'789, 1}}),
+        withFaults(two, {{Crash, 9, 86400 * Second, 2}, {Crash, SequencerProcess, 0, 2}}),
+        withFaults(
+            [] {
+                Scenario replies = scenarioOf({{0, "text", "Q"}, {Second, "text", "A", {}, 2}});
+                replies.messages[1].replyTo = 1;
+                return replies;
+            }(),
+            {{Crash, 2, Second / 10, 1}, {Restart, 2, Second, 2}}),
+    };
+    for (const Scenario& scenario : scenarios) {
+        const std::string saved = formatScenario(scenario, 7);
+        EXPECT_EQ(parsed(saved, 9), scenario) << saved;
+        EXPECT_EQ(formatScenario(parsed(saved, 9), 7), saved);
+        std::string windows = "\xEF\xBB\xBF";
+        for (char c : saved) windows += c == '\n' ? "\r\n"s : std::string(1, c);
+        EXPECT_EQ(parsed(windows, 9), scenario) << saved;
+        // Sanitising a scenario read from a file changes nothing.
+        std::vector<std::string> notes;
+        EXPECT_EQ(sanitiseForFile(scenario, notes), scenario);
+        EXPECT_EQ(notes, std::vector<std::string>{});
+    }
+}
+
+TEST(ScenarioCrashLines, AreWrittenAtTheirPlacesWithTheirShortestPauses) {
+    const Scenario scenario =
+        withFaults(scenarioOf({{0, "text", "a"}, {2 * Second, "video", "b", {Lost}}}),
+                   {{Crash, SequencerProcess, 0, 0},
+                    {Crash, 2, 2'500'000'000, 1},
+                    {Restart, 2, 1, 1},
+                    {Crash, 1, 3 * Second, 2}});
+    EXPECT_EQ(formatScenario(scenario, std::nullopt),
+              "# qvaro scenario, one message a line: PAUSE TYPE [CONTENT [@D1,D2,...]]\n"
+              "# PAUSE: seconds since the last line before it that is not a reply;\n"
+              "# TYPE: text, image or video;\n"
+              "# @: each user's extra delay in seconds (0 to 4, x: lost, empty: drawn).\n"
+              "# PAUSE crash uN or sequencer, PAUSE restart uN: a process goes down, a user "
+              "comes back.\n"
+              "0 crash sequencer\n"
+              "0 text a\n"
+              "2.5 crash u2\n"
+              "0.000000001 restart u2\n"
+              "2 video b @x\n"
+              "3 crash u1\n");
+    // Without faults the header is the one every saved file has.
+    Scenario without = scenario;
+    without.faults.clear();
+    EXPECT_EQ(formatScenario(without, std::nullopt),
+              "# qvaro scenario, one message a line: PAUSE TYPE [CONTENT [@D1,D2,...]]\n"
+              "# PAUSE: seconds since the last line before it that is not a reply;\n"
+              "# TYPE: text, image or video;\n"
+              "# @: each user's extra delay in seconds (0 to 4, x: lost, empty: drawn).\n"
+              "0 text a\n"
+              "2 video b @x\n");
+}
+
+// Read with every user allowed, a process above the run's users is named by
+// checkSenders, the first line in the order of the file, with the run's range.
+TEST(ScenarioCrashLines, ProcessesAboveTheRunsUsersAreNamedInFileOrder) {
+    const Scenario scenario =
+        parsed("0 u2 text a\n1 crash u5\n1 u4 text b\n1 restart U5\n2 crash u6\n3 u7 text c\n", 9);
+    EXPECT_FALSE(checkSenders(scenario, 9));
+    const struct {
+        int users;
+        std::size_t line;
+        std::size_t column;
+        std::string expected;
+        SenderFault sender;
+    } cases[] = {
+        {1, 1, 3, "expected a sender from u1 to u1 (the run has 1 user) or main",
+         SenderFault::Sender},
+        {3, 2, 9, "expected a process after crash: u1 to u3 (the run has 3 users) or sequencer",
+         SenderFault::Crashed},
+        {4, 2, 9, "expected a process after crash: u1 to u4 (the run has 4 users) or sequencer",
+         SenderFault::Crashed},
+        {5, 5, 9, "expected a process after crash: u1 to u5 (the run has 5 users) or sequencer",
+         SenderFault::Crashed},
+        {6, 6, 3, "expected a sender from u1 to u6 (the run has 6 users) or main",
+         SenderFault::Sender},
+    };
+    for (const auto& c : cases) {
+        const auto error = checkSenders(scenario, c.users);
+        ASSERT_TRUE(error) << c.users;
+        EXPECT_EQ(error->line, c.line) << c.users;
+        EXPECT_EQ(error->column, c.column) << c.users;
+        EXPECT_EQ(error->expected, c.expected) << c.users;
+        EXPECT_EQ(error->sender, c.sender) << c.users;
+    }
+    // A restart alone above the users, and faults after the last message.
+    const Scenario crashThenRestart = parsed("0 text a\n0 crash u3\n1 restart u3\n", 9);
+    const auto error = checkSenders(
+        withFaults(scenarioOf({{0, "text", "a"}}), {{Crash, 1, 0, 1}, {Restart, 3, 0, 1}}), 2);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->expected, "expected a user after restart: u1 to u2 (the run has 2 users)");
+    EXPECT_EQ(error->sender, SenderFault::Restarted);
+    const auto crashFirst = checkSenders(crashThenRestart, 2);
+    ASSERT_TRUE(crashFirst);
+    EXPECT_EQ(crashFirst->line, 2u);
+}
+
+// A fault at a crash line's process keeps its kind, so that a caller that learns
+// the run's users later can give their range.
+TEST(ScenarioCrashLines, ProcessFaultsCanBeToldWithTheRunsRange) {
+    const struct {
+        const char* text;
+        SenderFault sender;
+        const char* withTwoUsers;
+    } cases[] = {
+        {"0 text a\n1 crash\n", SenderFault::Crashed,
+         "expected a process after crash: u1 to u2 (the run has 2 users) or sequencer"},
+        {"0 text a\n1 crash x\n", SenderFault::Crashed,
+         "expected a process after crash: u1 to u2 (the run has 2 users) or sequencer"},
+        {"0 crash u1\n1 restart u10\n", SenderFault::Restarted,
+         "expected a user after restart: u1 to u2 (the run has 2 users)"},
+        {"0 crash u1\n1 restart u1 u2\n", SenderFault::None, nullptr},
+        {"0 text a\n1 restart sequencer\n", SenderFault::None, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto result = parseScenario(c.text, 9);
+        ASSERT_TRUE(std::holds_alternative<ScenarioError>(result)) << c.text;
+        const ScenarioError& error = std::get<ScenarioError>(result);
+        EXPECT_EQ(error.sender, c.sender) << c.text;
+        if (c.withTwoUsers != nullptr) {
+            EXPECT_EQ(senderExpected(error.sender, 2), c.withTwoUsers) << c.text;
+        }
+    }
+}
+
 TEST(FormatScenario, RoundTripsTrickyScenarios) {
     const std::vector<Scenario> scenarios = {
         scenarioOf({{0, "text",
@@ -549,6 +857,12 @@ Scenario savedScenario(const std::vector<Line>& lines) {
     return scenario;
 }
 
+// The scenario with faults, its timestamps left as they are.
+Scenario faulted(Scenario scenario, std::vector<ProcessFault> faults) {
+    scenario.faults = std::move(faults);
+    return scenario;
+}
+
 const std::string Fffd = "\xEF\xBF\xBD";
 const std::string Nihon = "\xE6\x97\xA5";  // three bytes
 
@@ -605,6 +919,23 @@ const SanitiseCase SanitiseCases[] = {
      savedScenario({{0, "text", std::string(MaxWordBytes - 1, 'a')}}),
      {"bytes that are not UTF-8 text were saved as \xEF\xBF\xBD (U+FFFD)",
       "a word longer than 65,536 bytes was cut to 65,536 bytes"}},
+    {"FaultPausesFitLikeMessages",
+     faulted(typedScenario({{0, "text", "a"}}),
+             {{Crash, 1, 0, 0}, {Restart, 1, -Second, 1}, {Crash, 2, 90000 * Second, 1}}),
+     faulted(savedScenario({{0, "text", "a"}}),
+             {{Crash, 1, 0, 0}, {Restart, 1, 0, 1}, {Crash, 2, 86400 * Second, 1}}),
+     {"a pause below 0 s (the clock was set back) was saved as 0 s",
+      "a pause above 86400 s (one day) was saved as 86400 s"}},
+    {"FirstCrashPauseMadeZeroAndNotTheMessagesAfterIt",
+     faulted(typedScenario({{3 * Second, "text", "a"}}), {{Crash, 2, 5 * Second, 0}}),
+     faulted(savedScenario({{3 * Second, "text", "a"}}), {{Crash, 2, 0, 0}}),
+     {"the first crash's pause was saved as 0 s"}},
+    {"FaultsPutInTheOrderOfTheirPlacesNoneAfterTheLastMessage",
+     faulted(typedScenario({{0, "text", "a"}, {Second, "text", "b"}}),
+             {{Crash, 3, Second, 7}, {Crash, 1, 0, 0}, {Restart, 3, Second, 9}}),
+     faulted(savedScenario({{0, "text", "a"}, {Second, "text", "b"}}),
+             {{Crash, 1, 0, 0}, {Crash, 3, Second, 2}, {Restart, 3, Second, 2}}),
+     {}},
     {"OneNotePerKind",
      typedScenario({{0, "text", "\xFF"}, {-1, "text", "\xFE"}, {-2, "text", "\xFD"}}),
      savedScenario({{0, "text", Fffd}, {0, "text", Fffd}, {0, "text", Fffd}}),
