@@ -122,6 +122,38 @@ std::string slurp(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Crash lines on a real run: User 2 goes down and comes back, the sequencer goes down
+// for good while a user's message and Main's are on their way to it. Each crash is a
+// cross with the time down as a band, the restart a triangle, and what reached a down
+// process an arrow from its send to a ring; the picture still fits the slide with
+// every text inside and apart.
+TEST_F(DiagramRunOnTerminal, CrashesAreDrawnWithTheTimeDownAndWhatWasLostThen) {
+    const std::string scenario = scenarioFile("crashes.txt",
+                                              "0 text A\n"
+                                              "1 crash u2\n"
+                                              "1 u1 image B\n"
+                                              "3 restart u2\n"
+                                              "1 video C\n"
+                                              "1 crash sequencer\n"
+                                              "1 text D\n");
+    EXPECT_EQ(diagramWidth("crashes", scenario, {}), 1920);
+    const std::string text = slurp(folder_ / "crashes.svg");
+    const auto count = [&text](const std::string& piece) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(piece); at != std::string::npos;
+             at = text.find(piece, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<path class=\"crash\""), 2u);
+    EXPECT_EQ(count("<path class=\"down\""), 2u);
+    EXPECT_EQ(count("<path class=\"restart\""), 1u);
+    EXPECT_GE(count("<path class=\"down-lost\""), 2u);  // User 1's message and Main's
+    EXPECT_EQ(count("<g class=\"arrow down-lost "), count("<path class=\"down-lost\""));
+    EXPECT_EQ(count("<title>User 2 crashed at 1.00 s</title>"), 1u);
+    EXPECT_EQ(count(">lost at a down process</text>"), 1u);
+}
+
 // With --compare, --diagram draws the question and its answer once per order, each
 // picture named after the name given, all at one scale in pixels a second (each as
 // wide as its own run needs, the longest 1,920 pixels), and each well-formed,

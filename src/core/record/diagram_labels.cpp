@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/record/agreed_priority.h"
+#include "core/record/diagram_downs.h"
 #include "core/record/diagram_geometry.h"
 #include "core/record/diagram_holdbacks.h"
 #include "core/record/diagram_parts.h"
@@ -255,9 +256,24 @@ void placeLabels(const RunRecord& record, DiagramLayout& layout) {
             placer.obstacle({bar.left, bar.top, bar.right, bar.top + diagram::BarHeight});
     }
     for (std::size_t i = 0; i < events.size(); ++i) {
-        if (events[i].kind != EventKind::CopyLost) continue;
-        placer.obstacle({layout.eventX[i] - 8, layout.eventY[i] - 8, layout.eventX[i] + 8,
-                         layout.eventY[i] + 8});
+        const double x = layout.eventX[i], y = layout.eventY[i];
+        switch (events[i].kind) {
+            case EventKind::CopyLost:
+                placer.obstacle({x - 8, y - 8, x + 8, y + 8});
+                break;
+            case EventKind::Crashed:
+                placer.obstacle({x - CrashReach, y - CrashReach, x + CrashReach, y + CrashReach});
+                break;
+            case EventKind::Restarted:
+                placer.obstacle({x, y - 10, x + RestartWidth, y + 10});
+                break;
+            case EventKind::LostAtDown:
+                placer.obstacle({x - LostThereReach, y - LostThereReach, x + LostThereReach,
+                                 y + LostThereReach});
+                break;
+            default:
+                break;
+        }
     }
 
     // Notes first: they are never left out.
@@ -363,7 +379,7 @@ void placeLabels(const RunRecord& record, DiagramLayout& layout) {
              layout.plotLeft + UnusedNoteIndent + textWidth(UnusedLaneNote, diagram::NoteSize),
              y + 4});
     }
-    const std::vector<std::ptrdiff_t> sentBy = matchingSends(record);
+    const std::vector<std::ptrdiff_t> sentBy = diagramSends(record);
     for (std::size_t i = 0; i < events.size(); ++i) {
         const bool proposal = events[i].kind == EventKind::ProposalReceived;
         if ((!proposal && events[i].kind != EventKind::FinalReceived) || sentBy[i] == NoEvent)

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <set>
 
+#include "core/record/diagram_downs.h"
 #include "core/record/diagram_geometry.h"
 #include "core/record/diagram_stacking.h"
 #include "core/record/diagram_style.h"
@@ -26,7 +28,7 @@ struct EntryLook {
     double sampleWidth;
 };
 
-constexpr std::array<EntryLook, 15> Looks{{
+constexpr std::array<EntryLook, 19> Looks{{
     {Kind::TypeText, "text", 48},
     {Kind::TypeImage, "image", 48},
     {Kind::TypeVideo, "video", 48},
@@ -42,6 +44,10 @@ constexpr std::array<EntryLook, 15> Looks{{
     {Kind::OwnDisplay, "own message displayed as sent", 20},
     {Kind::Proposal, "place proposed", 48},
     {Kind::Final, "place agreed, told", 48},
+    {Kind::Crash, "crashed", 2 * CrashReach},
+    {Kind::Down, "down", 48},
+    {Kind::Restart, "restarted", RestartWidth},
+    {Kind::LostAtDown, "lost at a down process", 2 * LostThereReach},
 }};
 
 const EntryLook& lookOf(Kind kind) {
@@ -77,6 +83,33 @@ void sampleLine(SvgOut& out, double x, double y, std::string_view colour, double
         .attr("stroke-width", width);
     if (!dashes.empty()) out.attr("stroke-dasharray", dashes);
     out.raw(" marker-end=\"url(#").raw(marker).raw(")\"/>");
+}
+
+void downSample(SvgOut& out, DownMark mark, double x, double y) {
+    out.raw("<path").raw(downMarkStyle(mark, false)).raw(" d=\"");
+    downMarkShape(out, mark, x, y);
+    out.raw("\"/>");
+}
+
+// The legend entry of the line that a thing lost at a down process came along:
+// its type's for a message, its own for the rest.
+std::optional<Kind> lostAlongKind(EventKind sent, std::string_view type) {
+    switch (sent) {
+        case EventKind::HandOver:
+        case EventKind::CopySent:
+        case EventKind::CopyResent:
+            return typeKind(type);
+        case EventKind::ResendRequested:
+            return Kind::Request;
+        case EventKind::LastSeqSent:
+            return Kind::LastNumber;
+        case EventKind::ProposalSent:
+            return Kind::Proposal;
+        case EventKind::FinalSent:
+            return Kind::Final;
+        default:
+            return std::nullopt;
+    }
 }
 
 void drawSample(SvgOut& out, const LegendEntry& entry) {
@@ -150,12 +183,67 @@ void drawSample(SvgOut& out, const LegendEntry& entry) {
                        "qvaro-head-plain");
             return;
         }
+        case Kind::Crash:
+            downSample(out, DownMark::Crash, x + CrashReach, y);
+            return;
+        case Kind::Down:
+            // A piece of lane with the band over it.
+            out.raw("<line")
+                .attr("x1", x)
+                .attr("y1", y)
+                .attr("x2", x + 48)
+                .attr("y2", y)
+                .raw(" stroke=\"#222222\" stroke-width=\"2\"/><path")
+                .raw(downBandStyle(false))
+                .raw(" d=\"");
+            downBandShape(out, x, x + 48, y);
+            out.raw("\"/>");
+            return;
+        case Kind::Restart:
+            downSample(out, DownMark::Restart, x, y);
+            return;
+        case Kind::LostAtDown:
+            downSample(out, DownMark::LostThere, x + LostThereReach, y);
+            return;
     }
 }
 
 }  // namespace
 
 std::string_view legendText(Kind kind) { return lookOf(kind).text; }
+
+namespace {
+
+// Crashes and restarts, and what was lost at a down process with the line it came along.
+void addDownKinds(const RunRecord& record, std::set<Kind>& seen) {
+    if (!hasDownEvents(record)) return;
+    const auto& events = record.events;
+    std::vector<std::ptrdiff_t> sends;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        switch (events[i].kind) {
+            case EventKind::Crashed:
+                seen.insert({Kind::Crash, Kind::Down});
+                break;
+            case EventKind::Restarted:
+                seen.insert(Kind::Restart);
+                break;
+            case EventKind::LostAtDown: {
+                seen.insert(Kind::LostAtDown);
+                if (sends.empty()) sends = diagramSends(record);
+                if (sends[i] == NoEvent) break;
+                const RunEvent& sent = events[static_cast<std::size_t>(sends[i])];
+                const auto along =
+                    lostAlongKind(sent.kind, sent.type.empty() ? events[i].type : sent.type);
+                if (along) seen.insert(*along);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace
 
 std::vector<Kind> legendKinds(const RunRecord& record, const DiagramLayout& layout) {
     std::set<Kind> seen;
@@ -204,6 +292,7 @@ std::vector<Kind> legendKinds(const RunRecord& record, const DiagramLayout& layo
         if (event.kind == EventKind::CopyLost) seen.insert(Kind::Lost);
         if (i < layout.drawnBy.size() && layout.drawnBy[i] != i) seen.insert(Kind::Range);
     }
+    addDownKinds(record, seen);
     return {seen.begin(), seen.end()};
 }
 

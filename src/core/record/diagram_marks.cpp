@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/record/agreed_priority.h"
+#include "core/record/diagram_downs.h"
 #include "core/record/diagram_geometry.h"
 #include "core/record/diagram_holdbacks.h"
 #include "core/record/diagram_parts.h"
@@ -52,13 +53,22 @@ struct Point {
     double y = 0;
 };
 
+// "The Sequencer", "User 2": a lane's name to begin a sentence with.
+std::string laneSubject(TaskIndex task) {
+    std::string name = laneLabel(task);
+    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return name;
+}
+
 // Marks of one look gathered into one path: `style` is the path's attributes, `d`
-// its data. Layers keep the file's drawing order (bars, arrows, dots, displays).
+// its data. Layers keep the file's drawing order (bars, down bands, arrows, the
+// marks of crashes, dots, displays).
 struct MergedPath {
     std::string style;
     SvgOut d;
 };
-enum Layer : std::size_t { Bars, Lines, Heads, Dots, Displays, LayerCount };
+enum Layer : std::size_t { Bars, Bands, Lines, Heads, Faults, Dots, Displays, LayerCount };
 
 class MergedMarks {
 public:
@@ -149,7 +159,10 @@ public:
     void paint() {
         const auto& events = record_.events;
         for (const HoldBackBar& held : holdBackBars(record_, layout_)) bar(held);
-        const std::vector<std::ptrdiff_t> sends = matchingSends(record_);
+        // Over the bars, which a user may keep through a crash, tinting them.
+        const std::vector<DownSpan> spans = downSpans(record_);
+        for (const DownSpan& span : spans) band(span);
+        const std::vector<std::ptrdiff_t> sends = diagramSends(record_);
         asked_ = askedAgain(record_);
         for (std::size_t i = 0; i < layout_.drawnBy.size() && i < events.size(); ++i) {
             const std::size_t drawer = layout_.drawnBy[i];
@@ -161,6 +174,9 @@ public:
         for (std::size_t i = 0; i < events.size(); ++i) {
             if (sends[i] != NoEvent) arrow(static_cast<std::size_t>(sends[i]), i);
         }
+        // Over the arrows, under the marks of what arrived: a user may take copies
+        // at the instant it restarts.
+        if (hasDownEvents(record_)) downMarks(spans, sends);
         for (std::size_t i = 0; i < events.size(); ++i) {
             if (i >= layout_.drawnBy.size() || layout_.drawnBy[i] == i) mark(i);
         }
@@ -197,12 +213,16 @@ private:
                 .raw("z");
             return;
         }
-        const std::string waited =
+        std::string waited =
             held.release == NoEvent
                 ? "never displayed"
                 : "waited " + atSeconds(nanosBetween(
                                   event.instant,
                                   record_.events[static_cast<std::size_t>(held.release)].instant));
+        if (held.crash != NoEvent) {
+            waited = "lost in its crash at " +
+                     atSeconds(record_.events[static_cast<std::size_t>(held.crash)].instant);
+        }
         out_.raw("<rect class=\"holdback\"")
             .attr("x", held.left)
             .attr("y", held.top)
@@ -321,6 +341,9 @@ private:
                 closeArrow();
                 return;
             }
+            case EventKind::LostAtDown:
+                lostThereArrow(send, take, from, to);
+                return;
             case EventKind::ResendRequestReceived:
                 openArrow("arrow request", caption(sent) + ": " + laneLabel(sent.task) +
                                                " asks the Sequencer to send it again" + when);
@@ -364,6 +387,183 @@ private:
                   caption(named) + ": " + what + when);
         line(from, to, stroke.colour, stroke.width, stroke.dashArray, stroke.markerId);
         closeArrow();
+    }
+
+    // What reached a process while it was down, from its send: the send's own line
+    // without a head, up to the mark on the down lane that downMarks draws.
+    void lostThereArrow(std::size_t send, std::size_t take, Point from, Point to) {
+        const RunEvent& sent = record_.events[send];
+        switch (sent.kind) {
+            case EventKind::ResendRequested:
+                openArrow("arrow down-lost request", lostThereText(take, send));
+                line(from, to, "#333333", 1.8, "6,4", "");
+                break;
+            case EventKind::LastSeqSent:
+                openArrow("arrow down-lost announce", lostThereText(take, send));
+                line(from, to, "#333333", 1.5, "1,4", "");
+                break;
+            case EventKind::ProposalSent:
+            case EventKind::FinalSent: {
+                const bool proposal = sent.kind == EventKind::ProposalSent;
+                openArrow(proposal ? "arrow down-lost proposal" : "arrow down-lost final",
+                          lostThereText(take, send));
+                const ControlStroke control = controlStroke(proposal);
+                line(from, to, ControlColour, control.width, control.dashArray, "");
+                break;
+            }
+            default: {
+                const RunEvent& taken = record_.events[take];
+                const TypeStroke& stroke =
+                    strokeForType(sent.type.empty() ? taken.type : sent.type);
+                openArrow("arrow down-lost " + std::string(stroke.name), lostThereText(take, send));
+                line(from, to, stroke.colour, stroke.width, stroke.dashArray, "");
+                break;
+            }
+        }
+        closeArrow();
+    }
+
+    // The tooltip of what reached a down process (the LostAtDown event `lost`), as
+    // its send tells it; without a send, as the loss alone does.
+    std::string lostThereText(std::size_t lost, std::ptrdiff_t send) const {
+        const RunEvent& taken = record_.events[lost];
+        const std::string down = laneLabel(taken.task);
+        const std::string why = "lost: " + down + " was down";
+        if (send == NoEvent) {
+            return caption(taken) + ": reached " + down + " and was " + why + ", " +
+                   atSeconds(taken.instant);
+        }
+        const RunEvent& sent = record_.events[static_cast<std::size_t>(send)];
+        const std::string when = ", " + atSeconds(sent.instant) + " to " + atSeconds(taken.instant);
+        switch (sent.kind) {
+            case EventKind::CopySent:
+            case EventKind::CopyResent: {
+                std::string what =
+                    (sent.kind == EventKind::CopyResent ? "copy resent to " : "copy to ") + down;
+                if (sent.task != SequencerTask) what += ", sent by " + laneLabel(sent.task);
+                return caption(sent) + ": " + what + ", " + why + when;
+            }
+            case EventKind::HandOver: {
+                // The sequencer never numbered it: it goes by its line where the record
+                // tells it.
+                RunEvent byLine = sent;
+                if (sent.line != 0) byLine.seq = sent.line;
+                std::string named = messageCaption(byLine);
+                if (sent.line != 0 || byLine_) named.replace(0, 3, "Message");
+                const std::string what = sent.task == MainTask
+                                             ? "handed over to " + down
+                                             : "sent by " + laneLabel(sent.task) + " to " + down;
+                return named + ": " + what + ", " + why + when;
+            }
+            case EventKind::ResendRequested:
+                return caption(sent) + ": " + laneLabel(sent.task) + " asks " + down +
+                       " to send it again, " + why + when;
+            case EventKind::LastSeqSent:
+                return formatText("The last number is %d: told to %s, %s", {sent.seq, down, why}) +
+                       when;
+            case EventKind::ProposalSent:
+            case EventKind::FinalSent: {
+                const std::string priority = agreedPriority(sent);
+                std::string text = caption(sent) + ": " + laneLabel(sent.task);
+                if (sent.kind == EventKind::ProposalSent) {
+                    text += priority.empty() ? " proposes its place to " + down
+                                             : " proposes priority " + priority + " to " + down;
+                } else {
+                    text += priority.empty() ? " tells the agreed place to " + down
+                                             : " tells " + down + " the final priority " + priority;
+                }
+                return text + ", " + why + when;
+            }
+            default:
+                return caption(taken) + ": reached " + down + " and was " + why + when;
+        }
+    }
+
+    // The band along a lane while its process is down, under the arrows and marks.
+    void band(const DownSpan& span) {
+        const std::size_t lane = taskSlot(span.task);
+        if (lane >= layout_.laneY.size() || span.crash >= layout_.eventX.size()) return;
+        const double left = layout_.eventX[span.crash];
+        // Never back: to the lane's end.
+        const double right = span.restart == NoEvent
+                                 ? layout_.plotRight + 16
+                                 : layout_.eventX[static_cast<std::size_t>(span.restart)];
+        const RunEvent& crash = record_.events[span.crash];
+        const std::string until =
+            span.restart == NoEvent
+                ? "the end of the run"
+                : atSeconds(record_.events[static_cast<std::size_t>(span.restart)].instant);
+        if (merged_) {
+            downBandShape(marks_.path(Bands, downBandStyle()), left, right, layout_.laneY[lane]);
+            return;
+        }
+        out_.raw("<path").raw(downBandStyle()).raw(" d=\"");
+        downBandShape(out_, left, right, layout_.laneY[lane]);
+        out_.raw("\">")
+            .title(laneSubject(span.task) + " down from " + atSeconds(crash.instant) + " to " +
+                   until + ": what reached it then was lost")
+            .raw("</path>\n");
+    }
+
+    // A crash's cross, a restart's triangle and the ring of everything lost at a down
+    // process, over the arrows.
+    void downMarks(const std::vector<DownSpan>& spans, const std::vector<std::ptrdiff_t>& sends) {
+        const auto& events = record_.events;
+        std::map<std::size_t, const DownSpan*> spanOf;  // by its crash and its restart
+        for (const DownSpan& span : spans) {
+            spanOf[span.crash] = &span;
+            if (span.restart != NoEvent) spanOf[static_cast<std::size_t>(span.restart)] = &span;
+        }
+        for (std::size_t i = 0; i < events.size() && i < layout_.eventX.size(); ++i) {
+            const RunEvent& event = events[i];
+            // A ring where the layout put it; a crash's or restart's mark on the lane.
+            const Point p{layout_.eventX[i],
+                          event.kind == EventKind::LostAtDown ? at(i).y : laneYOf(event.task)};
+            const auto found = spanOf.find(i);
+            const DownSpan* span = found == spanOf.end() ? nullptr : found->second;
+            switch (event.kind) {
+                case EventKind::Crashed: {
+                    std::string text =
+                        laneSubject(event.task) + " crashed at " + atSeconds(event.instant);
+                    if (span != nullptr && span->restart == NoEvent)
+                        text += " and was down to the end of the run";
+                    downMark(DownMark::Crash, p, text);
+                    break;
+                }
+                case EventKind::Restarted: {
+                    std::string text =
+                        laneSubject(event.task) + " restarted at " + atSeconds(event.instant);
+                    if (span != nullptr) {
+                        text +=
+                            ", after " +
+                            atSeconds(nanosBetween(events[span->crash].instant, event.instant)) +
+                            " down";
+                    }
+                    downMark(DownMark::Restart, p, text);
+                    break;
+                }
+                case EventKind::LostAtDown:
+                    downMark(DownMark::LostThere, p, lostThereText(i, sends[i]));
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    void downMark(DownMark mark, Point p, const std::string& tooltip) {
+        if (merged_) {
+            downMarkShape(marks_.path(Faults, downMarkStyle(mark)), mark, p.x, p.y);
+            return;
+        }
+        out_.raw("<path").raw(downMarkStyle(mark)).raw(" d=\"");
+        downMarkShape(out_, mark, p.x, p.y);
+        out_.raw("\">").title(tooltip).raw("</path>\n");
+    }
+
+    double laneYOf(TaskIndex task) const {
+        const std::size_t lane = taskSlot(task);
+        return lane < layout_.laneY.size() ? layout_.laneY[lane] : layout_.plotBottom;
     }
 
     // In the file, a group that carries the arrow's tooltip; merged, only the class

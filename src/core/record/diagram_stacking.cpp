@@ -1,9 +1,11 @@
 #include "core/record/diagram_stacking.h"
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <vector>
 
+#include "core/record/diagram_downs.h"
 #include "core/record/diagram_geometry.h"
 #include "core/record/event_links.h"
 #include "core/record/record_bounds.h"
@@ -14,6 +16,9 @@ namespace {
 
 // How far before its user's lane a lost copy's cross stands.
 constexpr double LostBeforeLane = 14;
+// How far off its lane a ring of what reached a down process stands when a crash's or
+// a restart's mark takes its place on the lane: clear of both.
+constexpr double LostAsideLane = CrashReach + LostThereReach + 2;
 
 }  // namespace
 
@@ -88,16 +93,39 @@ void stackMarks(const RunRecord& record, DiagramLayout& layout) {
     }
 
     const bool losses = std::any_of(events.begin(), events.end(), [](const RunEvent& event) {
-        return event.kind == EventKind::CopyLost;
+        return event.kind == EventKind::CopyLost || event.kind == EventKind::LostAtDown;
     });
     if (!losses) return;
-    const std::vector<std::ptrdiff_t> sends = matchingSends(record);
+    const std::vector<std::ptrdiff_t> sends = diagramSends(record);
+    const auto fromBelow = [&](std::size_t i) {
+        return sends[i] != NoEvent &&
+               laneOf(events[static_cast<std::size_t>(sends[i])]) > laneOf(events[i]);
+    };
     for (std::size_t i = 0; i < events.size(); ++i) {
         if (events[i].kind != EventKind::CopyLost) continue;
-        const double lane = laneOf(events[i]);
-        const bool fromBelow =
-            sends[i] != NoEvent && laneOf(events[static_cast<std::size_t>(sends[i])]) > lane;
-        layout.eventY[i] = lane + (fromBelow ? LostBeforeLane : -LostBeforeLane);
+        layout.eventY[i] = laneOf(events[i]) + (fromBelow(i) ? LostBeforeLane : -LostBeforeLane);
+    }
+    // A ring on its lane unless a crash's cross or a restart's triangle stands there
+    // (what arrives at the instant of a crash is lost): then just off the lane, on the
+    // side it came from.
+    std::vector<std::pair<std::size_t, double>> downMarks;  // lane and x of each
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (events[i].kind == EventKind::Crashed) {
+            downMarks.push_back({taskSlot(events[i].task), layout.eventX[i]});
+        } else if (events[i].kind == EventKind::Restarted) {
+            // The triangle's middle.
+            downMarks.push_back({taskSlot(events[i].task), layout.eventX[i] + RestartWidth / 2});
+        }
+    }
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (events[i].kind != EventKind::LostAtDown) continue;
+        const std::size_t lane = taskSlot(events[i].task);
+        const bool covered = std::any_of(downMarks.begin(), downMarks.end(), [&](const auto& mark) {
+            return mark.first == lane &&
+                   std::abs(mark.second - layout.eventX[i]) < CrashReach + LostThereReach;
+        });
+        if (!covered) continue;
+        layout.eventY[i] = laneOf(events[i]) + (fromBelow(i) ? LostAsideLane : -LostAsideLane);
     }
 }
 

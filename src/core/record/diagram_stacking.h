@@ -17,7 +17,8 @@ bool isOwnMessage(const RunRecord& record, const RunEvent& event);
 // layout.laneY: a stack of n <= StackMost marks at one instant on one lane spreads
 // StackGap apart around the lane; more stand as one mark on the lane, drawn by the
 // first of them. A lost copy's cross stands just before its user's lane, on the side
-// its copy came from.
+// its copy came from; so does the ring of what reached a down process, where a crash's
+// or restart's mark stands on the lane at its instant.
 void stackMarks(const RunRecord& record, DiagramLayout& layout);
 
 // How far the mark drawn by event i reaches above and below its middle: a display

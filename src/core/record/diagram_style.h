@@ -31,4 +31,11 @@ struct ControlStroke {
 // A proposal's stroke (dash and dot), or a final's (thin and solid).
 ControlStroke controlStroke(bool proposal);
 
+// Processes that crash: the crash, the time down and what was lost at a down process
+// in the red that the replay page marks errors with; the restart in its green.
+inline constexpr std::string_view FaultColour = "#b3261e";
+inline constexpr std::string_view RestartColour = "#1d6b35";
+inline constexpr std::string_view DownBandOpacity = "0.16";
+inline constexpr double DownBandReach = 10;  // above and below the lane
+
 }  // namespace qvaro

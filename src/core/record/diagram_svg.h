@@ -1,8 +1,8 @@
 #pragma once
 // The space-time diagram of a run as SVG: one lane per task, an arrow per
-// hand-over and copy, hold-back bars, numbered arrival and display marks and a
-// table of the messages. Time is linear: one second is as wide everywhere, and
-// events at one instant share one x.
+// hand-over and copy, hold-back bars, numbered arrival and display marks, the
+// crashes of processes with their time down, and a table of the messages. Time is
+// linear: one second is as wide everywhere, and events at one instant share one x.
 
 #include <cstddef>
 #include <cstdint>
@@ -67,7 +67,11 @@ struct LegendEntry {
         LastNumber,
         OwnDisplay,  // a sender displaying its own message as it sends it
         Proposal,    // a user proposing a message's place to its sender
-        Final        // a sender telling a user the place agreed
+        Final,       // a sender telling a user the place agreed
+        Crash,       // a process going down
+        Down,        // the time a process is down
+        Restart,     // a user coming back
+        LostAtDown   // something that reached a process while it was down
     };
     Kind kind = Kind::Arrival;
     double x = 0;  // left end of the sample
@@ -87,7 +91,9 @@ struct DiagramLayout {
     double pixelsPerSecond = 0;
     std::int64_t origin = 0;  // nanoseconds at plotLeft
     // y of record.events[i]'s mark: its lane, or its place in a stack of marks at one
-    // instant on one lane; a lost copy's cross just before its user's lane.
+    // instant on one lane; a lost copy's cross just before its user's lane; the ring
+    // of what reached a down process on its lane, or just off it where a crash's or
+    // restart's mark stands at its instant.
     std::vector<double> eventY;
     // For an event drawn as part of a mark standing for more than three at one instant
     // on one lane: the index of the event that draws it; otherwise the event itself.
