@@ -7,7 +7,11 @@
 // - the sequencer and agreement never break agreement;
 // - causal order never displays a message before one it depends on: the message
 //   it answers, or one its sender had displayed or sent before sending it;
-// - with recovery, the sequencer's progress is complete whatever was lost.
+// - with recovery, the sequencer's progress is complete whatever was lost,
+//   for every user up at the end, unless the sequencer crashed;
+// - no number is given twice;
+// - a process that is down logs nothing but what was lost at it, or not sent.
+// Crash and restart lines are told under every order alike.
 // Losses and recovery are the sequencer's alone, as in the program: the other
 // orders get the scenario without them.
 //
@@ -40,6 +44,7 @@ RunRecord tell(const Scenario& scenario, StoryPlan plan) {
     record.info.users = plan.users;
     record.info.order = plan.order;
     record.info.recover = plan.recover;
+    record.info.faults = plan.faults;
     for (const MessagesQueue& m : scenario.messages) {
         record.info.messages.push_back({m.incomingMessage.messageType, m.incomingMessage.message,
                                         m.waitDuration, m.sender, m.replyTo});
@@ -88,7 +93,9 @@ void checkCausal(const RunRecord& record) {
     std::vector<std::set<std::uint64_t>> depends(lines + 1);
     std::vector<bool> sent(lines + 1, false);
     for (const RunEvent& e : record.events) {
-        if (e.line < 1 || e.line > lines || e.kind == EventKind::NotSent) continue;
+        if (e.line < 1 || e.line > lines || e.kind == EventKind::NotSent ||
+            e.kind == EventKind::NotSentDown)
+            continue;
         const ScenarioRow& row = record.info.messages[e.line - 1];
         const auto sender = static_cast<std::size_t>(row.sender);
         if (!sent[e.line]) {
@@ -109,6 +116,37 @@ void checkCausal(const RunRecord& record) {
     }
 }
 
+void checkNumbersOnce(const RunRecord& record) {
+    std::set<std::uint64_t> given;
+    for (const RunEvent& e : record.events) {
+        if (e.kind == EventKind::Sequenced) FUZZ_CHECK(given.insert(e.seq).second);
+    }
+}
+
+// From a process's crash to its restart, it logs only what was lost at it (or
+// on the link to it) and what its user did not send.
+void checkDownTakesNothing(const RunRecord& record) {
+    std::set<TaskIndex> down;
+    for (const RunEvent& e : record.events) {
+        if (e.kind == EventKind::Crashed) {
+            FUZZ_CHECK(down.insert(e.task).second);
+        } else if (e.kind == EventKind::Restarted) {
+            FUZZ_CHECK(down.erase(e.task) == 1);
+        } else if (down.count(e.task) != 0) {
+            FUZZ_CHECK(e.kind == EventKind::LostAtDown || e.kind == EventKind::CopyLost ||
+                       e.kind == EventKind::NotSentDown);
+        }
+    }
+}
+
+// Whether the sequencer crashed.
+bool sequencerCrashed(const RunRecord& record) {
+    for (const RunEvent& e : record.events) {
+        if (e.kind == EventKind::Crashed && e.task == SequencerTask) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -127,16 +165,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Scenario& scenario = std::get<Scenario>(parsed);
     if (checkSenders(scenario, plan.users)) return 0;
     plan.copies = scenario.copies;
+    plan.faults = scenario.faults;
     const bool losses = losesCopies(plan);
+    const bool crashes = !plan.faults.empty();
 
     for (const OrderName order : AllOrders) {
         plan.order = order;
         const RunRecord record = tell(scenario, plan);
         checkNoDoubleDisplay(record);
+        checkNumbersOnce(record);
+        checkDownTakesNothing(record);
         const Verdict verdict = judgeRun(record);
         const bool sequencer = order == OrderName::Sequencer;
-        if (!(sequencer && losses)) FUZZ_CHECK(verdict.progress.complete);
-        if (sequencer && plan.recover) FUZZ_CHECK(verdict.progress.complete);
+        if (!(sequencer && losses) && !crashes) FUZZ_CHECK(verdict.progress.complete);
+        if (sequencer && plan.recover && !sequencerCrashed(record)) {
+            for (const StoppedUser& stopped : verdict.progress.stopped)
+                FUZZ_CHECK(stopped.downSince >= 0);
+        }
         if (verdict.progress.complete) FUZZ_CHECK(verdict.progress.notSent.empty());
         if (sequencer || order == OrderName::Agreed) FUZZ_CHECK(verdict.agreement.held);
         if (order == OrderName::Causal) checkCausal(record);

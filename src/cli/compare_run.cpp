@@ -18,8 +18,16 @@ bool runComparison(const Options& options, const std::vector<MessagesQueue>& mes
                    Terminal& out) {
     // The table takes the live board's place; a drawn seed is told so that
     // the comparison can be repeated.
-    ComparePlan compare{storySeed, options.users, {}, options.compare};
-    if (lesson) compare.copies = lesson->copies;
+    ComparePlan compare;
+    compare.seed = storySeed;
+    compare.users = options.users;
+    compare.orders = options.compare;
+    if (lesson) {
+        compare.copies = lesson->copies;
+        compare.faults = lesson->faults;
+    }
+    compare.recover = options.recover;
+    if (options.resendAfter) compare.resendAfter = *options.resendAfter;
     if (options.speed) {
         InfoLabel.printLine("A comparison is computed, not played: --speed " +
                                 naturalNumber(*options.speed) + " changes nothing.",

@@ -13,9 +13,14 @@ namespace {
 
 // Saves the scenario as it stands before the preview; false when that failed.
 bool saveScenario(const std::string& path, const std::vector<MessagesQueue>& messages,
-                  const std::vector<std::vector<CopyPlan>>& copies,
-                  const std::vector<SetupLine>& setup, OutputWriter& files, Terminal& out) {
-    Scenario scenario{messages, copies, {}, {}};
+                  const Scenario* lesson, const std::vector<SetupLine>& setup, OutputWriter& files,
+                  Terminal& out) {
+    Scenario scenario;
+    scenario.messages = messages;
+    if (lesson != nullptr) {
+        scenario.copies = lesson->copies;
+        scenario.faults = lesson->faults;
+    }
     scenario.copies.resize(messages.size());
     std::vector<std::string> notes;
     const Scenario saved = sanitiseForFile(scenario, notes);
@@ -55,10 +60,9 @@ DialogueSetup dialogueSetupFor(const DialoguePlan& plan) {
         setup.beforePreview = [plan](const std::vector<MessagesQueue>& messages) {
             for (const std::string& note : plan.notes) InfoLabel.printLine(note, *plan.out);
             if (!plan.options->saveScenario) return;
-            const std::vector<std::vector<CopyPlan>> none;
-            *plan.filesWritten &= saveScenario(
-                *plan.options->saveScenario, messages, plan.lesson ? plan.lesson->copies : none,
-                setupInForce(*plan.options, plan.savedSeed), *plan.files, *plan.out);
+            *plan.filesWritten &=
+                saveScenario(*plan.options->saveScenario, messages, plan.lesson,
+                             setupInForce(*plan.options, plan.savedSeed), *plan.files, *plan.out);
         };
     }
     return setup;

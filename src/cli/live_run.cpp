@@ -18,7 +18,10 @@ bool runLive(RunState& state, const Options& options, bool withOptions,
     plan.users = options.users;
     plan.speed = options.playbackSpeed();
     plan.seed = storySeed;
-    if (lesson) plan.copies = lesson->copies;
+    if (lesson) {
+        plan.copies = lesson->copies;
+        plan.faults = lesson->faults;
+    }
     plan.loss = options.loss.value_or(0);
     plan.recover = options.recover;
     if (options.resendAfter) plan.resendAfter = *options.resendAfter;
@@ -40,6 +43,7 @@ bool runLive(RunState& state, const Options& options, bool withOptions,
 
     RunRecord record;
     record.info = runInfoFor(options, messages, storySeed);
+    if (lesson) record.info.faults = lesson->faults;
     std::string logLines;
     {
         // The sequencer may still be logging its last lines.

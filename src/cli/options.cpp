@@ -214,6 +214,8 @@ std::optional<UsageError> checkOptionsTogether(const Options& options,
     if (!loses && !options.recover) return std::nullopt;
     const std::string losses = source(loses ? "loss" : "recover");
     if (!options.compare.empty()) {
+        // Recovery is compared on the sequencer's row, the only order that has it.
+        if (!loses) return std::nullopt;
         return UsageError{losses +
                           " does not go with option --compare, which compares the orders on a "
                           "network that loses nothing: losses and recovery are shown with the "

@@ -81,11 +81,18 @@ void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
 
     // Whatever shapes the run makes it a story; without a seed it draws one.
     if (plan.seed || plan.speed != 1 || !plan.copies.empty() || plan.loss > 0 || plan.recover ||
-        plan.order != OrderName::Sequencer) {
+        plan.order != OrderName::Sequencer || !plan.faults.empty()) {
         const std::uint64_t seed =
             plan.seed.value_or(SplitMixRandom(static_cast<std::uint64_t>(time.startWall)).next());
-        StoryPlan storyPlan{
-            seed, users, plan.copies, plan.loss, plan.recover, plan.resendAfter, plan.order};
+        StoryPlan storyPlan;
+        storyPlan.seed = seed;
+        storyPlan.users = users;
+        storyPlan.copies = plan.copies;
+        storyPlan.loss = plan.loss;
+        storyPlan.recover = plan.recover;
+        storyPlan.resendAfter = plan.resendAfter;
+        storyPlan.order = plan.order;
+        storyPlan.faults = plan.faults;
         // Its lines carry run time, the time of the pictures, with as many
         // decimals as the whole story needs.
         storyPlan.runTimeDecimals = storyDecimals(messages, storyPlan);

@@ -76,6 +76,8 @@ struct RunPlan {
     OrderName order = OrderName::Sequencer;          // how messages reach the displays
     // The start line names the order, the sequencer too (a run with options).
     bool nameOrder = false;
+    // The scenario's crash and restart lines.
+    std::vector<ProcessFault> faults;
 };
 
 // Runs the scenario once on the state and returns when every user has displayed

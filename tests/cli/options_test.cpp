@@ -69,6 +69,9 @@ TEST(Options, ValuesAtTheEndsOfTheirRanges) {
          [](const Options& o) { return o.resendAfter == 100'000'000; }},
         {{"--recover", "--resend-after", "2.5"},
          [](const Options& o) { return o.recover && o.resendAfter == 2'500'000'000; }},
+        // Recovery is compared on the sequencer's row.
+        {{"--compare", "--recover"},
+         [](const Options& o) { return o.recover && o.compare.size() == 5; }},
         {{"--diagram", "d.svg", "--trace", "t.log", "--html", "p.html", "--summary"},
          [](const Options& o) {
              return o.diagram == "d.svg" && o.trace == "t.log" && o.html == "p.html" && o.summary;
@@ -163,10 +166,6 @@ TEST(Options, UsageErrorsNameTheOptionAndWhatWasExpected) {
         {{"--order", "none", "--recover"},
          "option --recover works only with order sequencer, not with order none (option "
          "--order): losses and recovery are shown with the sequencer only"},
-        {{"--compare", "--recover"},
-         "option --recover does not go with option --compare, which compares the orders on a "
-         "network that loses nothing: losses and recovery are shown with the sequencer only, in a "
-         "run of its own (leave out --compare)"},
         {{"--compare=sequencer", "--loss", "0.2"},
          "option --loss does not go with option --compare, which compares the orders on a "
          "network that loses nothing: losses and recovery are shown with the sequencer only, in a "

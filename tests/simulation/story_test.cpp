@@ -197,12 +197,32 @@ Drawn drawScenario(std::uint64_t seed) {
     d.plan.recover = draw.below(3) != 0;
     if (draw.below(2) == 0)
         d.plan.resendAfter = (1 + static_cast<std::int64_t>(draw.below(14))) * S;
+    // Half the scenarios have users that crash, most of them coming back, and a
+    // few a sequencer that crashes.
+    if (draw.below(2) == 0) {
+        std::vector<bool> down(static_cast<std::size_t>(d.plan.users) + 1, false);
+        for (std::uint64_t k = draw.below(4); k > 0; --k) {
+            ProcessFault fault;
+            fault.process =
+                static_cast<int>(draw.below(static_cast<std::uint64_t>(d.plan.users) + 1));
+            if (fault.process == SequencerProcess && (draw.below(4) != 0 || down[0]))
+                fault.process = 1;
+            const auto at = static_cast<std::size_t>(fault.process);
+            fault.kind = down[at] ? ProcessFault::Kind::Restart : ProcessFault::Kind::Crash;
+            down[at] = !down[at];
+            fault.after = std::max<std::size_t>(
+                d.plan.faults.empty() ? 0 : d.plan.faults.back().after, draw.below(count + 1));
+            fault.waitDuration = static_cast<std::int64_t>(draw.below(4)) * S;
+            d.plan.faults.push_back(fault);
+        }
+    }
     return d;
 }
 
 StoryPlan storyPlanOf(const RunPlan& plan) {
-    return StoryPlan{*plan.seed, plan.users,   plan.copies,
-                     plan.loss,  plan.recover, plan.resendAfter};
+    StoryPlan story{*plan.seed, plan.users, plan.copies, plan.loss, plan.recover, plan.resendAfter};
+    story.faults = plan.faults;
+    return story;
 }
 
 std::vector<std::string> comparable(const std::vector<RunEvent>& events) {
@@ -249,19 +269,32 @@ TEST(LiveStory, TellsTheComputedStoryForManySeedsLossesAndRecoveries) {
         const std::vector<RunEvent> computed = computeRunTimeStory(d.messages, storyPlanOf(d.plan));
         ASSERT_EQ(comparable(live), comparable(computed)) << "seed " << seed;
 
-        // Every user displays each number once and in order, unless it is stuck.
+        // Every user displays each number once and in order, unless it is
+        // stuck; with recovery, every user up at the end displays them all, unless
+        // the sequencer crashed.
+        std::uint64_t numbered = 0;
+        bool sequencerDown = false;
+        for (const RunEvent& e : live) {
+            numbered += e.kind == EventKind::Sequenced ? 1 : 0;
+            sequencerDown |= e.kind == EventKind::Crashed && e.task == SequencerTask;
+        }
         for (int u = 1; u <= d.plan.users; ++u) {
             std::uint64_t next = 1;
             bool stuck = false;
+            bool down = false;
+            bool crashed = false;
             for (const RunEvent& e : live) {
                 if (e.task != userTask(u)) continue;
                 if (isDisplay(e)) {
                     EXPECT_EQ(e.seq, next++) << "seed " << seed << " user " << u;
                 }
                 stuck |= e.kind == EventKind::Stuck;
+                if (e.kind == EventKind::Crashed || e.kind == EventKind::Restarted)
+                    down = e.kind == EventKind::Crashed;
+                crashed |= e.kind == EventKind::Crashed;
             }
-            if (d.plan.recover || !stuck) {
-                EXPECT_EQ(next, d.messages.size() + 1) << "seed " << seed << " user " << u;
+            if ((d.plan.recover && !down && !sequencerDown) || (!stuck && !crashed)) {
+                EXPECT_EQ(next, numbered + 1) << "seed " << seed << " user " << u;
             }
         }
     }
@@ -294,6 +327,7 @@ TEST(Story, SeveralSendersGiveOneOrderAndSendersWaitForTheirNumber) {
         StoryPlan plan = storyPlanOf(d.plan);
         plan.loss = 0;
         plan.copies.clear();
+        plan.faults.clear();
         const std::vector<RunEvent> events = computeStory(d.messages, plan);
 
         // The number each line got, and when, from the sequencer's events.

@@ -55,6 +55,13 @@ ComparedRow compareRow(const ComparedRun& run) {
     row.progress = verdict.progress.complete;
     row.senderOrder = verdict.senderOrder.held;
     row.causalOrder = verdict.causalOrder.held;
+    if (!run.record.info.faults.empty() && !row.progress) {
+        constexpr std::string_view Stopped = "Progress stopped: ";
+        std::string said = progressSentence(verdict);
+        if (said.rfind(Stopped, 0) == 0) said.erase(0, Stopped.size());
+        if (!said.empty() && said.back() == '.') said.pop_back();
+        row.stoppedBy = std::move(said);
+    }
 
     const std::size_t lines = run.record.info.messages.size();
     std::vector<std::int64_t> sentAt(lines + 1, std::numeric_limits<std::int64_t>::min());
@@ -132,6 +139,16 @@ std::string comparisonTable(const std::vector<ComparedRow>& rows, std::size_t me
         "(what it answers, what its sender had displayed or sent). Copies and\n"
         "Control: messages sent over the network. Mean and Worst: from a message's\n"
         "sending to its display.\n";
+    // With crashes, the progress column says who stopped and why.
+    const bool anyStopped = std::any_of(
+        rows.begin(), rows.end(), [](const ComparedRow& row) { return !row.stoppedBy.empty(); });
+    if (anyStopped) {
+        table += "\nWho stopped, and why:\n";
+        for (const ComparedRow& row : rows) {
+            if (!row.stoppedBy.empty())
+                table += padRight(row.order, widths[0]) + "  " + row.stoppedBy + "\n";
+        }
+    }
     if (messages == 0 || messages > MaxMessagesWithOrders) return table;
     table += "\nOrder of display (messages by their line in the scenario):\n";
     for (const ComparedRow& row : rows)

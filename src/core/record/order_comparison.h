@@ -31,6 +31,9 @@ struct ComparedRow {
     std::int64_t worstNanos = 0;
     // The lines each user displayed, in display order: [u - 1] for User u.
     std::vector<std::vector<std::uint64_t>> displayed;
+    // In a run with crashes whose progress stopped: who stopped and why, as the
+    // progress verdict says it ("User 3 after 0 of 3 messages, down since 1.0 s").
+    std::string stoppedBy;
 };
 
 ComparedRow compareRow(const ComparedRun& run);

@@ -75,6 +75,14 @@ const char* eventKindName(EventKind kind) {
             return "final priority received";
         case EventKind::NotSent:
             return "not sent";
+        case EventKind::Crashed:
+            return "crashed";
+        case EventKind::Restarted:
+            return "restarted";
+        case EventKind::LostAtDown:
+            return "lost at a down process";
+        case EventKind::NotSentDown:
+            return "not sent, sender down";
     }
     return "event";
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/story/orders/order_name.h"
+#include "core/story/process_fault.h"
 
 namespace qvaro {
 
@@ -47,9 +48,15 @@ enum class EventKind : std::uint8_t {
     // A reply its user never sent, since it never displayed what the reply answers
     // (seq: that message as the run numbers it, 0 when it was never sent either).
     NotSent,
+    // Processes that crash: the process's task logs them (the sequencer's or a user's).
+    Crashed,     // the process went down, losing its timers and what it did not keep
+    Restarted,   // the process came back with what it kept
+    LostAtDown,  // something reached the process while it was down (`user`: the other end)
+    // A user's message that was due while its user was down (seq 0; `line` the message).
+    NotSentDown,
 };
 // The last kind of the list above: a new kind goes before this line and here.
-inline constexpr EventKind LastEventKind = EventKind::NotSent;
+inline constexpr EventKind LastEventKind = EventKind::NotSentDown;
 
 // Whether the event is a user displaying a message.
 constexpr bool isDisplayEvent(EventKind kind) {
@@ -102,6 +109,8 @@ struct RunInfo {
     // The order of delivery: the sequencer (the program's own), none, fifo,
     // "causal" or "agreed".
     OrderName order = OrderName::Sequencer;
+    // The scenario's crash and restart lines, in its order; none in most runs.
+    std::vector<ProcessFault> faults;
 };
 
 struct RunRecord {

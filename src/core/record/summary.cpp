@@ -57,6 +57,7 @@ std::vector<UserTally> tallyUsers(const RunRecord& record) {
     for (int u = 0; u < users; ++u) tallies[static_cast<std::size_t>(u)].user = u + 1;
     std::vector<int> buffered(tallies.size(), 0);
     std::vector<GapWatch> gaps(tallies.size());
+    std::vector<std::optional<std::int64_t>> downSince(tallies.size());
 
     const std::vector<std::ptrdiff_t> releases = holdBackReleases(record);
     // A copy is received when it came over a link: under the sequencer a sender's
@@ -110,6 +111,17 @@ std::vector<UserTally> tallyUsers(const RunRecord& record) {
             case EventKind::LastSeqReceived:
                 gap.lastKnown = std::max(gap.lastKnown, event.seq);
                 break;
+            case EventKind::Crashed:
+                if (!downSince[u]) downSince[u] = event.instant;
+                inBuffer = 0;
+                break;
+            case EventKind::Restarted:
+                if (downSince[u]) tally.down += nanosBetween(*downSince[u], event.instant);
+                downSince[u].reset();
+                break;
+            case EventKind::LostAtDown:
+                ++tally.lostWhileDown;
+                break;
             default:
                 break;
         }
@@ -118,6 +130,7 @@ std::vector<UserTally> tallyUsers(const RunRecord& record) {
         }
     }
     for (std::size_t u = 0; u < tallies.size(); ++u) {
+        if (downSince[u]) tallies[u].down += nanosBetween(*downSince[u], end);
         if (gaps[u].openSince) {
             keepLongest(nanosBetween(*gaps[u].openSince, end), true, tallies[u].longestGapWait,
                         tallies[u].gapStillOpen);
@@ -186,6 +199,41 @@ bool recordHasRecovery(const RunRecord& record) {
     });
 }
 
+bool recordHasCrashes(const RunRecord& record) {
+    return std::any_of(record.events.begin(), record.events.end(),
+                       [](const RunEvent& e) { return e.kind == EventKind::Crashed; });
+}
+
+// ", crashes: User 2 at 1.0 s, back at 3.0 s; the sequencer at 4.0 s"
+std::string crashesText(const RunRecord& record) {
+    std::string text;
+    std::vector<std::size_t> open(static_cast<std::size_t>(MaxRecordTasks), 0);
+    std::vector<std::string> spans;
+    for (const RunEvent& e : record.events) {
+        const auto task = static_cast<std::size_t>(taskSlot(e.task));
+        if (e.kind == EventKind::Crashed) {
+            // Appended: a literal plus a temporary string gives MinGW-w64's
+            // optimiser a false -Wrestrict.
+            std::string span =
+                e.task == SequencerTask
+                    ? std::string("the sequencer")
+                    : std::string("User ").append(std::to_string(userOfTask(e.task)));
+            span.append(" at ").append(tenthsOfSeconds(e.instant)).append(" s");
+            spans.push_back(std::move(span));
+            open[task] = spans.size();
+        } else if (e.kind == EventKind::Restarted && open[task] != 0) {
+            spans[open[task] - 1]
+                .append(", back at ")
+                .append(tenthsOfSeconds(e.instant))
+                .append(" s");
+            open[task] = 0;
+        }
+    }
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        text.append(i == 0 ? ", crashes: " : "; ").append(spans[i]);
+    return text;
+}
+
 }  // namespace
 
 std::vector<SummaryLine> summaryLines(const RunRecord& record) {
@@ -193,12 +241,16 @@ std::vector<SummaryLine> summaryLines(const RunRecord& record) {
     const bool losses = recordHasLosses(record);
 
     const bool gaps = recordHasRecovery(record);
+    const bool crashes = recordHasCrashes(record);
     std::vector<std::vector<std::string>> rows;
     rows.push_back({"User", "Received", "Held back", "Longest held back", "Largest buffer"});
     if (losses) {
         for (const char* heading : {"Lost", "Requests", "Duplicates"}) rows[0].push_back(heading);
     }
     if (gaps) rows[0].push_back("Longest wait for a gap");
+    if (crashes) {
+        for (const char* heading : {"Time down", "Lost while down"}) rows[0].push_back(heading);
+    }
     for (const UserTally& t : tallies) {
         std::vector<std::string> row{
             "User " + std::to_string(t.user), std::to_string(t.received),
@@ -211,6 +263,10 @@ std::vector<SummaryLine> summaryLines(const RunRecord& record) {
         if (gaps) {
             row.push_back(tenthsOfSeconds(t.longestGapWait) +
                           (t.gapStillOpen ? " s, still waiting" : " s"));
+        }
+        if (crashes) {
+            row.push_back(tenthsOfSeconds(t.down) + " s");
+            row.push_back(std::to_string(t.lostWhileDown));
         }
         rows.push_back(std::move(row));
     }
@@ -225,6 +281,7 @@ std::vector<SummaryLine> summaryLines(const RunRecord& record) {
     run.append(", order ").append(orderNameText(record.info.order));
     if (record.info.seed) run += formatText(", seed %d", {*record.info.seed});
     if (record.info.speed) run += formatText(", speed %v", {*record.info.speed});
+    run += crashesText(record);
     run += ".";
 
     const auto said = [](bool held) { return held ? LineKind::Success : LineKind::Error; };

@@ -30,6 +30,10 @@ struct UserTally {
     int lost = 0;
     int requests = 0;    // resend requests sent
     int duplicates = 0;  // copies ignored as already displayed or held
+    // Crashes: nanoseconds down (a user still down at the end counts to the
+    // end), and what reached the user while it was down.
+    std::int64_t down = 0;
+    int lostWhileDown = 0;
 };
 
 // One tally per user, 1 .. max(info.users, highest user task in the record). The end

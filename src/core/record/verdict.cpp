@@ -191,18 +191,62 @@ Verdict judgeRun(const RunRecord& record) {
         }
         if (event.kind == EventKind::LastSeqReceived)
             lastKnown[u] = std::max(lastKnown[u], event.seq);
+        // A crash loses what was held back, but under agreement on priorities.
+        if (event.kind == EventKind::Crashed && record.info.order != OrderName::Agreed)
+            held[u].clear();
+    }
+    // Crashes: who is down at the end and since when, what reached a user while
+    // it was down, and why a user that holds messages was stopped by a crash.
+    std::vector<std::int64_t> downSince(users, -1);
+    std::vector<std::set<std::uint64_t>> lostWhileDown(users);
+    std::vector<std::string> blockedBy(users);
+    Progress& progress = verdict.progress;
+    for (const RunEvent& event : record.events) {
+        if (event.kind == EventKind::Crashed && event.task == SequencerTask) {
+            progress.sequencerDownSince = event.instant;
+            continue;
+        }
+        const int user = userOfTask(event.task);
+        if (user < 1 || user > static_cast<int>(users)) continue;
+        const auto u = static_cast<std::size_t>(user - 1);
+        switch (event.kind) {
+            case EventKind::Crashed:
+                downSince[u] = event.instant;
+                break;
+            case EventKind::Restarted:
+                downSince[u] = -1;
+                break;
+            case EventKind::LostAtDown:
+                if (!event.type.empty()) lostWhileDown[u].insert(event.seq);
+                break;
+            case EventKind::Stuck: {
+                const std::size_t why = event.text.find("; waiting for ");
+                if (why != std::string::npos) blockedBy[u] = event.text.substr(why + 2);
+                break;
+            }
+            default:
+                break;
+        }
     }
 
     judgeOrders(record, verdict);
 
-    Progress& progress = verdict.progress;
     const std::size_t lines = record.info.messages.size();
     std::set<std::uint64_t> unsentLines;
     for (const RunEvent& event : record.events) {
-        if (event.kind != EventKind::NotSent || event.line < 1 || event.line > lines) continue;
-        if (unsentLines.insert(event.line).second)
+        const bool reply = event.kind == EventKind::NotSent;
+        if ((!reply && event.kind != EventKind::NotSentDown) || event.line < 1 ||
+            event.line > lines)
+            continue;
+        if (!unsentLines.insert(event.line).second) continue;
+        if (reply) {
             progress.notSent.push_back({event.line, userOfTask(event.task), event.seq});
+        } else {
+            progress.notSentDown.push_back({event.line, userOfTask(event.task)});
+        }
     }
+    std::sort(progress.notSentDown.begin(), progress.notSentDown.end(),
+              [](const DownUnsent& a, const DownUnsent& b) { return a.line < b.line; });
     std::sort(progress.notSent.begin(), progress.notSent.end(),
               [](const UnsentReply& a, const UnsentReply& b) { return a.line < b.line; });
     progress.messages = lines - unsentLines.size();
@@ -222,8 +266,15 @@ Verdict judgeRun(const RunRecord& record) {
         const std::uint64_t first = *missing;
         progress.complete = false;
         const bool holdsLater = !held[u].empty() && *held[u].rbegin() > first;
-        progress.stopped.push_back({static_cast<int>(u) + 1, displayed[u].size(), first,
-                                    holdsLater || lastKnown[u] >= first});
+        StoppedUser stopped;
+        stopped.user = static_cast<int>(u) + 1;
+        stopped.displayed = displayed[u].size();
+        stopped.waitingFor = first;
+        stopped.knowsOfIt = holdsLater || held[u].count(first) != 0 || lastKnown[u] >= first;
+        stopped.downSince = downSince[u];
+        stopped.missedWhileDown = lostWhileDown[u].count(first) != 0;
+        stopped.blockedBy = blockedBy[u];
+        progress.stopped.push_back(std::move(stopped));
     }
     return verdict;
 }
@@ -253,19 +304,26 @@ std::string agreementSentence(const Verdict& verdict) {
 
 std::string notSentSentence(const Verdict& verdict) {
     const std::vector<UnsentReply>& notSent = verdict.progress.notSent;
-    if (notSent.empty()) return {};
+    const std::vector<DownUnsent>& down = verdict.progress.notSentDown;
+    if (notSent.empty() && down.empty()) return {};
     // A chain of replies can be long: the first few say it.
     constexpr std::size_t Named = 5;
     std::string text = "Not sent: ";
-    for (std::size_t i = 0; i < notSent.size() && i < Named; ++i) {
+    std::size_t named = 0;
+    for (std::size_t i = 0; i < notSent.size() && named < Named; ++i, ++named) {
         const UnsentReply& reply = notSent[i];
-        if (i > 0) text += "; ";
+        if (named > 0) text += "; ";
         text += formatText("reply No. %d (", {reply.line});
         text += reply.answered != 0 ? formatText("User %d never displayed message %d)",
                                                  {reply.user, reply.answered})
                                     : std::string("it answers a message never sent)");
     }
-    if (notSent.size() > Named) text += formatText("; and %d more", {notSent.size() - Named});
+    for (std::size_t i = 0; i < down.size() && named < Named; ++i, ++named) {
+        if (named > 0) text += "; ";
+        text += formatText("message No. %d (User %d was down)", {down[i].line, down[i].user});
+    }
+    const std::size_t all = notSent.size() + down.size();
+    if (all > Named) text += formatText("; and %d more", {all - Named});
     return text + ".";
 }
 
@@ -308,17 +366,33 @@ std::string progressSentence(const Verdict& verdict) {
         return formatText("Progress complete: every user displayed all %d %s.",
                           {progress.messages, messagesWord(progress.messages)});
     }
+    const auto since = [&verdict](std::int64_t at) {
+        return runTimeSeconds(at, verdict.runDecimals).append(" s");
+    };
     std::string text = "Progress stopped: ";
+    if (progress.sequencerDownSince >= 0)
+        text.append("the sequencer has been down since ")
+            .append(since(progress.sequencerDownSince))
+            .append("; ");
     for (std::size_t i = 0; i < progress.stopped.size(); ++i) {
         const StoppedUser& user = progress.stopped[i];
         if (i > 0) text += "; ";
         text += formatText(
             "User %d after %d of %d %s",
             {user.user, user.displayed, progress.messages, messagesWord(progress.messages)});
+        if (user.downSince >= 0) {
+            text.append(", down since ").append(since(user.downSince));
+            continue;
+        }
         text += user.knowsOfIt
                     ? formatText(", waiting for message %d", {user.waitingFor})
                     : formatText(", waiting for more (it cannot know message %d was sent)",
                                  {user.waitingFor});
+        if (!user.blockedBy.empty()) {
+            text.append(": ").append(user.blockedBy);
+        } else if (user.missedWhileDown) {
+            text += formatText(", which came while User %d was down", {user.user});
+        }
     }
     return text + ".";
 }

@@ -38,6 +38,13 @@ struct StoppedUser {
     // Whether the user can know that message exists: it holds a later copy back or
     // was told the last number. A user that lost only the last copies cannot.
     bool knowsOfIt = false;
+    // Crashes: when it went down for good (-1 up at the end), whether what it
+    // waits for reached it while it was down, and why a message it holds can
+    // never be displayed when a crash elsewhere is the cause ("waiting for User
+    // 2's proposal; User 2 is down"; empty for none).
+    std::int64_t downSince = -1;
+    bool missedWhileDown = false;
+    std::string blockedBy;
 };
 
 // A reply that was never sent: its user never displayed what it answers.
@@ -47,11 +54,21 @@ struct UnsentReply {
     std::uint64_t answered = 0;  // what it answers, as the run numbers it; 0 never sent either
 };
 
+// A user's message that was due while its user was down.
+struct DownUnsent {
+    std::uint64_t line = 0;  // its place in the scenario, from 1
+    int user = 0;
+};
+
 struct Progress {
     bool complete = true;
-    std::size_t messages = 0;          // sent: in the scenario, less the replies never sent
-    std::vector<StoppedUser> stopped;  // by user
-    std::vector<UnsentReply> notSent;  // by line
+    // Sent: in the scenario, less the replies never sent and the messages due
+    // while their user was down.
+    std::size_t messages = 0;
+    std::vector<StoppedUser> stopped;      // by user
+    std::vector<UnsentReply> notSent;      // by line
+    std::vector<DownUnsent> notSentDown;   // by line
+    std::int64_t sequencerDownSince = -1;  // the sequencer's crash; -1 for none
 };
 
 // Whether each user displayed messages in an order that a property asks for,

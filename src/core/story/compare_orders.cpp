@@ -16,8 +16,13 @@ std::vector<ComparedRun> compareOrders(const std::vector<MessagesQueue>& message
         story.users = plan.users;
         story.copies = plan.copies;
         story.order = order;
+        story.recover = plan.recover && order == OrderName::Sequencer;
+        story.resendAfter = plan.resendAfter;
+        story.faults = plan.faults;
         ComparedRun run{std::string(orderNameText(order)), RunRecord{info, {}}};
         run.record.info.order = order;
+        run.record.info.recover = story.recover;
+        run.record.info.faults = plan.faults;
         run.record.events = computeRunTimeStory(messages, story);
         runs.push_back(std::move(run));
     }

@@ -17,6 +17,9 @@ struct ComparePlan {
     int users = 3;
     std::vector<std::vector<CopyPlan>> copies;  // what the scenario fixed, by line - 1
     std::vector<OrderName> orders;
+    bool recover = false;                       // on the sequencer's row, the only order with it
+    std::int64_t resendAfter = 14'000'000'000;  // run-time nanoseconds
+    std::vector<ProcessFault> faults{};         // the same crashes under every order
 };
 
 // One record per order, in the plan's order; `info` describes the scenario.

@@ -134,6 +134,7 @@ std::variant<RunRecord, std::string> tellLesson(std::string_view text,
     plan.seed = setup.seed.value_or(telling.seedWhenNone);
     plan.users = setup.users;
     plan.copies = scenario.copies;
+    plan.faults = scenario.faults;
     plan.loss = setup.loss.value_or(0);
     plan.recover = setup.recover;
     if (setup.resendAfter) plan.resendAfter = *setup.resendAfter;
@@ -151,6 +152,7 @@ std::variant<RunRecord, std::string> tellLesson(std::string_view text,
     record.info.recover = setup.recover;
     record.info.loss = setup.loss;
     record.info.order = order;
+    record.info.faults = scenario.faults;
     record.events = computeRunTimeStory(scenario.messages, plan);
     return record;
 }

@@ -27,6 +27,8 @@ struct StoryPlan {
     // How the board lines say when: 0 in wall-clock seconds ("Timestamp N"), else
     // in run time with this many decimals ("at 2.5 s"; see runTimeDecimals).
     int runTimeDecimals = 0;
+    // The scenario's crash and restart lines, timed among its messages.
+    std::vector<ProcessFault> faults{};
 };
 
 // When a sending arrives, and whether it is lost on the way.

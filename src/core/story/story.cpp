@@ -4,10 +4,17 @@
 #include <tuple>
 #include <utility>
 
+#include "core/story/down_lines.h"
+#include "core/story/priority.h"
 #include "core/story/run_time.h"
 #include "core/text/format.h"
 
 namespace qvaro {
+
+bool Story::isReply(std::size_t index) const {
+    const MessagesQueue& entry = messages_[index];
+    return entry.replyTo >= 1 && entry.replyTo <= index && entry.sender >= 1;
+}
 
 bool Story::Step::operator>(const Step& other) const {
     return std::tie(at, kind, key, user, attempt, order) >
@@ -21,28 +28,58 @@ Story::Story(const std::vector<MessagesQueue>& messages, StoryPlan plan)
         plan_.order,
         OrderSetup{plan_.users, static_cast<std::uint64_t>(messages.size()), plan_.recover});
     // A reply's pause runs from the display it answers, so it leaves the others'
-    // instants alone.
+    // instants alone. A crash or restart line is timed like a message at its place.
+    const std::vector<ProcessFault>& faults = plan_.faults;
     std::vector<std::int64_t> pauses;
-    pauses.reserve(messages.size());
-    for (std::size_t i = 0; i < messages.size(); ++i) {
+    pauses.reserve(messages.size() + faults.size());
+    // timed_'s entries in the scenario's order, with the replies.
+    constexpr std::size_t replyEntry = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> order;
+    order.reserve(messages.size() + faults.size());
+    std::size_t fault = 0;
+    for (std::size_t i = 0; i <= messages.size(); ++i) {
+        for (; fault < faults.size() && std::min(faults[fault].after, messages.size()) <= i;
+             ++fault) {
+            pauses.push_back(faults[fault].waitDuration);
+            order.push_back(messages.size() + fault);
+        }
+        if (i == messages.size()) break;
         const MessagesQueue& entry = messages[i];
-        const bool reply = entry.replyTo >= 1 && entry.replyTo <= i && entry.sender >= 1;
+        const bool reply = isReply(i);
         pauses.push_back(reply ? 0 : entry.waitDuration);
         if (reply) {
             replies_.emplace(std::make_pair(entry.replyTo, entry.sender), i + 1);
+            order.push_back(replyEntry);
         } else {
-            timed_.push_back(i);
+            order.push_back(i);
         }
     }
-    sendsAt_ = handoverInstants(pauses);
+    const std::vector<std::int64_t> instants = handoverInstants(pauses);
+    sendsAt_.assign(messages.size(), 0);
+    faultsAt_.assign(faults.size(), 0);
+    std::size_t message = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t entry = order[k];
+        if (entry == replyEntry || entry < messages.size()) {
+            sendsAt_[message++] = instants[k];
+            if (entry != replyEntry) timed_.push_back(entry);
+        } else {
+            faultsAt_[entry - messages.size()] = instants[k];
+            timed_.push_back(entry);
+        }
+    }
     sent_.assign(messages.size(), false);
+    dropped_.assign(messages.size(), false);
+    down_.assign(static_cast<std::size_t>(plan_.users) + 1, false);
+    epochs_.assign(down_.size(), 0);
     numbers_.assign(messages.size(), 0);
-    over_ = messages.empty();
+    over_ = messages.empty() && faults.empty();
 }
 
 void Story::push(Step step) {
     step.order = queued_++;
     if (step.kind == Kind::Quiet) ++quietQueued_;
+    if (step.kind == Kind::Announcement) ++announcementsQueued_;
     if (step.kind == Kind::Send) ++repliesQueued_;
     queue_.push(step);
 }
@@ -61,6 +98,12 @@ void Story::push(Step step, Outgoing parcel) {
 
 Story::Step Story::sendStep(std::size_t index) const {
     Step step;
+    if (index >= messages_.size()) {
+        step.at = faultsAt_[index - messages_.size()];
+        step.kind = Kind::Fault;
+        step.key = index - messages_.size();
+        return step;
+    }
     step.at = sendsAt_[index];
     step.kind = Kind::Send;
     step.key = index + 1;
@@ -80,7 +123,10 @@ bool Story::endsNow() const {
     if (queue_.empty()) return true;
     // Only the sequencer's quiet spells are left, telling what every user knows,
     // and no message is still to be sent.
-    return nextSend_ >= timed_.size() && repliesQueued_ == 0 && quietQueued_ == queue_.size() &&
+    // After a crash, a user may never complete; then the announcements on their
+    // way repeat what every user up knows too.
+    const std::size_t repeats = quietQueued_ + (crashed_ ? announcementsQueued_ : 0);
+    return nextSend_ >= timed_.size() && repliesQueued_ == 0 && repeats == queue_.size() &&
            order_->settled();
 }
 
@@ -91,7 +137,7 @@ bool Story::complete() const {
 
 std::int64_t Story::nextInstant() const {
     if (endsNow()) return lastAt_;
-    if (sendIsNext()) return sendsAt_[timed_[nextSend_]];
+    if (sendIsNext()) return sendStep(timed_[nextSend_]).at;
     return queue_.top().at;
 }
 
@@ -127,6 +173,7 @@ void Story::step(std::int64_t wallSeconds, std::vector<BoardLine>& lines) {
         const Step step = queue_.top();
         queue_.pop();
         if (step.kind == Kind::Quiet) --quietQueued_;
+        if (step.kind == Kind::Announcement) --announcementsQueued_;
         if (step.kind == Kind::Send) --repliesQueued_;
         take(step, stamp, lines);
     }
@@ -137,7 +184,7 @@ void Story::finish(std::string_view stamp, std::vector<BoardLine>& lines) {
     for (BoardLine& line : order_->end(OrderInput{stamp, lastAt_}).lines)
         lines.push_back(std::move(line));
     for (std::size_t i = 0; i < messages_.size(); ++i) {
-        if (sent_[i]) continue;
+        if (sent_[i] || dropped_[i]) continue;
         const MessagesQueue& entry = messages_[i];
         const std::uint64_t answered = entry.replyTo;
         // What its sender never displayed: the number the sequencer gave it, or
@@ -164,15 +211,118 @@ void Story::finish(std::string_view stamp, std::vector<BoardLine>& lines) {
 void Story::take(const Step& step, std::string_view stamp, std::vector<BoardLine>& lines) {
     lastAt_ = step.at;
     const OrderInput input{stamp, step.at};
+    if (step.kind == Kind::Fault) {
+        takeFault(plan_.faults[step.key], stamp, lines);
+        return;
+    }
     if (step.kind == Kind::Send) {
+        const MessagesQueue& entry = messages_[step.key - 1];
+        // A user that is down sends nothing, and a crash loses the pause of a
+        // reply it was waiting out.
+        if (entry.sender >= 1 && (isDown(entry.sender) ||
+                                  (isReply(step.key - 1) && step.epoch != epochOf(entry.sender)))) {
+            dropped_[step.key - 1] = true;
+            lines.push_back(
+                notSentDownLine(entry.sender, step.key, entry.incomingMessage, step.at));
+            return;
+        }
         sent_[step.key - 1] = true;
         ++sentCount_;
-        follow(order_->send(messages_[step.key - 1], step.key, input), step.at, lines);
-    } else {
-        Effects effects = order_->arrive(parcels_[step.parcel], input);
-        freeParcels_.push_back(step.parcel);
-        follow(std::move(effects), step.at, lines);
+        follow(order_->send(entry, step.key, input), step.at, lines);
+        return;
     }
+    Outgoing& parcel = parcels_[step.parcel];
+    const int to = destination(parcel);
+    const bool timer = step.kind == Kind::Timer || step.kind == Kind::Quiet;
+    // A timer dies with its process; anything else is lost where it arrives,
+    // but for a copy the link lost on the way, which the link tells of as ever.
+    if ((isDown(to) || (timer && step.epoch != epochOf(to))) &&
+        (timer || parcel.message.kind != CopyKind::Lost)) {
+        if (!timer) lines.push_back(lostAtDown(to, parcel, stamp, step.at));
+        freeParcels_.push_back(step.parcel);
+        return;
+    }
+    Effects effects = order_->arrive(parcel, input);
+    freeParcels_.push_back(step.parcel);
+    follow(std::move(effects), step.at, lines);
+}
+
+void Story::takeFault(const ProcessFault& fault, std::string_view stamp,
+                      std::vector<BoardLine>& lines) {
+    const int process = fault.process;
+    if (process < 0 || static_cast<std::size_t>(process) >= down_.size()) return;
+    const auto at = static_cast<std::size_t>(process);
+    if (fault.kind == ProcessFault::Kind::Crash) {
+        if (down_[at]) return;
+        down_[at] = true;
+        ++epochs_[at];
+        crashed_ = true;
+        order_->crash(process);
+        lines.push_back(crashedLine(process, stamp, lastAt_));
+        return;
+    }
+    if (process == SequencerProcess || !down_[at]) return;
+    down_[at] = false;
+    order_->restart(process);
+    lines.push_back(restartedLine(process, stamp, lastAt_));
+}
+
+int Story::destination(const Outgoing& parcel) const {
+    switch (parcel.kind) {
+        case Outgoing::Kind::Copy:
+        case Outgoing::Kind::Announcement:
+        case Outgoing::Kind::Timer:
+        case Outgoing::Kind::Final:
+            return parcel.user;
+        case Outgoing::Kind::Uplink:
+        case Outgoing::Kind::Request:
+        case Outgoing::Kind::Quiet:
+            return plan_.order == OrderName::Sequencer ? SequencerProcess : -1;
+        case Outgoing::Kind::Proposal: {
+            const std::uint64_t line = parcel.message.line;
+            const int sender =
+                line >= 1 && line <= messages_.size() ? messages_[line - 1].sender : 0;
+            return sender >= 1 ? sender : -1;
+        }
+    }
+    return -1;
+}
+
+BoardLine Story::lostAtDown(int process, const Outgoing& parcel, std::string_view stamp,
+                            std::int64_t at) const {
+    const MulticastMessage& m = parcel.message;
+    const std::uint64_t line = m.line;
+    const int sender = line >= 1 && line <= messages_.size() ? messages_[line - 1].sender : 0;
+    std::string what;
+    int other = parcel.user;
+    switch (parcel.kind) {
+        case Outgoing::Kind::Copy:
+            what = m.seq != 0 ? formatText("Seq %d, Type %s, %s", {m.seq, m.messageType, m.message})
+                              : formatText("Message %d from %s, Type %s, %s",
+                                           {line, senderName(sender), m.messageType, m.message});
+            break;
+        case Outgoing::Kind::Announcement:
+            what = formatText("Last Seq %d", {m.seq});
+            break;
+        case Outgoing::Kind::Final:
+            what = formatText("Final %s, Message %d", {priorityText(parcel.priority), line});
+            break;
+        case Outgoing::Kind::Proposal:
+            what = formatText("Proposal %s from User %d, Message %d",
+                              {priorityText(parcel.priority), parcel.user, line});
+            break;
+        case Outgoing::Kind::Uplink:
+            what = formatText("Message from User %d, Type %s, %s",
+                              {parcel.user, m.messageType, m.message});
+            break;
+        case Outgoing::Kind::Request:
+            what = formatText("Request for Seq %d from User %d", {m.seq, parcel.user});
+            break;
+        case Outgoing::Kind::Timer:
+        case Outgoing::Kind::Quiet:
+            break;
+    }
+    return lostAtDownLine(process, what, other, m, stamp, at);
 }
 
 void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lines) {
@@ -190,6 +340,7 @@ void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lin
                     later(at, std::max<std::int64_t>(0, messages_[reply->second - 1].waitDuration));
                 send.kind = Kind::Send;
                 send.key = reply->second;
+                send.epoch = epochOf(messages_[reply->second - 1].sender);
                 push(send);
             }
         }
@@ -200,6 +351,9 @@ void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lin
         for (BoardLine& line : effects.lines) lines.push_back(std::move(line));
     }
     for (Outgoing& out : effects.sends) {
+        // Once the sequencer is down for good, nothing answers a request: a user
+        // asking again would only repeat what it asked.
+        if (out.kind == Outgoing::Kind::Timer && isDown(SequencerProcess)) continue;
         Step step;
         step.key = out.message.seq;
         step.user = out.user;
@@ -226,6 +380,7 @@ void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lin
                 step.at = later(at, plan_.resendAfter);
                 step.kind = Kind::Timer;
                 step.attempt = 0;
+                step.epoch = epochOf(out.user);
                 break;
             case Outgoing::Kind::Uplink: {
                 const std::uint64_t line = out.message.line;

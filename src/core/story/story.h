@@ -46,6 +46,7 @@ public:
 
 private:
     enum class Kind : std::uint8_t {
+        Fault,  // a crash or restart line: taken from the scenario, never queued
         Send,
         Uplink,
         Request,
@@ -69,13 +70,20 @@ private:
         int attempt = 0;
         std::uint64_t order = 0;  // the order of queueing breaks the last ties
         std::size_t parcel = 0;   // into parcels_, for every kind but Send
+        // A timer's or a reply's: how many times its process had crashed when it
+        // started. A crash loses it.
+        std::uint32_t epoch = 0;
         bool operator>(const Step& other) const;
     };
 
     void push(Step step);
+    // Whether the message at `index` (line - 1) is a reply, sent after a display.
+    bool isReply(std::size_t index) const;
     void push(Step step, Outgoing parcel);
     // Whether the next scenario send goes before the queue's first step.
     bool sendIsNext() const;
+    // The step of timed_'s entry `index`: a message's line - 1, or past the
+    // messages, a fault.
     Step sendStep(std::size_t index) const;
     // Whether nothing but repeats of what every task knows could happen next.
     bool endsNow() const;
@@ -85,6 +93,23 @@ private:
     // Whether every message sent is displayed everywhere and no more will be sent.
     bool complete() const;
     void take(const Step& step, std::string_view stamp, std::vector<BoardLine>& lines);
+    // A crash or restart line.
+    void takeFault(const ProcessFault& fault, std::string_view stamp,
+                   std::vector<BoardLine>& lines);
+    // Where a parcel is taken in: a user, SequencerProcess, or -1 for Main.
+    int destination(const Outgoing& parcel) const;
+    bool isDown(int process) const {
+        return process >= 0 && static_cast<std::size_t>(process) < down_.size() &&
+               down_[static_cast<std::size_t>(process)];
+    }
+    std::uint32_t epochOf(int process) const {
+        return process >= 0 && static_cast<std::size_t>(process) < epochs_.size()
+                   ? epochs_[static_cast<std::size_t>(process)]
+                   : 0;
+    }
+    // The line of what reached a down process.
+    BoardLine lostAtDown(int process, const Outgoing& parcel, std::string_view stamp,
+                         std::int64_t at) const;
     // Queues what a task sent at `at`, and keeps its lines; queues the replies
     // its displays call for.
     void follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lines);
@@ -92,18 +117,28 @@ private:
     const std::vector<MessagesQueue>& messages_;
     StoryPlan plan_;
     std::unique_ptr<Order> order_;
-    std::vector<std::int64_t> sendsAt_;  // the scenario's send instants, by line - 1
-    std::vector<std::size_t> timed_;     // the lines (- 1) sent at their instant, in order
-    std::size_t nextSend_ = 0;           // into timed_
+    std::vector<std::int64_t> sendsAt_;   // the scenario's send instants, by line - 1
+    std::vector<std::int64_t> faultsAt_;  // the instants of the crash and restart lines
+    // What happens at its place in the scenario, in order: the lines (- 1) sent
+    // then, and past messages_.size(), the faults.
+    std::vector<std::size_t> timed_;
+    std::size_t nextSend_ = 0;  // into timed_
     // The replies by what they answer: (line answered, user) to the reply's line.
     std::multimap<std::pair<std::uint64_t, int>, std::uint64_t> replies_;
     std::priority_queue<Step, std::vector<Step>, std::greater<>> queue_;
     std::vector<Outgoing> parcels_;         // what the queued steps carry
     std::vector<std::size_t> freeParcels_;  // places in parcels_ free again
     std::uint64_t queued_ = 0;
-    std::size_t quietQueued_ = 0;    // Quiet steps in the queue
-    std::size_t repliesQueued_ = 0;  // Send steps in the queue
-    std::vector<bool> sent_;         // by line - 1
+    std::size_t quietQueued_ = 0;          // Quiet steps in the queue
+    std::size_t announcementsQueued_ = 0;  // Announcement steps in the queue
+    bool crashed_ = false;                 // a process has crashed
+    std::size_t repliesQueued_ = 0;        // Send steps in the queue
+    std::vector<bool> sent_;               // by line - 1
+    std::vector<bool> dropped_;            // by line - 1: due while its user was down
+    // By process (SequencerProcess, then the users): whether it is down, and how
+    // many times it crashed.
+    std::vector<bool> down_;
+    std::vector<std::uint32_t> epochs_;
     std::uint64_t sentCount_ = 0;
     std::uint64_t displays_ = 0;
     // The number the sequencer gave each line (by line - 1), 0 for none yet.

@@ -42,6 +42,8 @@ struct Ballot {
     Priority best;
     std::string type;
     std::string word;
+    std::uint32_t proposers = 0;  // a bit per user whose proposal is in (1 << user)
+    bool forgotten = false;       // its sender crashed before announcing the final priority
 };
 
 class AgreedOrder final : public Order {
@@ -49,7 +51,8 @@ public:
     explicit AgreedOrder(const OrderSetup& setup)
         : setup_(setup),
           members_(static_cast<std::size_t>(setup.users)),
-          ballots_(setup.messages + 1) {}
+          ballots_(setup.messages + 1),
+          down_(static_cast<std::size_t>(setup.users) + 1, false) {}
 
     Effects begin(const OrderInput& input) override {
         Effects effects;
@@ -124,9 +127,11 @@ public:
                 const Priority& proposal = parcel.priority;
                 add(effects, ballot.sender, LineKind::Info,
                     formatText("RECEIVED PROPOSAL %s FROM USER %d, %s, Message %d",
-                               {priorityText(proposal), parcel.user, input.stamp, line}),
+                               {priorityText(proposal), parcel.user, input.stamp, line}) +
+                        (ballot.forgotten ? ", forgotten in the crash" : ""),
                     EventKind::ProposalReceived, parcel.user, line, input, false);
-                tally(effects, line, proposal, input);
+                // A sender that crashed lost the proposals it had gathered.
+                if (!ballot.forgotten) tally(effects, line, proposal, input);
                 return effects;
             }
             case Outgoing::Kind::Final: {
@@ -142,15 +147,64 @@ public:
         Effects effects;
         for (int user = 1; user <= setup_.users; ++user) {
             const Member& member = members_[static_cast<std::size_t>(user) - 1];
-            if (member.held.empty()) continue;
+            if (member.held.empty() || down_[static_cast<std::size_t>(user)]) continue;
             std::vector<std::uint64_t> lines;
             for (const Held& h : member.held) lines.push_back(h.line);
-            effects.lines.push_back(stuckLine(user, lines, input.at));
+            BoardLine stuck = stuckLine(user, lines, input.at);
+            stuck.text += waitingFor(user, member.held.front());
+            effects.lines.push_back(std::move(stuck));
         }
         return effects;
     }
 
+    // A user keeps, as if on disk, the largest number it proposed or saw agreed
+    // and what it holds with their priorities; a sender forgets the proposals it
+    // was gathering, so its message never gets a final priority.
+    void crash(int process) override {
+        if (process < 1 || process > setup_.users) return;
+        down_[static_cast<std::size_t>(process)] = true;
+        crashed_ = true;
+        for (Ballot& ballot : ballots_) {
+            if (ballot.sender == process && ballot.proposals < setup_.users)
+                ballot.forgotten = true;
+        }
+    }
+
+    void restart(int user) override {
+        if (user >= 1 && user <= setup_.users) down_[static_cast<std::size_t>(user)] = false;
+    }
+
 private:
+    // Why the first message a user holds never becomes final, when a crash is
+    // the cause: "; waiting for User 2's proposal; User 2 is down".
+    std::string waitingFor(int user, const Held& head) const {
+        if (!crashed_ || head.final || head.line >= ballots_.size()) return {};
+        const Ballot& ballot = ballots_[head.line];
+        if (ballot.forgotten) {
+            return formatText(
+                "; waiting for Message %d's final priority; %s crashed before "
+                "announcing it",
+                {head.line, senderName(ballot.sender)});
+        }
+        if (ballot.proposals >= setup_.users) {
+            return formatText(
+                "; waiting for Message %d's final priority; it came while User %d "
+                "was down",
+                {head.line, user});
+        }
+        for (int other = 1; other <= setup_.users; ++other) {
+            if ((ballot.proposers >> other & 1U) != 0) continue;
+            return down_[static_cast<std::size_t>(other)]
+                       ? formatText("; waiting for User %d's proposal; User %d is down",
+                                    {other, other})
+                       : formatText(
+                             "; waiting for User %d's proposal; User %d was down when "
+                             "Message %d came",
+                             {other, other, head.line});
+        }
+        return {};
+    }
+
     void add(Effects& effects, int who, LineKind look, std::string text, EventKind kind, int user,
              std::uint64_t line, const OrderInput& input, bool withMessage) const {
         const Ballot& ballot = ballots_[line];
@@ -198,6 +252,7 @@ private:
                const OrderInput& input) {
         Ballot& ballot = ballots_[line];
         ++ballot.proposals;
+        ballot.proposers |= 1U << proposal.user;
         if (ballot.best < proposal) ballot.best = proposal;
         if (ballot.proposals < setup_.users) return;
         for (int user = 1; user <= setup_.users; ++user) {
@@ -246,6 +301,8 @@ private:
     OrderSetup setup_;
     std::vector<Member> members_;  // by user - 1
     std::vector<Ballot> ballots_;  // by line
+    std::vector<bool> down_;       // by user (0 unused)
+    bool crashed_ = false;         // a user has crashed
 };
 
 }  // namespace

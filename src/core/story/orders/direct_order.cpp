@@ -25,7 +25,8 @@ public:
           rule_(std::move(rule)),
           unused_(unused),
           held_(static_cast<std::size_t>(setup.users)),
-          senders_(setup.messages + 1, 0) {}
+          senders_(setup.messages + 1, 0),
+          down_(static_cast<std::size_t>(setup.users) + 1, false) {}
 
     Effects begin(const OrderInput& input) override {
         Effects effects;
@@ -86,12 +87,24 @@ public:
         Effects effects;
         for (int user = 1; user <= setup_.users; ++user) {
             const std::vector<Held>& held = held_[static_cast<std::size_t>(user) - 1];
-            if (held.empty()) continue;
+            if (held.empty() || down_[static_cast<std::size_t>(user)]) continue;
             std::vector<std::uint64_t> lines;
             for (const Held& h : held) lines.push_back(h.line);
             effects.lines.push_back(stuckLine(user, lines, input.at));
         }
         return effects;
+    }
+
+    // What the rule counts (each sender's messages displayed, a user's own
+    // sends, its clock) is kept as if on disk; what the user held back is lost.
+    void crash(int process) override {
+        if (process < 1 || process > setup_.users) return;
+        down_[static_cast<std::size_t>(process)] = true;
+        held_[static_cast<std::size_t>(process) - 1].clear();
+    }
+
+    void restart(int user) override {
+        if (user >= 1 && user <= setup_.users) down_[static_cast<std::size_t>(user)] = false;
     }
 
 private:
@@ -147,6 +160,7 @@ private:
     std::string unused_;
     std::vector<std::vector<Held>> held_;  // by user - 1, in the order of arrival
     std::vector<int> senders_;             // by line
+    std::vector<bool> down_;               // by user (0 unused)
 };
 
 }  // namespace

@@ -47,6 +47,12 @@ public:
     // Whether what this order still has on its way can only repeat what every
     // task already knows (an order that repeats nothing is always settled).
     virtual bool settled() const { return true; }
+    // A process goes down (a user, or SequencerProcess): it forgets its timers
+    // and whatever its order does not keep as if on disk. The story keeps from
+    // it everything that arrives until it restarts.
+    virtual void crash(int process) { (void)process; }
+    // A user comes back with what it kept.
+    virtual void restart(int user) { (void)user; }
 };
 
 std::unique_ptr<Order> makeOrder(OrderName order, const OrderSetup& setup);

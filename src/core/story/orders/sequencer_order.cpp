@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/story/down_lines.h"
 #include "core/story/orders/order_makers.h"
 #include "core/story/sender.h"
 #include "core/story/sequencer.h"
 #include "core/story/user.h"
+#include "core/text/format.h"
 
 namespace qvaro {
 
@@ -19,7 +21,9 @@ namespace {
 class SequencerOrder final : public Order {
 public:
     explicit SequencerOrder(const OrderSetup& setup)
-        : setup_(setup), users_(static_cast<std::size_t>(setup.users)) {}
+        : setup_(setup),
+          users_(static_cast<std::size_t>(setup.users)),
+          down_(static_cast<std::size_t>(setup.users) + 1, false) {}
 
     Effects begin(const OrderInput&) override { return {}; }
 
@@ -28,6 +32,17 @@ public:
         if (entry.sender == 0) {
             Effects effects;
             effects.lines.push_back(mainHandsOver(entry.incomingMessage, sendInput));
+            if (down_[SequencerProcess]) {
+                // Main hands over at once: a sequencer that is down loses it there.
+                MulticastMessage lost{0, entry.incomingMessage.message,
+                                      entry.incomingMessage.messageType};
+                lost.line = line;
+                effects.lines.push_back(lostAtDownLine(
+                    SequencerProcess,
+                    formatText("Message from Main, Type %s, %s", {lost.messageType, lost.message}),
+                    0, lost, input.stamp, input.at));
+                return effects;
+            }
             append(effects, take(entry.incomingMessage, line, 0, input));
             return effects;
         }
@@ -68,11 +83,32 @@ public:
 
     // Whether telling the users the last number again would tell one of them
     // something: a user that has not displayed it and has not learnt of it.
+    // A user that is down hears nothing, and a sequencer that is down tells nothing.
     bool settled() const override {
+        if (down_[SequencerProcess]) return true;
         const std::uint64_t last = sequencer_.seq;
-        return std::all_of(users_.begin(), users_.end(), [last](const UserState& user) {
-            return user.localSeq >= last || user.noticedBelow > last;
-        });
+        for (std::size_t user = 1; user < down_.size(); ++user) {
+            const UserState& state = users_[user - 1];
+            if (!down_[user] && state.localSeq < last && state.noticedBelow <= last) return false;
+        }
+        return true;
+    }
+
+    // A user keeps the last number it displayed (and how often it asked for
+    // each, so that its requests stay apart), and forgets what it held back and
+    // which gaps it was waiting out.
+    void crash(int process) override {
+        if (process < 0 || static_cast<std::size_t>(process) >= down_.size()) return;
+        down_[static_cast<std::size_t>(process)] = true;
+        if (process == SequencerProcess) return;
+        UserState& state = users_[static_cast<std::size_t>(process) - 1];
+        state.buffer.clear();
+        state.noticedBelow = state.localSeq + 1;
+    }
+
+    void restart(int user) override {
+        if (user >= 1 && static_cast<std::size_t>(user) < down_.size())
+            down_[static_cast<std::size_t>(user)] = false;
     }
 
     Effects end(const OrderInput& input) override {
@@ -81,6 +117,7 @@ public:
         question.kind = CopyKind::StuckCheck;
         Effects effects;
         for (int user = 1; user <= setup_.users; ++user) {
+            if (down_[static_cast<std::size_t>(user)]) continue;
             append(effects, userReceives(users_[static_cast<std::size_t>(user) - 1], question,
                                          UserInput{user, input.stamp, input.at, false}));
         }
@@ -147,6 +184,7 @@ private:
     OrderSetup setup_;
     SequencerState sequencer_;
     std::vector<UserState> users_;
+    std::vector<bool> down_;  // by process: SequencerProcess, then the users
 };
 
 }  // namespace

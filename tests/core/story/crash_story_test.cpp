@@ -1,0 +1,187 @@
+// Processes that crash, told as stories: what a down process loses, what a
+// restarted one keeps, and what each order does about it, checked from the
+// board lines and the verdicts.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/record/verdict.h"
+#include "core/scenario/scenario_file.h"
+#include "core/story/story.h"
+
+namespace qvaro {
+namespace {
+
+struct Told {
+    RunRecord record;
+    std::vector<std::string> lines;  // "TASK: text", in the story's order
+};
+
+Told tell(const std::string& text, OrderName order, bool recover = false, int users = 3) {
+    auto parsed = parseScenario(text, users);
+    EXPECT_TRUE(std::holds_alternative<Scenario>(parsed)) << text;
+    Told told;
+    if (!std::holds_alternative<Scenario>(parsed)) return told;
+    const Scenario& scenario = std::get<Scenario>(parsed);
+    StoryPlan plan;
+    plan.seed = 7;
+    plan.users = users;
+    plan.copies = scenario.copies;
+    plan.faults = scenario.faults;
+    plan.recover = recover;
+    plan.order = order;
+    told.record.info.users = users;
+    told.record.info.order = order;
+    told.record.info.recover = recover;
+    told.record.info.faults = scenario.faults;
+    for (const MessagesQueue& m : scenario.messages) {
+        told.record.info.messages.push_back({m.incomingMessage.messageType,
+                                             m.incomingMessage.message, m.waitDuration, m.sender,
+                                             m.replyTo});
+    }
+    told.record.events = computeRunTimeStory(scenario.messages, plan);
+    for (const RunEvent& e : told.record.events)
+        told.lines.push_back(std::to_string(e.task) + ": " + e.text);
+    return told;
+}
+
+bool has(const Told& told, const std::string& line) {
+    return std::find(told.lines.begin(), told.lines.end(), line) != told.lines.end();
+}
+
+std::string dump(const Told& told) {
+    std::string out;
+    for (const std::string& line : told.lines) out += line + "\n";
+    return out;
+}
+
+// User 2 is down from 2 s to 6 s; B's copy reaches it at 5 s.
+const std::string UserDown =
+    "0 text A @0,0,0\n2 crash u2\n1 text B @0,1,0\n3 restart u2\n1 text C\n";
+
+struct Case {
+    const char* name;
+    std::string text;
+    OrderName order;
+    bool recover;
+    std::vector<std::string> lines;  // each among the story's lines ("TASK: text")
+    bool complete;
+    std::string progress;  // the progress sentence
+};
+
+TEST(CrashStory, EachOrderDoesWhatItCanAboutACrash) {
+    const std::vector<Case> cases{
+        {"sequencer-recovers",
+         UserDown,
+         OrderName::Sequencer,
+         true,
+         {"3: CRASHED, at 2.0 s", "3: LOST WHILE DOWN, at 5.0 s, Seq 2, Type text, B",
+          "3: RESTARTED, at 6.0 s"},
+         true,
+         "Progress complete: every user displayed all 3 messages."},
+        {"sequencer-waits-for-ever",
+         UserDown,
+         OrderName::Sequencer,
+         false,
+         {"3: LOST WHILE DOWN, at 5.0 s, Seq 2, Type text, B"},
+         false,
+         "Progress stopped: User 2 after 1 of 3 messages, waiting for message 2, which came "
+         "while User 2 was down."},
+        {"fifo-holds-back-for-ever",
+         UserDown,
+         OrderName::Fifo,
+         false,
+         {"3: LOST WHILE DOWN, at 5.0 s, Message 2 from Main, Type text, B",
+          "3: STUCK, held back: Message 3"},
+         false,
+         "Progress stopped: User 2 after 1 of 3 messages, waiting for message 2, which came "
+         "while User 2 was down."},
+        {"agreed-blocks-everyone",
+         "0 text A @0,0,0\n2 crash u2\n1 text B\n",
+         OrderName::Agreed,
+         false,
+         {"2: STUCK, held back: Message 2; waiting for User 2's proposal; User 2 is down"},
+         false,
+         "Progress stopped: User 1 after 1 of 2 messages, waiting for message 2: waiting for "
+         "User 2's proposal; User 2 is down; User 2 after 0 of 2 messages, down since 2.0 s; "
+         "User 3 after 1 of 2 messages, waiting for message 2: waiting for User 2's proposal; "
+         "User 2 is down."},
+        {"agreed-sender-forgets-its-ballot",
+         "0 u1 text A\n0 crash u1\n2 restart u1\n",
+         OrderName::Agreed,
+         false,
+         {"3: STUCK, held back: Message 1; waiting for Message 1's final priority; User 1 "
+          "crashed before announcing it"},
+         false,
+         ""},
+        {"sequencer-crash-stops-everyone",
+         "0 text A @0,0,0\n1 crash sequencer\n1 text B\n",
+         OrderName::Sequencer,
+         true,
+         {"1: CRASHED, at 1.0 s", "1: LOST WHILE DOWN, at 2.0 s, Message from Main, Type text, B"},
+         false,
+         "Progress stopped: the sequencer has been down since 1.0 s; User 1 after 1 of 2 "
+         "messages, waiting for more (it cannot know message 2 was sent); User 2 after 1 of 2 "
+         "messages, waiting for more (it cannot know message 2 was sent); User 3 after 1 of 2 "
+         "messages, waiting for more (it cannot know message 2 was sent)."},
+        {"a-down-user-sends-nothing",
+         "0 text A\n1 crash u3\n1 u3 image Photo\n",
+         OrderName::Causal,
+         false,
+         {"4: NOT SENT, User 3 was down, Type image, Photo"},
+         false,
+         "Progress stopped: User 3 after 0 of 1 message, down since 1.0 s."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Told told = tell(c.text, c.order, c.recover);
+        for (const std::string& line : c.lines) {
+            EXPECT_TRUE(has(told, line)) << line << "\n" << dump(told);
+        }
+        const Verdict verdict = judgeRun(told.record);
+        EXPECT_EQ(verdict.progress.complete, c.complete) << dump(told);
+        if (!c.progress.empty()) {
+            EXPECT_EQ(progressSentence(verdict), c.progress);
+        }
+    }
+}
+
+TEST(CrashStory, ADownProcessTakesNothingInAndForgetsItsTimers) {
+    // User 2 loses copy 1 and starts waiting for it at 2 s (copy 2 held back); it
+    // crashes before its timer runs out, so no request comes from it until the
+    // heartbeat after its restart tells it the last number again.
+    const Told told = tell("0 text A @0,x,0\n1 text B @0,0,0\n2 crash u2\n20 restart u2\n",
+                           OrderName::Sequencer, true);
+    std::int64_t crash = -1, restart = -1;
+    for (const RunEvent& e : told.record.events) {
+        if (e.task != userTask(2)) continue;
+        if (e.kind == EventKind::Crashed) crash = e.instant;
+        if (e.kind == EventKind::Restarted) restart = e.instant;
+        if (crash >= 0 && restart < 0 && e.kind != EventKind::Crashed) {
+            EXPECT_TRUE(e.kind == EventKind::LostAtDown || e.kind == EventKind::CopyLost)
+                << e.text << "\n"
+                << dump(told);
+        }
+    }
+    ASSERT_GE(crash, 0);
+    ASSERT_GT(restart, crash);
+    EXPECT_TRUE(judgeRun(told.record).progress.complete) << dump(told);
+}
+
+TEST(CrashStory, AReplyWaitingOutItsPauseIsLostWithTheCrash) {
+    // User 2 displays A at 1 s and would answer 5 s later; it is down at 2 s and
+    // back at 3 s, but the pause it was waiting out went with the crash.
+    const Told told = tell("0 text A @0,0,0\nre 1 5 u2 text Yes\n2 crash u2\n1 restart u2\n",
+                           OrderName::Sequencer);
+    EXPECT_TRUE(has(told, "3: NOT SENT, User 2 was down, Type text, Yes")) << dump(told);
+    const Verdict verdict = judgeRun(told.record);
+    EXPECT_EQ(verdict.progress.messages, 1U);
+    EXPECT_EQ(notSentSentence(verdict), "Not sent: message No. 2 (User 2 was down).");
+}
+
+}  // namespace
+}  // namespace qvaro
