@@ -478,7 +478,7 @@ std::optional<ProcessFault::Kind> readFaultKind(std::string_view word) {
 // "u2", "the sequencer".
 std::string processName(int process) {
     return process == SequencerProcess ? std::string("the sequencer")
-                                       : "u" + std::to_string(process);
+                                       : std::string("u").append(std::to_string(process));
 }
 
 // Reads a crash line, PAUSE crash|restart PROCESS, whose second field is known to
@@ -535,7 +535,7 @@ std::optional<Fault> readFaultLine(std::string_view line, std::size_t lineNumber
         std::string expected =
             "expected a restart of a user that is down: " + processName(process) + " is up";
         if (states.upSince[index] != 0)
-            expected += " since line " + std::to_string(states.upSince[index]);
+            expected.append(" since line ").append(std::to_string(states.upSince[index]));
         return Fault{processField.begin, std::move(expected)};
     }
     if (scanned.fieldCount > 3)
