@@ -134,13 +134,54 @@
     const replyToOf = (line) => Math.max(0, Number((messages[line - 1] || {}).replyTo) || 0);
     const senderTask = (line) => (senderOf(line) === 0 ? MainTask : senderOf(line) + 1);
 
+    // Processes that crash: what their events are called in the data. None of them
+    // sends a message, although some name one by its line.
+    const Crashed = 'crashed';
+    const Restarted = 'restarted';
+    const LostAtDown = 'lost at a down process';
+    const NotSentDown = 'not sent, sender down';
+    const NeverSent = new Set([LostAtDown, NotSentDown]);
+    // Whether anything crashes in this run: the cards get their notes only then.
+    const hasFaults = events.some((e) => e.kind === Crashed || e.kind === Restarted || NeverSent.has(e.kind));
+    const isProcess = (task) => task >= 0 && task < taskCount;
+
+    // What reached a process while it was down, as its board line names it after the
+    // time ("LOST WHILE DOWN, at 4.0 s, Seq 2, Type text, B"): a copy, the last number,
+    // a final priority, a proposal, a message on its way to the sequencer (from Main
+    // or a user) or a request for a resend; read from the event's fields where the
+    // line names none of them. A priority is the one the line names.
+    const LostNames = [
+      [/^Last Seq \d+/, 'announcement'],
+      [/^Final (\d+\.\d+)/, 'final'],
+      [/^Proposal (\d+\.\d+) from User \d+/, 'proposal'],
+      [/^Message from Main\b/, 'main'],
+      [/^Message from User \d+/, 'uplink'],
+      [/^Request for Seq \d+/, 'request'],
+      [/^(?:Seq \d+|Message \d+ from )/, 'copy'],
+    ];
+    function lostThing(e) {
+      for (const part of e.text.split(', ').slice(1)) {
+        for (const [pattern, kind] of LostNames) {
+          const found = pattern.exec(part);
+          if (found) return { kind, priority: found[1] || '' };
+        }
+      }
+      if (e.task === SequencerTask) return { kind: e.user === 0 ? 'main' : e.type ? 'uplink' : 'request', priority: '' };
+      return { kind: e.type ? 'copy' : 'announcement', priority: '' };
+    }
+    for (const e of events) {
+      if (e.kind !== LostAtDown) continue;
+      e.lost = lostThing(e);
+      e.priority = e.lost.priority;
+    }
+
     // The first sending of each message: its row in the table shows from then on.
     // Under the sequencer that is the hand-over; otherwise the sender's first event
     // about it (a copy sent, or its own display where no other user is).
     const handOverAt = new Int32Array(messages.length + 1).fill(N);
     for (let i = N - 1; i >= 0; i--) {
       const e = events[i];
-      if (e.line < 1 || e.line > messages.length || e.kind === 'not sent') continue;
+      if (e.line < 1 || e.line > messages.length || e.kind === 'not sent' || NeverSent.has(e.kind)) continue;
       if (bySequencer ? e.kind === 'hand-over' : e.task === senderTask(e.line)) handOverAt[e.line] = i;
     }
     // When users send, the sequencer numbers messages as they reach it, not by their
@@ -217,6 +258,13 @@
             if (u.since.has(e.seq)) waitSince.set(i, u.since.get(e.seq));
             u.since.set(e.seq, { t: e.t, why: 'it asked before' });
             break;
+          case Crashed:
+            // It forgets what it held and the gaps it was waiting out; after a
+            // restart it notices them anew.
+            u.held.clear();
+            u.since.clear();
+            u.noticedBelow = u.shown + 1;
+            break;
           default:
             break;
         }
@@ -237,7 +285,14 @@
 
     function freshUser() {
       // priority: under agreement, the priority of each message it holds, and whether it is final.
-      return { displayed: [], buffer: new Map(), lastKnown: 0, stuck: 0, lost: 0, priority: new Map() };
+      // After a restart under the sequencer: catching (it has not yet displayed up to what
+      // it learnt of and what it missed), learnt (the largest number it has learnt of since
+      // it last went down), missed (the largest number it lost at a crash or while down),
+      // caughtUp (the number it caught up to, shown until its next event; 0 otherwise).
+      return {
+        displayed: [], buffer: new Map(), lastKnown: 0, stuck: 0, lost: 0, priority: new Map(),
+        catching: false, learnt: 0, missed: 0, caughtUp: 0,
+      };
     }
     const state = {
       step: 0,
@@ -246,6 +301,9 @@
       lastNumber: 0,
       latestOfTask: new Int32Array(taskCount).fill(-1),
       sentBy: new Int32Array(taskCount),  // how many messages each task has sent
+      // Each task's process: the run time at which it went down, -1 while it is up.
+      downSince: new Float64Array(taskCount).fill(-1),
+      lostAtDown: new Int32Array(taskCount),  // what reached each process while it was down
     };
     const undo = new Array(N);
 
@@ -312,7 +370,74 @@
         apply(e, r, s) { if (s) { r.stuck = s.stuck; s.stuck = e.seq; } },
         revert(e, r, s) { if (s) s.stuck = r.stuck; },
       },
+      // A process goes down: a user loses what it held back, but under agreement,
+      // where it keeps what it holds with their priorities as if on disk. The numbers
+      // it held back are ones it missed. (What it knew of and whether it was catching
+      // up are kept and put back with every event of the user: see applyEvent.)
+      [Crashed]: {
+        apply(e, r, s) {
+          if (!isProcess(e.task)) return;
+          r.since = state.downSince[e.task];
+          state.downSince[e.task] = e.t;
+          if (!s) return;
+          if (order !== 'agreed') {
+            r.buffer = s.buffer;
+            r.priority = s.priority;
+            s.buffer = new Map();
+            s.priority = new Map();
+            if (bySequencer) for (const seq of r.buffer.keys()) s.missed = Math.max(s.missed, seq);
+          }
+          // Whether it was waiting for a number it had learnt of: then it had a timer running.
+          r.waiting = s.learnt > lastOf(s.displayed);
+          s.catching = false;
+          s.learnt = lastOf(s.displayed);
+        },
+        revert(e, r, s) {
+          if (!isProcess(e.task)) return;
+          state.downSince[e.task] = r.since;
+          if (s && r.buffer) {
+            s.buffer = r.buffer;
+            s.priority = r.priority;
+          }
+        },
+      },
+      // A user comes back; under the sequencer it catches up from here on.
+      [Restarted]: {
+        apply(e, r, s) {
+          if (!isProcess(e.task)) return;
+          r.since = state.downSince[e.task];
+          state.downSince[e.task] = -1;
+          if (s && bySequencer) s.catching = true;
+        },
+        revert(e, r) { if (isProcess(e.task)) state.downSince[e.task] = r.since; },
+      },
+      [LostAtDown]: {
+        apply(e, r, s) {
+          if (!isProcess(e.task)) return;
+          state.lostAtDown[e.task]++;
+          if (s && bySequencer && e.lost.kind === 'copy') s.missed = Math.max(s.missed, e.seq);
+        },
+        revert(e) { if (isProcess(e.task)) state.lostAtDown[e.task]--; },
+      },
     };
+
+    const lastOf = (list) => (list.length > 0 ? list[list.length - 1] : 0);
+    // What a user learns a number from; the displays among them.
+    const Learns = new Set(['received and displayed', 'received and held back', 'displayed from buffer',
+      'last number received', 'duplicate ignored']);
+    const Displays = new Set(['received and displayed', 'displayed from buffer']);
+    // After a restart under the sequencer: a user has caught up once it has displayed
+    // up to the largest number it learnt of since, and past every number it missed.
+    // Its card says so until its next event.
+    function catchUp(e, s) {
+      if (Learns.has(e.kind)) s.learnt = Math.max(s.learnt, e.seq);
+      if (!s.catching || !Displays.has(e.kind)) return;
+      const last = lastOf(s.displayed);
+      if (last >= s.learnt && last >= s.missed) {
+        s.caughtUp = last;
+        s.catching = false;
+      }
+    }
 
     function setPriority(s, line, value, r) {
       r.priority = s.priority.get(line);
@@ -336,8 +461,15 @@
           showRow(e.line, true);
         }
       }
+      const s = userState(e);
+      if (hasFaults && s) {
+        // Where the user stands in catching up, put back as it was when the event is.
+        r.catching = { catching: s.catching, learnt: s.learnt, missed: s.missed, caughtUp: s.caughtUp };
+        s.caughtUp = 0;
+      }
       const effect = EFFECTS[e.kind];
-      if (effect) effect.apply(e, r, userState(e), i);
+      if (effect) effect.apply(e, r, s, i);
+      if (hasFaults && s && bySequencer) catchUp(e, s);
       if (showsNumbers && e.kind === 'sequenced' && numberedAt[e.line] === i) showNumber(e.line, true);
       undo[i] = r;
     }
@@ -345,8 +477,10 @@
     function revertEvent(i) {
       const e = events[i];
       const r = undo[i];
+      const s = userState(e);
       const effect = EFFECTS[e.kind];
-      if (effect) effect.revert(e, r, userState(e), i);
+      if (effect) effect.revert(e, r, s, i);
+      if (r.catching) Object.assign(s, r.catching);
       if (showsNumbers && e.kind === 'sequenced' && numberedAt[e.line] === i) showNumber(e.line, false);
       if (e.task >= 0 && e.task < taskCount) {
         state.latestOfTask[e.task] = r.latest;
@@ -475,6 +609,93 @@
         : 'it has displayed everything ' + wordOf(e.line) + ' depends on',
     };
 
+    // ---- Processes that crash ----
+
+    // "3", "3 and 4", "3, 4 and 5".
+    function listed(items) {
+      return items.length <= 1 ? items.join('') : items.slice(0, -1).join(', ') + ' and ' + items[items.length - 1];
+    }
+    const isDown = (task) => isProcess(task) && state.downSince[task] >= 0;
+    const userName = (task) => 'User ' + userOfTask(task);
+    // What the user's crash at i took from it: what it held back, by number or line.
+    const lostAtCrash = (i) => {
+      const r = undo[i];
+      return r && r.buffer ? Array.from(r.buffer.keys()).sort((a, b) => a - b) : [];
+    };
+    // What reached the process of event i's task while it was down, up to event i: by kind.
+    function lostWhileDown(i) {
+      const task = events[i].task;
+      const count = { all: 0 };
+      for (let k = i - 1; k >= 0; k--) {
+        const e = events[k];
+        if (e.task !== task) continue;
+        if (e.kind === Crashed) break;
+        if (e.kind !== LostAtDown) continue;
+        count.all++;
+        count[e.lost.kind] = (count[e.lost.kind] || 0) + 1;
+      }
+      return count;
+    }
+    // "2 messages and 1 final priority": what a user lost while it was down, under an
+    // order without a sequencer.
+    function directLosses(count) {
+      const named = [['copy', 'message', 'messages'], ['proposal', 'proposal', 'proposals'],
+        ['final', 'final priority', 'final priorities']];
+      const parts = named.filter(([kind]) => count[kind]).map(([kind, one, many]) => count[kind] + ' ' + (count[kind] === 1 ? one : many));
+      return listed(parts);
+    }
+    const UntilRestart = ' Until it restarts, whatever reaches it is lost.';
+    // What a user keeps through a crash under an order without a sequencer.
+    const KeptDirect = {
+      fifo: 'it keeps count of each sender\u2019s messages it has displayed',
+      causal: 'it keeps its count of what it has displayed and sent',
+    };
+    // What a restart means for what the user missed (one thing or more), under an
+    // order without a sequencer.
+    const MissedDirect = {
+      none: (one) => 'with no order, nothing waits for ' + (one ? 'it' : 'them'),
+      fifo: () => 'a later message of a sender whose message it missed would wait for that one for ever',
+      causal: () => 'a message that depends on one it missed would wait for it for ever',
+      agreed: (one) => 'no one sends ' + (one ? 'it' : 'them') + ' again',
+    };
+    const RestartsDirect = {
+      none: 'it displays what arrives from now on',
+      fifo: 'it has its count of each sender\u2019s messages displayed',
+      causal: 'it has its count of what it has displayed and sent',
+      agreed: 'it has the messages it holds and their priorities',
+    };
+    // Under agreement: the user's own messages sent by event i whose final priority it
+    // had not announced yet: it forgets the proposals it gathered for them.
+    function gathering(task, i) {
+      const u = userOfTask(task);
+      const lines = [];
+      for (let line = 1; line <= messages.length; line++) {
+        if (senderOf(line) !== u || handOverAt[line] >= i) continue;
+        let final = false;
+        for (let k = 0; k < i && !final; k++) {
+          const e = events[k];
+          final = e.task === task && e.line === line && (e.kind === 'final priority sent' || e.kind === 'final priority received');
+        }
+        if (!final) lines.push(line);
+      }
+      return lines;
+    }
+    // Whether the sender at `task` crashed, before event i, while it gathered the
+    // proposals for its message on `line`.
+    function forgotten(task, line, i) {
+      for (let k = i - 1; k > handOverAt[line] && k >= 0; k--) {
+        if (events[k].task === task && events[k].kind === Crashed && gathering(task, k).includes(line)) return true;
+      }
+      return false;
+    }
+    // The sentence of a message its user did not send, for it was down.
+    const notSentDown = (e) => {
+      const what = (replyToOf(e.line) ? 'reply ' : 'message ') + quoted(e.word);
+      return isDown(e.task)
+        ? userName(e.task) + ' was down when its ' + what + ' was due: it is not sent.'
+        : userName(e.task) + ' crashed while it waited to send its ' + what + ': it is not sent.';
+    };
+
     // Sentences of the orders without a sequencer, where they differ.
     const SAY_DIRECT = {
       'copy sent': (e) => taskName(e.task) + ' sends ' + quoted(e.word) + ' (' + e.type + ') straight to User ' + e.user +
@@ -519,14 +740,64 @@
         if (note) text += ' Still held: ' + Array.from(s.buffer.keys()).sort((a, b) => a - b).map(wordOf).join(', ') + '; ' + note + '.';
         return text + answerNote(s, e);
       },
+      [Crashed]: (e, s, i) => {
+        if (e.task === SequencerTask) return 'The sequencer crashes: order ' + order + ' does not use it, so nothing changes.';
+        const who = userName(e.task);
+        if (order === 'none') return who + ' crashes: with no order it held nothing back.' + UntilRestart;
+        if (order === 'agreed') {
+          const held = Array.from(s.buffer.keys()).sort((a, b) => a - b);
+          const withPriority = (line) => {
+            const p = s.priority.get(line);
+            return wordOf(line) + (p ? ' ' + p.p + (p.final ? ' final' : '') : '');
+          };
+          let text = who + ' crashes: it keeps ' + (held.length === 0 ? 'the largest priority it has proposed or seen agreed (it holds no message)'
+            : 'the messages it holds with their priorities, ' + listed(held.map(withPriority)));
+          const forgotten = gathering(e.task, i);
+          if (forgotten.length > 0) {
+            text += '; it forgets the proposals it gathered for its own ' + listed(forgotten.map(wordOf)) + ', which ' +
+              (forgotten.length === 1 ? 'will never get its' : 'will never get their') + ' final priority';
+          }
+          return text + '.' + UntilRestart;
+        }
+        const held = lostAtCrash(i);
+        const lost = held.length === 1 ? 'the message it held back, ' : 'the messages it held back, ';
+        return who + ' crashes: ' + (held.length > 0 ? 'it loses ' + lost + listed(held.map(wordOf)) : 'it held no message back') +
+          '; ' + (KeptDirect[order] || 'it keeps what it has displayed') + '.' + UntilRestart;
+      },
+      [Restarted]: (e, s, i) => {
+        const missed = lostWhileDown(i);
+        let text = userName(e.task) + ' restarts: ' + (RestartsDirect[order] || 'it displays what arrives from now on');
+        if (missed.all === 0) return text + '; nothing reached it while it was down.';
+        text += '; ' + (directLosses(missed) || missed.all + (missed.all === 1 ? ' thing' : ' things')) + ' reached it while it was down and ' +
+          (missed.all === 1 ? 'is' : 'are') + ' lost for good';
+        return text + (MissedDirect[order] ? ': ' + MissedDirect[order](missed.all === 1) : '') + '.';
+      },
+      [LostAtDown]: (e, s) => {
+        const who = userName(e.task);
+        switch (e.lost.kind) {
+          case 'copy':
+            return possessive(senderName(e.line)) + ' ' + wordOf(e.line) + ' for ' + who + ' is lost: ' + who + ' is down, and nothing sends it again.';
+          case 'proposal':
+            return possessive('User ' + e.user) + ' proposal ' + (e.priority ? e.priority + ' ' : '') + 'for ' + wordOf(e.line) + ' is lost: its sender, ' +
+              who + ', is down.';
+          case 'final':
+            return 'The final priority ' + (e.priority ? e.priority + ' ' : '') + 'of ' + wordOf(e.line) + ' for ' + who + ' is lost: ' + who + ' is down' +
+              (s.buffer.has(e.line) ? ', so the ' + wordOf(e.line) + ' it holds can never become final.' : '.');
+          default:
+            return taskName(e.task) + ' is down: what reached it is lost.';
+        }
+      },
     };
 
     const SAY = {
       'sequencer not used': () => 'The sequencer is not used (order ' + order + '): ' + (NotUsed[order] || 'the users order messages themselves.'),
       'own message displayed': (e) => 'User ' + userOfTask(e.task) + ' displays its own message ' + quoted(e.word) + ' as it sends it.',
       'proposal sent': (e) => taskName(e.task) + ' sends its proposal ' + e.priority + ' for ' + wordOf(e.line) + ' to ' + (e.user === 0 ? 'Main' : 'User ' + e.user) + '.',
-      'proposal received': (e, s, i) => taskName(e.task) + ' gets ' + possessive('User ' + e.user) + ' proposal ' + e.priority + ' for ' + wordOf(e.line) +
-        ' (' + proposalsUpTo(e.line, i) + ' of ' + proposalsFor(e.line) + '); the largest proposal will be the final priority.',
+      'proposal received': (e, s, i) => (hasFaults && forgotten(e.task, e.line, i)
+        ? taskName(e.task) + ' gets ' + possessive('User ' + e.user) + ' proposal ' + e.priority + ' for ' + wordOf(e.line) +
+          ', but it forgot the proposals it had gathered when it crashed: ' + wordOf(e.line) + ' will never get a final priority.'
+        : taskName(e.task) + ' gets ' + possessive('User ' + e.user) + ' proposal ' + e.priority + ' for ' + wordOf(e.line) +
+          ' (' + proposalsUpTo(e.line, i) + ' of ' + proposalsFor(e.line) + '); the largest proposal will be the final priority.'),
       'final priority sent': (e) => taskName(e.task) + ' tells User ' + e.user + ' the final priority of ' + wordOf(e.line) + ': ' + e.priority + ', the largest proposal.',
       'final priority received': (e) => senderOf(e.line) === userOfTask(e.task)
         ? 'User ' + userOfTask(e.task) + ' has every proposal for its ' + wordOf(e.line) + ': ' + e.priority + ' is final.'
@@ -583,6 +854,48 @@
       'stuck': (e) => 'User ' + userOfTask(e.task) + ' is stuck waiting for copy ' + e.seq + ': nothing more can come.',
       'not sent': (e) => 'User ' + userOfTask(e.task) + ' never sends message No. ' + e.line + ', its reply: ' +
         (e.seq > 0 ? 'it never displayed message ' + e.seq + '.' : 'it answers a message that was never sent.'),
+      [Crashed]: (e, s, i) => {
+        if (e.task === SequencerTask) return 'The sequencer crashes: nothing more can be numbered, and every user will stop.';
+        const held = lostAtCrash(i);
+        const lost = held.length === 0 ? '' : (held.length === 1 ? 'the copy it held back, ' : 'the copies it held back, ') + listed(held);
+        // A user waits for a missing number with a timer only where it can ask again.
+        const timers = data.recover && undo[i] && undo[i].waiting;
+        let text = userName(e.task) + ' crashes: ';
+        if (timers) text += 'it loses its timers' + (lost ? ' and ' + lost : ' (it held no copies back)');
+        else text += lost ? 'it loses ' + lost : 'it was waiting for no copy';
+        const last = lastOf(s.displayed);
+        return text + (last ? '; it keeps the last number it displayed, ' + last + '.' : '; it has displayed nothing yet.') + UntilRestart;
+      },
+      [Restarted]: (e, s, i) => {
+        const last = lastOf(s.displayed);
+        const text = userName(e.task) + ' restarts ' + (last ? 'with the last number it displayed, ' + last : 'having displayed nothing yet');
+        if (isDown(SequencerTask)) return text + '; the sequencer is down, so no copy or announcement will come.';
+        // What it held at its last crash and what reached it since: what it missed.
+        let crash = i - 1;
+        while (crash >= 0 && !(events[crash].task === e.task && events[crash].kind === Crashed)) crash--;
+        const missed = lostWhileDown(i).all + (crash >= 0 ? lostAtCrash(crash).length : 0);
+        if (missed === 0) return text + '; it lost nothing while it was down.';
+        return text + (data.recover ? '; it will learn what it missed from the next copy or announcement.'
+          : '; without recovery it cannot ask for what it missed.');
+      },
+      [LostAtDown]: (e) => {
+        const who = userName(e.task);
+        switch (e.lost.kind) {
+          case 'copy':
+            return 'Copy ' + e.seq + ' for ' + who + (e.attempt > 0 ? ' (resend ' + e.attempt + ')' : '') + ' is lost: ' + who + ' is down.';
+          case 'announcement':
+            return 'The sequencer\u2019s word that the last number is ' + e.seq + ' is lost: ' + who + ' is down.';
+          case 'main':
+            return 'Main\u2019s message ' + quoted(e.word) + ' is lost: the sequencer is down, so it gets no number.';
+          case 'uplink':
+            return possessive('User ' + e.user) + ' message ' + quoted(e.word) + ' is lost: the sequencer is down, so it gets no number.';
+          case 'request':
+            return possessive('User ' + e.user) + ' request for copy ' + e.seq + ' is lost: the sequencer is down.';
+          default:
+            return taskName(e.task) + ' is down: what reached it is lost.';
+        }
+      },
+      [NotSentDown]: notSentDown,
     };
 
     function sentence() {
@@ -593,6 +906,9 @@
       const e = events[i];
       const say = (!bySequencer && SAY_DIRECT[e.kind]) || SAY[e.kind];
       let text = say ? say(e, userState(e) || freshUser(), i) : taskName(e.task) + ': ' + e.kind + '.';
+      // A user's card says it caught up only after the event that did it.
+      const s = userState(e);
+      if (s && s.caughtUp) text += ' ' + userName(e.task) + ' has caught up since its restart: it has displayed every number it learnt of.';
       if (state.step === N) text += ' ' + endNote();
       return text;
     }
@@ -670,6 +986,13 @@
       if (data.speed !== null && data.speed !== undefined) parts.push('the run went at ' + data.speed + '\u00D7 speed');
       if (data.recover) parts.push('resends on');
       if (data.loss !== null && data.loss !== undefined) parts.push('loss ' + data.loss);
+      if (hasFaults) {
+        const count = (kind, one, many) => {
+          const n = events.filter((e) => e.kind === kind).length;
+          return n + ' ' + (n === 1 ? one : many);
+        };
+        parts.push(count(Crashed, 'crash', 'crashes') + ', ' + count(Restarted, 'restart', 'restarts'));
+      }
       parts.push(N + ' events over ' + seconds(duration) + ' of run time');
       byId('qv-summary').textContent = parts.join(' \u00B7 ');
     }
@@ -757,7 +1080,16 @@
           parts.displayed = row('Displayed', 'displayed');
           parts.buffer = row('Buffer', 'buffer');
         }
+        // A process that can crash: how much reached it while it was down, and a
+        // note of its state (down since when, or caught up after a restart).
+        if (hasFaults && task !== MainTask) {
+          parts.lostDown = row('Lost while down', 'lost-down');
+          parts.lostDown.parentNode.hidden = true;
+          parts.note = element('p', 'process-note');
+          parts.note.hidden = true;
+        }
         card.appendChild(list);
+        if (parts.note) card.appendChild(parts.note);
         cards.push(parts);
         view.panel.appendChild(card);
       }
@@ -827,7 +1159,21 @@
           parts.displayed.textContent = numberList(s.displayed);
           fillBuffer(parts.buffer, s);
         }
+        if (parts.note) fillProcessNote(parts, task);
       }
+    }
+
+    function fillProcessNote(parts, task) {
+      const down = isDown(task);
+      parts.card.classList.toggle('down', down);
+      const lost = state.lostAtDown[task];
+      parts.lostDown.parentNode.hidden = lost === 0;
+      parts.lostDown.textContent = String(lost);
+      const s = task >= 2 ? state.users[userOfTask(task)] : null;
+      const text = down ? 'down since ' + seconds(state.downSince[task]) : s && s.caughtUp ? 'caught up to ' + s.caughtUp : '';
+      parts.note.textContent = text;
+      parts.note.hidden = text === '';
+      parts.note.classList.toggle('caught-up', !down && text !== '');
     }
 
     // Sizes read once and on resize, and scroll positions kept from their events,
