@@ -10,7 +10,8 @@
 // - with recovery, the sequencer's progress is complete whatever was lost,
 //   for every user up at the end, unless the sequencer crashed;
 // - no number is given twice;
-// - a process that is down logs nothing but what was lost at it, or not sent.
+// - a process that is down logs nothing but what was lost at it, or not sent
+//   (its own sends while down, and at the end the replies it never got to).
 // Crash and restart lines are told under every order alike.
 // Losses and recovery are the sequencer's alone, as in the program: the other
 // orders get the scenario without them.
@@ -124,7 +125,8 @@ void checkNumbersOnce(const RunRecord& record) {
 }
 
 // From a process's crash to its restart, it logs only what was lost at it (or
-// on the link to it) and what its user did not send.
+// on the link to it) and what its user did not send: a send while down, or,
+// at the end, a reply to a message it never displayed.
 void checkDownTakesNothing(const RunRecord& record) {
     std::set<TaskIndex> down;
     for (const RunEvent& e : record.events) {
@@ -134,7 +136,7 @@ void checkDownTakesNothing(const RunRecord& record) {
             FUZZ_CHECK(down.erase(e.task) == 1);
         } else if (down.count(e.task) != 0) {
             FUZZ_CHECK(e.kind == EventKind::LostAtDown || e.kind == EventKind::CopyLost ||
-                       e.kind == EventKind::NotSentDown);
+                       e.kind == EventKind::NotSentDown || e.kind == EventKind::NotSent);
         }
     }
 }
