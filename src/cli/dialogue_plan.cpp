@@ -48,7 +48,10 @@ IntroductionSettings introductionSettings(const Options& options, bool scenarioR
 DialogueSetup dialogueSetupFor(const DialoguePlan& plan) {
     const Options& options = *plan.options;
     DialogueSetup setup;
-    if (plan.lesson) setup.prepared = &plan.lesson->messages;
+    if (plan.lesson) {
+        setup.prepared = &plan.lesson->messages;
+        setup.faults = &plan.lesson->faults;
+    }
     setup.skipConfirmation = options.yes;
     if (plan.withOptions) {
         // A run with options says what it will do.

@@ -20,8 +20,10 @@ std::optional<std::vector<MessagesQueue>> runDialogue(Terminal& out, ByteSource&
     if (messages.empty()) return std::nullopt;
     if (setup.beforePreview) setup.beforePreview(messages);
 
+    static const std::vector<ProcessFault> NoFaults;
     printPreview(messages, out,
-                 setup.prepared != nullptr ? PauseForm::Exact : PauseForm::WholeSeconds);
+                 setup.prepared != nullptr ? PauseForm::Exact : PauseForm::WholeSeconds,
+                 setup.faults != nullptr ? *setup.faults : NoFaults);
     if (setup.skipConfirmation) {
         // The empty line the question would have left under the timeline.
         writeConsole("\n", out);

@@ -9,6 +9,7 @@
 
 #include "console/terminal.h"
 #include "core/story/messages.h"
+#include "core/story/process_fault.h"
 #include "dialogue/answer.h"
 #include "simulation/clock.h"
 
@@ -18,6 +19,8 @@ namespace qvaro {
 struct DialogueSetup {
     // A scenario read from a file: shown and confirmed, not asked for.
     const std::vector<MessagesQueue>* prepared = nullptr;
+    // Its crash and restart lines, shown at their places in the timeline.
+    const std::vector<ProcessFault>* faults = nullptr;
     // Start without the confirmation question.
     bool skipConfirmation = false;
     // What the run will do, in place of the introduction without options; empty

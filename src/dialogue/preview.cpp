@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/centre.h"
+#include "core/story/down_lines.h"
 #include "core/text/decimal.h"
 #include "simulation/clock.h"
 
@@ -56,34 +57,89 @@ private:
 
 }  // namespace
 
-void printPreview(const std::vector<MessagesQueue>& messages, Terminal& out, PauseForm pauses) {
+namespace {
+
+// One entry of the timeline: a message, or a crash or restart line.
+struct TimelineEntry {
+    const MessagesQueue* message = nullptr;
+    const ProcessFault* fault = nullptr;
+    std::size_t line = 0;  // a message's line, from 1
+
+    std::int64_t pause() const {
+        return message != nullptr ? message->waitDuration : fault->waitDuration;
+    }
+    bool reply() const { return message != nullptr && message->replyTo != 0; }
+};
+
+// The messages with each crash or restart line at its place.
+std::vector<TimelineEntry> timelineEntries(const std::vector<MessagesQueue>& messages,
+                                           const std::vector<ProcessFault>& faults) {
+    std::vector<TimelineEntry> entries;
+    entries.reserve(messages.size() + faults.size());
+    std::size_t f = 0;
+    for (std::size_t i = 0; i <= messages.size(); ++i) {
+        for (; f < faults.size() && faults[f].after <= i; ++f)
+            entries.push_back(TimelineEntry{nullptr, &faults[f], 0});
+        if (i < messages.size()) entries.push_back(TimelineEntry{&messages[i], nullptr, i + 1});
+    }
+    return entries;
+}
+
+const char* faultVerb(const ProcessFault& fault) {
+    return fault.kind == ProcessFault::Kind::Crash ? "crashes" : "restarts";
+}
+
+// "User 2" or "The sequencer", to begin a line.
+std::string capitalisedProcessName(int process) {
+    std::string name = processName(process);
+    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return name;
+}
+
+}  // namespace
+
+void printPreview(const std::vector<MessagesQueue>& messages, Terminal& out, PauseForm pauses,
+                  const std::vector<ProcessFault>& faults) {
     TimelineWriter centred(out);
-    std::size_t lastTimed = 0;  // the last line (from 1) so far that is not a reply
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        const IncomingMessage& entry = messages[i].incomingMessage;
-        centred.printFormat(EntryLineFormat, {entry.messageType, entry.message});
-        const bool reply = messages[i].replyTo != 0;
-        if (!reply) lastTimed = i + 1;
-        if (i + 1 == messages.size()) break;
+    const std::vector<TimelineEntry> entries = timelineEntries(messages, faults);
+    const TimelineEntry* lastTimed = nullptr;  // the last entry so far that is not a reply
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TimelineEntry& current = entries[i];
+        if (current.message != nullptr) {
+            const IncomingMessage& entry = current.message->incomingMessage;
+            centred.printFormat(EntryLineFormat, {entry.messageType, entry.message});
+        } else {
+            centred.printFormat(FaultLineFormat, {capitalisedProcessName(current.fault->process),
+                                                  faultVerb(*current.fault)});
+        }
+        const bool reply = current.reply();
+        if (!reply) lastTimed = &current;
+        if (i + 1 == entries.size()) break;
 
         // Whole seconds in plain digits below a million seconds; from there on the
         // natural form of a floating-point number, the exponent form (1e+06,
         // 1.5e+06). A file's pauses as the file writes them.
-        const MessagesQueue& next = messages[i + 1];
-        const std::int64_t seconds = roundedSeconds(next.waitDuration);
+        const TimelineEntry& next = entries[i + 1];
+        const std::int64_t seconds = roundedSeconds(next.pause());
         constexpr std::int64_t Million = 1'000'000;
         const std::string exact =
             pauses == PauseForm::Exact
-                ? formatDecimalSeconds(std::max<std::int64_t>(0, next.waitDuration))
+                ? formatDecimalSeconds(std::max<std::int64_t>(0, next.pause()))
                 : std::string();
         const FormatArg shown = pauses == PauseForm::Exact ? FormatArg(exact)
                                 : seconds > -Million && seconds < Million
                                     ? FormatArg(seconds)
                                     : FormatArg(static_cast<double>(seconds));
-        if (next.replyTo != 0) {
-            centred.printFormat(ReplyConnectorFormat, {shown, next.sender, next.replyTo});
-        } else if (reply && lastTimed != 0) {
-            centred.printFormat(AfterConnectorFormat, {shown, lastTimed});
+        if (next.reply()) {
+            centred.printFormat(ReplyConnectorFormat,
+                                {shown, next.message->sender, next.message->replyTo});
+        } else if (reply && lastTimed != nullptr && lastTimed->message != nullptr) {
+            centred.printFormat(AfterConnectorFormat, {shown, lastTimed->line});
+        } else if (reply && lastTimed != nullptr) {
+            centred.printFormat(
+                AfterFaultConnectorFormat,
+                {shown, processName(lastTimed->fault->process), faultVerb(*lastTimed->fault)});
         } else {
             centred.printFormat(ConnectorFormat, {shown});
         }

@@ -8,6 +8,7 @@
 
 #include "console/terminal.h"
 #include "core/story/messages.h"
+#include "core/story/process_fault.h"
 #include "dialogue/answer.h"
 
 namespace qvaro {
@@ -21,6 +22,10 @@ inline constexpr std::string_view AfterConnectorFormat = "\n|\n| %v seconds afte
 // not after the line above it.
 inline constexpr std::string_view ReplyConnectorFormat =
     "\n|\n| %v seconds after User %d displays message %d\n∨";
+// A scenario file's crash and restart lines: "User 2 crashes", "The sequencer
+// crashes", "User 2 restarts"; a line after a reply timed from one of them says so.
+inline constexpr std::string_view FaultLineFormat = "\n%s %s";
+inline constexpr std::string_view AfterFaultConnectorFormat = "\n|\n| %v seconds after %s %s\n∨";
 inline constexpr std::string_view ConfirmPrompt =
     "\nYour messages will be sent to sequencer in the order as shown above. Continue? "
     "[Y]es, [N]o: ";
@@ -39,9 +44,11 @@ enum class PauseForm : std::uint8_t {
 };
 
 // The timeline: every entry centred, and between two entries a centred arrow
-// with the pause before the second.
+// with the pause before the second. A file's crash and restart lines stand at
+// their places among the messages.
 void printPreview(const std::vector<MessagesQueue>& messages, Terminal& out,
-                  PauseForm pauses = PauseForm::WholeSeconds);
+                  PauseForm pauses = PauseForm::WholeSeconds,
+                  const std::vector<ProcessFault>& faults = {});
 
 // Asks whether to send the messages; true for "y" or "yes" in any letter case.
 bool confirmSending(AnswerReader& answers, Terminal& out, std::string_view prompt = ConfirmPrompt);

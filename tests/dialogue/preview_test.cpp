@@ -218,5 +218,55 @@ TEST(Preview, ALineAfterAReplyNamesTheLineItsPauseCountsFrom) {
               "\nType text, B\n\n|\n| 1 seconds after message 1\n\u2228\n\nType text, C\n");
 }
 
+ProcessFault fault(ProcessFault::Kind kind, int process, std::int64_t wait, std::size_t after) {
+    return ProcessFault{kind, process, wait, after};
+}
+
+std::string narrowPreview(const std::vector<MessagesQueue>& messages,
+                          const std::vector<ProcessFault>& faults) {
+    FakeTerminal out(1);  // narrower than every piece: no margins
+    printPreview(messages, out, PauseForm::Exact, faults);
+    return out.written;
+}
+
+TEST(Preview, CrashAndRestartLinesStandAtTheirPlaces) {
+    using K = ProcessFault::Kind;
+    const std::string a = "\nType text, A\n";
+    const std::string b = "\nType text, B\n";
+    const auto gap = [](const char* seconds) {
+        return std::string("\n|\n| ") + seconds + " seconds\n\u2228\n";
+    };
+    const struct {
+        std::vector<ProcessFault> faults;
+        std::string expected;
+    } cases[] = {
+        // Between two messages, each timed from the line before it.
+        {{fault(K::Crash, 2, 2 * Second, 1)}, a + gap("2") + "\nUser 2 crashes\n" + gap("0.5") + b},
+        // Before the first message and after the last, a crash and a restart in turn.
+        {{fault(K::Crash, 0, 0, 0), fault(K::Crash, 3, Second, 2),
+          fault(K::Restart, 3, 4 * Second, 2)},
+         "\nThe sequencer crashes\n" + gap("0") + a + gap("0.5") + b + gap("1") +
+             "\nUser 3 crashes\n" + gap("4") + "\nUser 3 restarts\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(
+            narrowPreview({entry("text", "A", 0), entry("text", "B", 500 * Millisecond)}, c.faults),
+            c.expected);
+    }
+}
+
+TEST(Preview, ALineAfterAReplyTimedFromACrashNamesTheCrash) {
+    // C is timed from User 2's crash, the last line before it that is not a reply.
+    MessagesQueue reply = entry("text", "B", 5 * Second);
+    reply.sender = 1;
+    reply.replyTo = 1;
+    EXPECT_EQ(narrowPreview({entry("text", "A", 0), reply, entry("text", "C", 3 * Second)},
+                            {fault(ProcessFault::Kind::Crash, 0, Second, 1)}),
+              "\nType text, A\n\n|\n| 1 seconds\n\u2228\n"
+              "\nThe sequencer crashes\n\n|\n| 5 seconds after User 1 displays message 1\n\u2228\n"
+              "\nType text, B\n\n|\n| 3 seconds after the sequencer crashes\n\u2228\n"
+              "\nType text, C\n");
+}
+
 }  // namespace
 }  // namespace qvaro

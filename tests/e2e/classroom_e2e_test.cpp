@@ -373,6 +373,44 @@ TEST(CommandLineDialogue, ALessonFileCarriesItsSetupUnderTheCommandLine) {
     EXPECT_NE(summaryOf(over.out).find(", seed 8, speed 1000."), std::string::npos);
 }
 
+// The timeline's entries and connectors without their margins.
+std::string timelineOf(const std::string& out) {
+    std::string timeline;
+    std::istringstream lines(out.substr(0, out.find("The visualization will start")));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t text = line.find_first_not_of(' ');
+        if (text != std::string::npos && (line[text] == '|' || line.find("Type ") == text ||
+                                          line.find(" crashes") != std::string::npos ||
+                                          line.find(" restarts") != std::string::npos))
+            timeline += line.substr(text) + "\n";
+    }
+    return timeline;
+}
+
+// A lesson's crash and restart lines stand in the timeline at their places, with the
+// pauses the file gives them, and again after the scenario is saved and read back.
+TEST(CommandLineDialogue, TheTimelineShowsALessonsCrashAndRestartLines) {
+    const std::string lesson = writeScenario("crash-lesson.txt",
+                                             "0 text A\n"
+                                             "1.5 crash u2\n"
+                                             "1 image B\n"
+                                             "2 restart u2\n"
+                                             "0.5 crash sequencer\n")
+                                   .string();
+    const fs::path saved = scratch("crash-saved.txt");
+    fs::remove(saved);
+    const Outcome run = runProgram({"-f", lesson, "-y", "-x", "1000", "-o", saved.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string expected =
+        "Type text, A\n|\n| 1.5 seconds\nUser 2 crashes\n|\n| 1 seconds\nType image, B\n|\n"
+        "| 2 seconds\nUser 2 restarts\n|\n| 0.5 seconds\nThe sequencer crashes\n";
+    EXPECT_EQ(timelineOf(run.out), expected) << run.out.substr(0, 3000);
+
+    const Outcome again = runProgram({"-f", saved.string(), "-y", "-x", "1000"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(timelineOf(again.out), expected) << again.out.substr(0, 3000);
+}
+
 // A copy lost without recovery: the order held, progress stopped, and the copy User 2
 // still holds at the end has waited until the end of the run, which the summary says.
 TEST(CommandLineDialogue, TheSummaryOfALostCopySaysWhatHeldAndWhatIsStillHeld) {
