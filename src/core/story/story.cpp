@@ -294,7 +294,7 @@ BoardLine Story::lostAtDown(int process, const Outgoing& parcel, std::string_vie
     const std::uint64_t line = m.line;
     const int sender = line >= 1 && line <= messages_.size() ? messages_[line - 1].sender : 0;
     std::string what;
-    int other = parcel.user;
+    const int other = parcel.user;
     switch (parcel.kind) {
         case Outgoing::Kind::Copy:
             what = m.seq != 0 ? formatText("Seq %d, Type %s, %s", {m.seq, m.messageType, m.message})

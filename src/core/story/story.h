@@ -77,9 +77,9 @@ private:
     };
 
     void push(Step step);
+    void push(Step step, Outgoing parcel);
     // Whether the message at `index` (line - 1) is a reply, sent after a display.
     bool isReply(std::size_t index) const;
-    void push(Step step, Outgoing parcel);
     // Whether the next scenario send goes before the queue's first step.
     bool sendIsNext() const;
     // The step of timed_'s entry `index`: a message's line - 1, or past the
