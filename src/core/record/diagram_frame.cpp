@@ -7,6 +7,7 @@
 #include "core/record/diagram_style.h"
 #include "core/record/verdict.h"
 #include "core/record/xml_text.h"
+#include "core/story/down_lines.h"
 #include "core/text/format.h"
 
 namespace qvaro {
@@ -65,14 +66,32 @@ struct TableColumns {
 TableColumns tableColumns(const RunRecord& record) {
     if (numbersDiffer(record)) return TableColumns{80, 140, 160, 250, 340, 760, 16};
     if (tellsSenders(record)) return TableColumns{80, 0, 100, 190, 280, 760, 18};
+    // A pause after a crash or restart line says so: the word leaves it room.
+    if (!record.info.faults.empty()) return TableColumns{80, 0, 0, 100, 200, 760, 18};
     return TableColumns{};
 }
 
-// A reply's pause runs from its sender's display of the message it answers.
-std::string pauseCell(const ScenarioRow& row) {
-    if (row.replyTo == 0) return pauseText(row.pause);
-    return formatText("%s after %s displays %d",
-                      {pauseText(row.pause), senderName(row.sender), row.replyTo});
+// The crash or restart line each message's pause counts from, by line - 1: the
+// last of those that stand right before it, or none.
+std::vector<const ProcessFault*> faultsBefore(const RunRecord& record) {
+    std::vector<const ProcessFault*> before(record.info.messages.size(), nullptr);
+    for (const ProcessFault& fault : record.info.faults) {
+        if (fault.after < before.size()) before[fault.after] = &fault;
+    }
+    return before;
+}
+
+// A reply's pause runs from its sender's display of the message it answers; a
+// message right after a crash or restart line is timed from that line.
+std::string pauseCell(const ScenarioRow& row, const ProcessFault* after) {
+    if (row.replyTo != 0) {
+        return formatText("%s after %s displays %d",
+                          {pauseText(row.pause), senderName(row.sender), row.replyTo});
+    }
+    if (after == nullptr) return pauseText(row.pause);
+    return formatText("%s after %s %s",
+                      {pauseText(row.pause), processName(after->process),
+                       after->kind == ProcessFault::Kind::Crash ? "crashes" : "restarts"});
 }
 
 // `seq` is the sequencer's number for the message where the table shows it, or 0.
@@ -212,23 +231,36 @@ void drawLanesAndAxis(SvgOut& out, const DiagramLayout& layout) {
 
 std::vector<std::string> unsentNotes(const RunRecord& record) {
     std::vector<std::string> notes;
-    if (std::none_of(record.events.begin(), record.events.end(),
-                     [](const RunEvent& e) { return e.kind == EventKind::NotSent; }))
+    if (std::none_of(record.events.begin(), record.events.end(), [](const RunEvent& e) {
+            return e.kind == EventKind::NotSent || e.kind == EventKind::NotSentDown;
+        }))
         return notes;
-    // A chain of replies can be long: the first few say it.
-    constexpr std::size_t Named = 5;
-    const std::vector<UnsentReply> notSent = judgeRun(record).progress.notSent;
-    for (std::size_t i = 0; i < notSent.size() && i < Named; ++i) {
-        const UnsentReply& reply = notSent[i];
-        notes.push_back(
+    const Progress progress = judgeRun(record).progress;
+    // Replies never sent, and messages due while their user was down, by line.
+    std::vector<std::pair<std::uint64_t, std::string>> said;
+    for (const UnsentReply& reply : progress.notSent) {
+        said.emplace_back(
+            reply.line,
             reply.answered != 0
                 ? formatText("No. %d was not sent (User %d never displayed message %d).",
                              {reply.line, reply.user, reply.answered})
                 : formatText("No. %d was not sent (it answers a message never sent).",
                              {reply.line}));
     }
-    if (notSent.size() > Named)
-        notes.push_back(formatText("… and %d more replies not sent.", {notSent.size() - Named}));
+    for (const DownUnsent& down : progress.notSentDown) {
+        said.emplace_back(down.line,
+                          formatText("No. %d was not sent (User %d was down when it was due).",
+                                     {down.line, down.user}));
+    }
+    std::sort(said.begin(), said.end());
+    // A chain of replies can be long: the first few say it.
+    constexpr std::size_t Named = 5;
+    for (std::size_t i = 0; i < said.size() && i < Named; ++i) notes.push_back(said[i].second);
+    if (said.size() > Named) {
+        notes.push_back(formatText(progress.notSentDown.empty() ? "… and %d more replies not sent."
+                                                                : "… and %d more not sent.",
+                                   {said.size() - Named}));
+    }
     return notes;
 }
 
@@ -241,6 +273,7 @@ void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout&
         columns.seq != 0 ? sequenceNumbers(record) : std::vector<std::uint64_t>{};
     const double NumberX = columns.number, TypeX = columns.type, WordX = columns.word,
                  PauseX = columns.pause;
+    const std::vector<const ProcessFault*> timedFrom = faultsBefore(record);
     out.raw("<g class=\"messages\" font-size=\"17\">\n");
     out.raw("<text x=\"24\"")
         .attr("y", top - 34)
@@ -315,7 +348,7 @@ void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout&
             .attr("x", PauseX)
             .attr("y", y)
             .raw(" text-anchor=\"end\">")
-            .raw(pauseCell(row))
+            .raw(pauseCell(row, timedFrom[k]))
             .raw("</text></g>\n");
     }
     if (messages.size() > shown) {

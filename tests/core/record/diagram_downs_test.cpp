@@ -19,6 +19,7 @@
 #include "core/record/diagram_legend.h"
 #include "core/record/diagram_svg.h"
 #include "core/scenario/scenario_file.h"
+#include "core/story/lesson_story.h"
 #include "core/story/story.h"
 #include "record_fixture.h"
 #include "svg_tools.h"
@@ -569,8 +570,12 @@ TEST(DiagramDowns, TheLegendNamesTheMarksOfCrashesThatThePictureHas) {
     EXPECT_EQ(titledPaths(svg, "crash").size(), countOf(svg, "class=\"crash\""));
 }
 
-// A record without crashes draws nothing of them, whatever the scenario's lines say.
-TEST(DiagramDowns, FaultLinesWithoutCrashEventsChangeNoByte) {
+// A record without crashes draws nothing of them, whatever the scenario's lines say:
+// only the table says what the pauses after those lines count from.
+TEST(DiagramDowns, FaultLinesWithoutCrashEventsChangeNoMark) {
+    const auto marks = [](const std::string& svg) {
+        return svg.substr(0, svg.find("<g class=\"messages\""));
+    };
     for (RunRecord record :
          {holdBackRecord({{2, 1, 3}, {1, 3, 2}}), testing::inOrderRecord(4, 2)}) {
         const std::string before = renderDiagramSvg(record);
@@ -578,10 +583,10 @@ TEST(DiagramDowns, FaultLinesWithoutCrashEventsChangeNoByte) {
             renderDiagramSvgElement(record, layoutDiagram(record), MarkElements::MergedByLook);
         record.info.faults = {{ProcessFault::Kind::Crash, 2, Second, 1},
                               {ProcessFault::Kind::Restart, 2, Second, 2}};
-        EXPECT_EQ(renderDiagramSvg(record), before);
-        EXPECT_EQ(
-            renderDiagramSvgElement(record, layoutDiagram(record), MarkElements::MergedByLook),
-            page);
+        EXPECT_EQ(marks(renderDiagramSvg(record)), marks(before));
+        EXPECT_EQ(marks(renderDiagramSvgElement(record, layoutDiagram(record),
+                                                MarkElements::MergedByLook)),
+                  marks(page));
         for (const char* piece :
              {"class=\"down", "class=\"crash\"", "class=\"restart\"", "#b3261e", ">crashed<"}) {
             EXPECT_EQ(countOf(before, piece), 0u) << piece;
@@ -851,6 +856,31 @@ TEST_F(DownDiagramFiles, MergedMarksRenderAsTheFileDoes) {
     EXPECT_GE(differ, 0) << difference;
     EXPECT_LT(differ, total / 2000) << difference;
     for (const auto& path : {file, page, script, pngs[0], pngs[1]}) std::filesystem::remove(path);
+}
+
+// The table of messages tells what the crash lines did to the scenario: a message
+// right after one is timed from it, and one due while its user was down was not
+// sent; the word column leaves the longer pauses room.
+TEST(DiagramDowns, TheTableTimesAMessageFromTheCrashBeforeItAndNamesWhatWasNotSent) {
+    const auto told = tellLesson(
+        "seed 1\n0 text A\n0.5 crash u2\n1 u2 text B\n2 crash sequencer\n1 text C\n", {});
+    ASSERT_TRUE(std::holds_alternative<RunRecord>(told)) << std::get<std::string>(told);
+    const std::string svg = renderDiagramSvg(std::get<RunRecord>(told));
+    for (const char* cell :
+         {">1 after User 2 crashes</text>", ">1 after the sequencer crashes</text>",
+          ">No. 2 was not sent (User 2 was down when it was due).</text>"}) {
+        EXPECT_EQ(countOf(svg, cell), 1u) << cell;
+    }
+    // A restart times what follows it too; without crash lines the pause is a number.
+    const auto restarted =
+        tellLesson("seed 1\n0 text A\n1 crash u1\n1 restart u1\n0.25 text B\n", {});
+    ASSERT_TRUE(std::holds_alternative<RunRecord>(restarted));
+    EXPECT_EQ(countOf(renderDiagramSvg(std::get<RunRecord>(restarted)),
+                      ">0.25 after User 1 restarts</text>"),
+              1u);
+    const auto plain = tellLesson("seed 1\n0 text A\n0.25 text B\n", {});
+    ASSERT_TRUE(std::holds_alternative<RunRecord>(plain));
+    EXPECT_EQ(countOf(renderDiagramSvg(std::get<RunRecord>(plain)), ">0.25</text>"), 1u);
 }
 
 }  // namespace
