@@ -235,7 +235,18 @@ def orders_table(browser):
     check([r[0] for r in rows] == ["sequencer"] and rows[0][2][1] == "stopped", "table with losses: %r" % rows)
     note = browser.evaluate("document.querySelector('#pg-orders .note').textContent")
     check("sequencer only" in note, "table with losses: the note says %r" % note)
-    print("ok  table of orders: verdicts of every order, a click shows one, losses with the sequencer only")
+    # A crash that stops progress: under the table, who stopped and why, order by order.
+    replace_text(browser, "seed 1\n0 text A\n0.5 crash u2\n1 text B\n")
+    rows = browser.evaluate(TABLE)
+    check(len(rows) == 5 and all(r[2][1] == "stopped" for r in rows), "table with a crash: %r" % rows)
+    stopped = browser.evaluate("Array.from(document.querySelectorAll('#pg-orders .stopped-by li'), (li) => li.textContent)")
+    down = "User 2 after 0 of 2 messages, down since 0.5 s"
+    want = ["%s: %s" % (o, down) for o in ("none", "fifo", "causal", "sequencer")]
+    check(stopped[:4] == want and len(stopped) == 5 and stopped[4].startswith("agreed: User 1 ")
+          and "waiting for User 2's proposal; User 2 is down" in stopped[4] and down in stopped[4],
+          "table with a crash: who stopped %r" % stopped)
+    print("ok  table of orders: verdicts of every order, a click shows one, losses with the sequencer only, "
+          "who a crash stopped")
 
 
 def examples(browser, folder):

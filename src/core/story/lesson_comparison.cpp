@@ -51,6 +51,11 @@ std::string lessonComparisonJson(std::string_view lesson, std::uint64_t seedWhen
         appendNumber(out, "control", row.control);
         appendNumber(out, "meanNanos", row.meanNanos);
         appendNumber(out, "worstNanos", row.worstNanos);
+        // Who stopped, and why, where a crash stopped progress.
+        if (!row.stoppedBy.empty()) {
+            out += ",\"stoppedBy\":";
+            appendJsonString(out, row.stoppedBy);
+        }
         out += "}";
     }
     out += "]}";

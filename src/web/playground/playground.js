@@ -240,6 +240,19 @@
     }
     grid.append(body);
     section.append(grid);
+    // Where a crash stopped progress, who stopped and why, order by order.
+    const stopped = rows.filter((r) => r.fault === undefined && typeof r.stoppedBy === 'string' &&
+      r.stoppedBy !== '');
+    if (stopped.length) {
+      const list = element('ul', 'stopped-by');
+      list.setAttribute('aria-label', 'Who stopped, and why');
+      for (const row of stopped) {
+        const item = element('li');
+        item.append(element('strong', '', String(row.order) + ': '), String(row.stoppedBy));
+        list.append(item);
+      }
+      section.append(element('p', 'note', 'Who stopped, and why:'), list);
+    }
     return section;
   }
 

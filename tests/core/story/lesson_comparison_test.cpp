@@ -67,5 +67,25 @@ TEST(LessonComparison, LossesAreToldUnderTheSequencerAloneAndFaultsUnderNone) {
     EXPECT_EQ(faulty.find('<'), std::string::npos) << "the data may stand in a page";
 }
 
+TEST(LessonComparison, ARowACrashStoppedSaysWhoStoppedAndWhy) {
+    const std::string table = lessonComparisonJson("seed 1\n0 text A\n0.5 crash u2\n1 text B\n");
+    const std::string down = "User 2 after 0 of 2 messages, down since 0.5 s";
+    for (const char* order : {"none", "fifo", "causal", "sequencer"})
+        EXPECT_NE(rowOf(table, order).find("\"stoppedBy\":\"" + down + "\""), std::string::npos)
+            << table;
+    // Under agreement the others wait for the proposal the down user never sends.
+    EXPECT_NE(rowOf(table, "agreed")
+                  .find("\"stoppedBy\":\"User 1 after 0 of 2 messages, waiting for message 1: "
+                        "waiting for User 2's proposal; User 2 is down; " +
+                        down + "; User 3 "),
+              std::string::npos)
+        << table;
+    // A crash the story gets over says nothing of it.
+    const std::string over =
+        lessonComparisonJson("seed 1\nrecover\n0 text A\n0.5 crash u2\n1 restart u2\n20 text B\n");
+    EXPECT_NE(rowOf(over, "sequencer").find("\"progress\":true"), std::string::npos) << over;
+    EXPECT_EQ(rowOf(over, "sequencer").find("stoppedBy"), std::string::npos) << over;
+}
+
 }  // namespace
 }  // namespace qvaro
