@@ -816,18 +816,6 @@ TEST_F(DownDiagramFiles, WellFormedRenderedAndTheirTextsApart) {
     std::filesystem::remove(script);
 }
 
-// Pixels of two PNGs of one size that differ by more than a quarter in a channel.
-const std::string PngDifferenceScript = testing::PngPixelsPython + R"PY(
-w1, h1, bpp, one = pixels(sys.argv[1])
-w2, h2, bpp2, two = pixels(sys.argv[2])
-if (w1, h1, bpp) != (w2, h2, bpp2):
-    print(w1 * h1, w1 * h1)
-else:
-    differ = sum(1 for k in range(0, len(one), bpp)
-                 if max(abs(one[k + j] - two[k + j]) for j in range(bpp)) > 64)
-    print(differ, w1 * h1)
-)PY";
-
 // The page's merged marks draw the crashes as the file does: leaving out the band,
 // the crosses or the rings would change thousands of pixels.
 TEST_F(DownDiagramFiles, MergedMarksRenderAsTheFileDoes) {
@@ -838,24 +826,10 @@ TEST_F(DownDiagramFiles, MergedMarksRenderAsTheFileDoes) {
     const auto page = testing::writeTempFile(
         "down-page.svg",
         declaration + renderDiagramSvgElement(record, layout, MarkElements::MergedByLook) + "\n");
-    const auto script = testing::writeTempFile("down-difference.py", PngDifferenceScript);
-    std::vector<std::filesystem::path> pngs;
-    for (const auto& svg : {file, page}) {
-        pngs.push_back(std::filesystem::path(svg).replace_extension(".png"));
-        const auto [out, status] = testing::runCommand(
-            "/usr/bin/rsvg-convert -o '" + pngs.back().string() + "' '" + svg.string() + "' 2>&1");
-        ASSERT_EQ(status, 0) << out;
-    }
-    const auto [difference, status] =
-        testing::runCommand("/usr/bin/python3 '" + script.string() + "' '" + pngs[0].string() +
-                            "' '" + pngs[1].string() + "'");
-    ASSERT_EQ(status, 0) << difference;
-    std::istringstream fields(difference);
-    long differ = -1, total = 0;
-    fields >> differ >> total;
-    EXPECT_GE(differ, 0) << difference;
-    EXPECT_LT(differ, total / 2000) << difference;
-    for (const auto& path : {file, page, script, pngs[0], pngs[1]}) std::filesystem::remove(path);
+    const testing::PixelDifference difference = testing::renderedDifference(file, page);
+    EXPECT_GE(difference.differ, 0) << difference.said;
+    EXPECT_LT(difference.differ, difference.total / 2000) << difference.said;
+    for (const auto& path : {file, page}) std::filesystem::remove(path);
 }
 
 // The table of messages tells what the crash lines did to the scenario: a message

@@ -395,18 +395,6 @@ TEST_F(DiagramFiles, WellFormedAndRenderedToAPngOfItsSizeWithInk) {
     for (const auto& path : {svg, png, script}) std::filesystem::remove(path);
 }
 
-// Pixels of two PNGs of one size that differ by more than a quarter in a channel.
-const std::string PngDifferenceScript = testing::PngPixelsPython + R"PY(
-w1, h1, bpp, one = pixels(sys.argv[1])
-w2, h2, bpp2, two = pixels(sys.argv[2])
-if (w1, h1, bpp) != (w2, h2, bpp2):
-    print(w1 * h1, w1 * h1)
-else:
-    differ = sum(1 for k in range(0, len(one), bpp)
-                 if max(abs(one[k + j] - two[k + j]) for j in range(bpp)) > 64)
-    print(differ, w1 * h1)
-)PY";
-
 TEST_F(DiagramFiles, MergedMarksRenderAsTheFileDoes) {
     if (!testing::toolPresent("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 missing";
     const RunRecord record = holdBackRecord({{1, 2, 3, 4}, {4, 3, 2, 1}, {2, 4, 1, 3}});
@@ -416,28 +404,14 @@ TEST_F(DiagramFiles, MergedMarksRenderAsTheFileDoes) {
     const auto page = testing::writeTempFile(
         "page.svg",
         declaration + renderDiagramSvgElement(record, layout, MarkElements::MergedByLook) + "\n");
-    const auto script = testing::writeTempFile("difference.py", PngDifferenceScript);
     expectWellFormed(page);
-    std::vector<std::filesystem::path> pngs;
-    for (const auto& svg : {file, page}) {
-        pngs.push_back(std::filesystem::path(svg).replace_extension(".png"));
-        const auto [out, status] = testing::runCommand(
-            "/usr/bin/rsvg-convert -o '" + pngs.back().string() + "' '" + svg.string() + "' 2>&1");
-        ASSERT_EQ(status, 0) << out;
-    }
-    const auto [difference, status] =
-        testing::runCommand("/usr/bin/python3 '" + script.string() + "' '" + pngs[0].string() +
-                            "' '" + pngs[1].string() + "'");
-    ASSERT_EQ(status, 0) << difference;
-    std::istringstream fields(difference);
-    long differ = -1, total = 0;
-    fields >> differ >> total;
+    const testing::PixelDifference difference = testing::renderedDifference(file, page);
     // The same picture: where marks overlap, the merged paths may stack them in
     // another order (about 370 pixels here); leaving out the arrowheads or the
     // display bars makes over a thousand more.
-    EXPECT_GE(differ, 0) << difference;
-    EXPECT_LT(differ, total / 2000) << difference;
-    for (const auto& path : {file, page, script, pngs[0], pngs[1]}) std::filesystem::remove(path);
+    EXPECT_GE(difference.differ, 0) << difference.said;
+    EXPECT_LT(difference.differ, difference.total / 2000) << difference.said;
+    for (const auto& path : {file, page}) std::filesystem::remove(path);
 }
 
 // A user stuck behind a lost copy, with its note at the run's last instant (the

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +84,51 @@ for x in range(0, len(rows), bpp):
         inked += 1
 print(w, h, inked)
 )PY";
+
+// Pixels of two PNGs of one size that differ by more than a quarter in a channel.
+inline const std::string PngDifferenceScript = PngPixelsPython + R"PY(
+w1, h1, bpp, one = pixels(sys.argv[1])
+w2, h2, bpp2, two = pixels(sys.argv[2])
+if (w1, h1, bpp) != (w2, h2, bpp2):
+    print(w1 * h1, w1 * h1)
+else:
+    differ = sum(1 for k in range(0, len(one), bpp)
+                 if max(abs(one[k + j] - two[k + j]) for j in range(bpp)) > 64)
+    print(differ, w1 * h1)
+)PY";
+
+// Two SVG files rendered by rsvg-convert and compared pixel by pixel: how many
+// differ, of how many; `differ` stays -1 when a tool failed, and `said` says why.
+struct PixelDifference {
+    long differ = -1;
+    long total = 0;
+    std::string said;
+};
+inline PixelDifference renderedDifference(const std::filesystem::path& one,
+                                          const std::filesystem::path& two) {
+    PixelDifference difference;
+    const auto script = writeTempFile(one.stem().string() + "-difference.py", PngDifferenceScript);
+    std::vector<std::filesystem::path> pngs;
+    for (const auto& svg : {one, two}) {
+        pngs.push_back(std::filesystem::path(svg).replace_extension(".png"));
+        const auto [out, status] = runCommand("/usr/bin/rsvg-convert -o '" + pngs.back().string() +
+                                              "' '" + svg.string() + "' 2>&1");
+        if (status != 0) difference.said = out;
+    }
+    if (difference.said.empty()) {
+        const auto [out, status] = runCommand("/usr/bin/python3 '" + script.string() + "' '" +
+                                              pngs[0].string() + "' '" + pngs[1].string() + "'");
+        difference.said = out;
+        std::istringstream fields(out);
+        long differ = -1, total = 0;
+        if (status == 0 && fields >> differ >> total) {
+            difference.differ = differ;
+            difference.total = total;
+        }
+    }
+    for (const auto& path : {script, pngs[0], pngs[1]}) std::filesystem::remove(path);
+    return difference;
+}
 
 // Checks the texts of a diagram file as a reader sees them: each text's box (a
 // character counted as 0.6 of its font size, the box as high as the font size) lies
