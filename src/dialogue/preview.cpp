@@ -4,7 +4,6 @@
 #include <string>
 
 #include "console/centre.h"
-#include "core/story/down_lines.h"
 #include "core/text/decimal.h"
 #include "simulation/clock.h"
 
@@ -85,16 +84,12 @@ std::vector<TimelineEntry> timelineEntries(const std::vector<MessagesQueue>& mes
     return entries;
 }
 
-const char* faultVerb(const ProcessFault& fault) {
-    return fault.kind == ProcessFault::Kind::Crash ? "crashes" : "restarts";
-}
-
-// "User 2" or "The sequencer", to begin a line.
-std::string capitalisedProcessName(int process) {
-    std::string name = processName(process);
-    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
-        name[0] = static_cast<char>(name[0] - 'a' + 'A');
-    return name;
+// "User 2 crashes" or "The sequencer crashes", to begin a line.
+std::string faultLine(const ProcessFault& fault) {
+    std::string text = faultText(fault);
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
 }
 
 }  // namespace
@@ -110,8 +105,7 @@ void printPreview(const std::vector<MessagesQueue>& messages, Terminal& out, Pau
             const IncomingMessage& entry = current.message->incomingMessage;
             centred.printFormat(EntryLineFormat, {entry.messageType, entry.message});
         } else {
-            centred.printFormat(FaultLineFormat, {capitalisedProcessName(current.fault->process),
-                                                  faultVerb(*current.fault)});
+            centred.printFormat(FaultLineFormat, {faultLine(*current.fault)});
         }
         const bool reply = current.reply();
         if (!reply) lastTimed = &current;
@@ -137,9 +131,7 @@ void printPreview(const std::vector<MessagesQueue>& messages, Terminal& out, Pau
         } else if (reply && lastTimed != nullptr && lastTimed->message != nullptr) {
             centred.printFormat(AfterConnectorFormat, {shown, lastTimed->line});
         } else if (reply && lastTimed != nullptr) {
-            centred.printFormat(
-                AfterFaultConnectorFormat,
-                {shown, processName(lastTimed->fault->process), faultVerb(*lastTimed->fault)});
+            centred.printFormat(AfterFaultConnectorFormat, {shown, faultText(*lastTimed->fault)});
         } else {
             centred.printFormat(ConnectorFormat, {shown});
         }

@@ -24,8 +24,8 @@ inline constexpr std::string_view ReplyConnectorFormat =
     "\n|\n| %v seconds after User %d displays message %d\n∨";
 // A scenario file's crash and restart lines: "User 2 crashes", "The sequencer
 // crashes", "User 2 restarts"; a line after a reply timed from one of them says so.
-inline constexpr std::string_view FaultLineFormat = "\n%s %s";
-inline constexpr std::string_view AfterFaultConnectorFormat = "\n|\n| %v seconds after %s %s\n∨";
+inline constexpr std::string_view FaultLineFormat = "\n%s";
+inline constexpr std::string_view AfterFaultConnectorFormat = "\n|\n| %v seconds after %s\n∨";
 inline constexpr std::string_view ConfirmPrompt =
     "\nYour messages will be sent to sequencer in the order as shown above. Continue? "
     "[Y]es, [N]o: ";

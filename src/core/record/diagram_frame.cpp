@@ -7,7 +7,7 @@
 #include "core/record/diagram_style.h"
 #include "core/record/verdict.h"
 #include "core/record/xml_text.h"
-#include "core/story/down_lines.h"
+#include "core/story/process_fault.h"
 #include "core/text/format.h"
 
 namespace qvaro {
@@ -89,9 +89,7 @@ std::string pauseCell(const ScenarioRow& row, const ProcessFault* after) {
                           {pauseText(row.pause), senderName(row.sender), row.replyTo});
     }
     if (after == nullptr) return pauseText(row.pause);
-    return formatText("%s after %s %s",
-                      {pauseText(row.pause), processName(after->process),
-                       after->kind == ProcessFault::Kind::Crash ? "crashes" : "restarts"});
+    return formatText("%s after %s", {pauseText(row.pause), faultText(*after)});
 }
 
 // `seq` is the sequencer's number for the message where the table shows it, or 0.

@@ -8,6 +8,7 @@
 #include "core/record/event_links.h"
 #include "core/record/record_bounds.h"
 #include "core/record/verdict.h"
+#include "core/story/process_fault.h"
 #include "core/text/format.h"
 
 namespace qvaro {
@@ -212,12 +213,8 @@ std::string crashesText(const RunRecord& record) {
     for (const RunEvent& e : record.events) {
         const auto task = static_cast<std::size_t>(taskSlot(e.task));
         if (e.kind == EventKind::Crashed) {
-            // Appended: a literal plus a temporary string gives MinGW-w64's
-            // optimiser a false -Wrestrict.
             std::string span =
-                e.task == SequencerTask
-                    ? std::string("the sequencer")
-                    : std::string("User ").append(std::to_string(userOfTask(e.task)));
+                processName(e.task == SequencerTask ? SequencerProcess : userOfTask(e.task));
             span.append(" at ").append(tenthsOfSeconds(e.instant)).append(" s");
             spans.push_back(std::move(span));
             open[task] = spans.size();

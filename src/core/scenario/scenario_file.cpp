@@ -476,7 +476,7 @@ std::optional<ProcessFault::Kind> readFaultKind(std::string_view word) {
 }
 
 // "u2", "the sequencer".
-std::string processName(int process) {
+std::string fileProcessName(int process) {
     return process == SequencerProcess ? std::string("the sequencer")
                                        : std::string("u").append(std::to_string(process));
 }
@@ -528,12 +528,12 @@ std::optional<Fault> readFaultLine(std::string_view line, std::size_t lineNumber
     const auto index = static_cast<std::size_t>(process);
     if (crash && states.downSince[index] != 0) {
         return Fault{processField.begin,
-                     "expected a crash of a process that is up: " + processName(process) +
+                     "expected a crash of a process that is up: " + fileProcessName(process) +
                          " is down since line " + std::to_string(states.downSince[index])};
     }
     if (!crash && states.downSince[index] == 0) {
         std::string expected =
-            "expected a restart of a user that is down: " + processName(process) + " is up";
+            "expected a restart of a user that is down: " + fileProcessName(process) + " is up";
         if (states.upSince[index] != 0)
             expected.append(" since line ").append(std::to_string(states.upSince[index]));
         return Fault{processField.begin, std::move(expected)};

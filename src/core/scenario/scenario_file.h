@@ -13,6 +13,7 @@
 
 #include "core/story/copy_plan.h"
 #include "core/story/messages.h"
+#include "core/story/process_fault.h"
 
 namespace qvaro {
 

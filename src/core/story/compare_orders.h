@@ -8,6 +8,7 @@
 #include "core/record/order_comparison.h"
 #include "core/story/copy_plan.h"
 #include "core/story/messages.h"
+#include "core/story/process_fault.h"
 #include "core/story/orders/order_name.h"
 
 namespace qvaro {

@@ -6,11 +6,6 @@
 
 namespace qvaro {
 
-std::string processName(int process) {
-    return process == SequencerProcess ? std::string("the sequencer")
-                                       : std::string("User ").append(std::to_string(process));
-}
-
 TaskIndex processTask(int process) {
     return process == SequencerProcess ? SequencerTask : userTask(process);
 }

@@ -8,11 +8,9 @@
 
 #include "core/story/effects.h"
 #include "core/story/messages.h"
+#include "core/story/process_fault.h"
 
 namespace qvaro {
-
-// "User 2" or "the sequencer".
-std::string processName(int process);
 
 // The process's task and board section.
 TaskIndex processTask(int process);

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/story/process_fault.h"
-
 namespace qvaro {
 
 // The number of simulated users unless a run asks for another, and the most a run can have.

@@ -11,6 +11,7 @@
 #include "core/story/copy_plan.h"
 #include "core/story/messages.h"
 #include "core/story/orders/order_name.h"
+#include "core/story/process_fault.h"
 #include "core/story/run_time.h"
 
 namespace qvaro {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace qvaro {
 
@@ -21,5 +22,12 @@ struct ProcessFault {
     std::size_t after = 0;
     bool operator==(const ProcessFault&) const = default;
 };
+
+// "User 2" or "the sequencer".
+std::string processName(int process);
+
+// What a crash or restart line does: "User 2 crashes", "the sequencer crashes",
+// "User 2 restarts".
+std::string faultText(const ProcessFault& fault);
 
 }  // namespace qvaro
