@@ -13,14 +13,25 @@ else()
     install(TARGETS qvaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+# playground.html is made by its own target (or by another build, QVARO_PLAYGROUND_PAGE): an
+# install after building only some targets installs what is there and says what it left out.
+function(qvaro_install_playground_page destination)
+    if(NOT qvaro_playground_page)
+        return()
+    endif()
+    install(FILES ${qvaro_playground_page} DESTINATION ${destination} OPTIONAL)
+    install(CODE "if(NOT EXISTS \"${qvaro_playground_page}\")
+    message(STATUS \"Not installed: playground.html, which this build has not made \"
+                   \"(build the target qvaro_playground, or everything, to install it)\")
+endif()")
+endfunction()
+
 set(qvaro_examples_dir ${PROJECT_SOURCE_DIR}/examples)
 # The README's pictures, beside it under docs/ as its links expect.
 file(GLOB qvaro_pictures ${PROJECT_SOURCE_DIR}/docs/*.png ${PROJECT_SOURCE_DIR}/docs/*.svg)
 if(WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
-    if(qvaro_playground_page)
-        install(FILES ${qvaro_playground_page} DESTINATION .)
-    endif()
+    qvaro_install_playground_page(.)
     install(FILES ${qvaro_pictures} DESTINATION docs)
     if(EXISTS ${qvaro_examples_dir})
         install(DIRECTORY ${qvaro_examples_dir}/ DESTINATION examples)
@@ -28,9 +39,7 @@ if(WIN32)
 else()
     install(FILES ${PROJECT_SOURCE_DIR}/docs/qvaro.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-    if(qvaro_playground_page)
-        install(FILES ${qvaro_playground_page} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-    endif()
+    qvaro_install_playground_page(${CMAKE_INSTALL_DOCDIR})
     install(FILES ${qvaro_pictures} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
     # Debian keeps the licence as the package's copyright file.
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
