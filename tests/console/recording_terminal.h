@@ -198,7 +198,7 @@ private:
                 ConsoleCell{terminal_.screen_.cursorColumn(), terminal_.screen_.cursorRow()};
             return true;
         }
-        void write(std::string_view bytes) override { terminal_.write(bytes); }
+        void write(std::string_view written) override { terminal_.write(written); }
         void moveCursor(ConsoleCell to) override { terminal_.screen_.moveTo(to.column, to.row); }
         void blankRow(int row) override { terminal_.screen_.blankRow(row); }
 

@@ -24,7 +24,6 @@ MessagesQueue text(const char* word, std::int64_t pause = 0) {
     return MessagesQueue{IncomingMessage{word, "text"}, pause, 0};
 }
 
-constexpr CopyPlan Drawn{};
 constexpr CopyPlan Lost{CopyPlan::Kind::Lost, 0};
 constexpr CopyPlan after(int seconds) { return CopyPlan{CopyPlan::Kind::Fixed, seconds}; }
 
