@@ -1,0 +1,156 @@
+// The engine's stories checked against a second teller that shares none of its
+// code: over drawn lessons with senders, replies, crashes, restarts and a
+// sequencer crash, under every order, both must say the same of what each user
+// displays and when, what is not sent, and the verdicts.
+//
+// The short run is part of the test command. The long run goes when
+// QVARO_SECOND_TELLER_LESSONS names how many lessons to draw per order:
+//   QVARO_SECOND_TELLER_LESSONS=2000 build/debug/core_tests --gtest_filter='SecondTeller.*'
+
+#include "second_teller.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/story/lesson_story.h"
+
+namespace qvaro {
+namespace {
+
+// A pause with a part of a second drawn to the millisecond, so that what the
+// lesson does at different lines seldom falls on one instant.
+std::string drawPause(std::mt19937_64& random, int wholeUpTo) {
+    const auto whole = std::uniform_int_distribution<int>(0, wholeUpTo)(random);
+    const auto millis = std::uniform_int_distribution<int>(1, 999)(random);
+    std::string fraction = std::to_string(millis);
+    fraction.insert(0, 3 - fraction.size(), '0');
+    return std::to_string(whole) + "." + fraction;
+}
+
+struct DrawnLesson {
+    std::string text;
+    int users = 3;
+};
+
+// A lesson whose copy delays and uplinks are all fixed: only control messages
+// draw from its seed.
+DrawnLesson drawLesson(std::uint64_t number) {
+    std::mt19937_64 random(number * 7919 + 17);
+    const auto below = [&](int bound) {
+        return std::uniform_int_distribution<int>(0, bound - 1)(random);
+    };
+    DrawnLesson lesson;
+    lesson.users = 2 + below(3);
+    lesson.text = "seed " + std::to_string(1 + below(99999)) + "\nusers " +
+                  std::to_string(lesson.users) + "\n";
+    const int messages = 3 + below(5);
+    std::vector<bool> down(static_cast<std::size_t>(lesson.users) + 1, false);
+    bool sequencerDown = false;
+    const char* types[] = {"text", "text", "text", "image", "image", "video"};
+    for (int line = 1; line <= messages;) {
+        if (line > 1 && below(4) == 0) {
+            // A crash or restart line.
+            const int user = 1 + below(lesson.users);
+            const auto u = static_cast<std::size_t>(user);
+            if (!sequencerDown && below(6) == 0) {
+                lesson.text += drawPause(random, 3) + " crash sequencer\n";
+                sequencerDown = true;
+            } else {
+                lesson.text += drawPause(random, 3) + (down[u] ? " restart u" : " crash u") +
+                               std::to_string(user) + "\n";
+                down[u] = !down[u];
+            }
+            continue;
+        }
+        std::string sender = "main";
+        if (below(5) >= 2)
+            sender = "u" + std::to_string(1 + below(lesson.users)) + "+" + std::to_string(below(5));
+        std::string head = line == 1 ? std::string("0") : drawPause(random, 2);
+        if (line > 1 && sender != "main" && below(3) == 0) {
+            head = "re " + std::to_string(1 + below(line - 1)) + " " + drawPause(random, 2);
+        }
+        std::string delays = "@";
+        for (int u = 1; u <= lesson.users; ++u)
+            delays += (u > 1 ? "," : "") + std::to_string(below(5));
+        lesson.text += head + " " + sender + " " + types[below(6)] + " m" + std::to_string(line) +
+                       " " + delays + "\n";
+        ++line;
+    }
+    return lesson;
+}
+
+struct Outcome {
+    bool agreed = false;
+    std::string report;  // the lesson and the differences, when they disagree
+};
+
+Outcome compare(const DrawnLesson& lesson, OrderName order) {
+    Outcome outcome;
+    auto told = tellLesson(lesson.text, LessonTelling{order, 0});
+    if (const auto* fault = std::get_if<std::string>(&told)) {
+        outcome.report = "the engine refused the lesson: " + *fault + "\n" + lesson.text;
+        return outcome;
+    }
+    const RunRecord& record = std::get<RunRecord>(told);
+    auto parsed = parseScenario(lesson.text, MaxUserCount);
+    if (!std::holds_alternative<Scenario>(parsed)) {
+        outcome.report = "the lesson does not read:\n" + lesson.text;
+        return outcome;
+    }
+    const second::Tale engine = second::taleOfRecord(record);
+    const second::Tale again = second::tellAgain(std::get<Scenario>(parsed), lesson.users, order,
+                                                 second::controlDelays(record));
+    const std::vector<std::string> differences = second::differences(engine, again);
+    outcome.agreed = differences.empty();
+    if (!outcome.agreed) {
+        outcome.report = "order " + std::string(orderNameText(order)) + ":\n" + lesson.text;
+        for (const std::string& difference : differences)
+            outcome.report += "  " + difference + "\n";
+    }
+    return outcome;
+}
+
+constexpr OrderName Orders[] = {OrderName::None, OrderName::Fifo, OrderName::Causal,
+                                OrderName::Agreed, OrderName::Sequencer};
+
+TEST(SecondTeller, AgreesWithTheEngineOnDrawnLessonsUnderEveryOrder) {
+    for (const OrderName order : Orders) {
+        for (std::uint64_t number = 0; number < 40; ++number) {
+            const Outcome outcome = compare(drawLesson(number), order);
+            EXPECT_TRUE(outcome.agreed) << "lesson " << number << ", " << outcome.report;
+        }
+    }
+}
+
+// The long run: how many lessons agreed, order by order, printed for the record.
+TEST(SecondTeller, LongRun) {
+    const char* wanted = std::getenv("QVARO_SECOND_TELLER_LESSONS");
+    if (wanted == nullptr) GTEST_SKIP() << "set QVARO_SECOND_TELLER_LESSONS to run it";
+    const std::uint64_t lessons = std::strtoull(wanted, nullptr, 10);
+    int shown = 0;
+    for (const OrderName order : Orders) {
+        std::uint64_t agreed = 0;
+        for (std::uint64_t number = 0; number < lessons; ++number) {
+            const Outcome outcome = compare(drawLesson(1'000'000 + number), order);
+            if (outcome.agreed) {
+                ++agreed;
+            } else if (shown < 10) {
+                ++shown;
+                std::printf("lesson %llu, %s", static_cast<unsigned long long>(1'000'000 + number),
+                            outcome.report.c_str());
+            }
+        }
+        std::printf("%-9s %llu of %llu lessons agreed\n", std::string(orderNameText(order)).c_str(),
+                    static_cast<unsigned long long>(agreed),
+                    static_cast<unsigned long long>(lessons));
+    }
+}
+
+}  // namespace
+}  // namespace qvaro
