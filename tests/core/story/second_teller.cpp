@@ -1,6 +1,7 @@
 #include "second_teller.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -22,9 +23,20 @@ std::int64_t typeDelay(const std::string& type) {
 
 // What happens at one instant, in the order it is taken there: the lesson's timed
 // lines (messages and crash lines) in the file's order, then replies falling due,
-// then what travels. The lessons the tests draw keep their instants apart where
-// this order would matter.
-enum class What : std::uint8_t { Timed, Reply, Uplink, Copy, Proposal, Final };
+// then what arrives and the timeouts in the README's order. The lessons the tests
+// draw keep their instants apart where this order would matter.
+enum class What : std::uint8_t {
+    Timed,
+    Reply,
+    Uplink,
+    Request,
+    Copy,
+    Announcement,
+    Timer,
+    Proposal,
+    Final,
+    Quiet
+};
 
 struct Step {
     std::int64_t at = 0;
@@ -34,7 +46,7 @@ struct Step {
     int user = 0;            // whom a copy or final is for, whose proposal or reply it is
     std::uint64_t made = 0;  // the order it was made in
     std::uint64_t line = 0;
-    std::uint32_t epoch = 0;  // a reply's: its user's crashes when it was planned
+    std::uint32_t epoch = 0;  // a reply's or timer's: its process's crashes when it was planned
     bool operator<(const Step& o) const {
         return std::tie(at, what, key, user, made) < std::tie(o.at, o.what, o.key, o.user, o.made);
     }
@@ -69,13 +81,15 @@ struct Ballot {
 
 class Teller {
 public:
-    Teller(const Scenario& lesson, int users, OrderName order, const ControlDelays& delays)
+    Teller(const Scenario& lesson, const Setup& setup, const ControlDelays& delays)
         : lesson_(lesson),
-          users_(users),
-          order_(order),
+          users_(setup.users),
+          order_(setup.order),
+          recover_(setup.recover),
+          resendAfter_(setup.resendAfter),
           delays_(delays),
           lines_(lesson.messages.size()) {
-        const auto u = static_cast<std::size_t>(users);
+        const auto u = static_cast<std::size_t>(users_);
         down_.assign(u + 1, false);
         epoch_.assign(u + 1, 0);
         sent_.assign(lines_ + 1, false);
@@ -91,6 +105,8 @@ public:
         stamp_.assign(lines_ + 1, {});
         seqOf_.assign(lines_ + 1, 0);
         lastSeq_.assign(u + 1, 0);
+        known_.assign(u + 1, 0);
+        timing_.assign(u + 1, {});
         largest_.assign(u + 1, 0);
         held_.assign(u + 1, {});
         ballots_.assign(lines_ + 1, {});
@@ -98,7 +114,11 @@ public:
 
     Tale tell() {
         planTimedLines();
-        while (!steps_.empty()) {
+        // The heartbeat goes on for ever once nothing else can happen: a horizon
+        // far past anything a drawn lesson still does ends it.
+        const std::int64_t horizon =
+            (steps_.empty() ? 0 : steps_.rbegin()->at) + 40 * resendAfter_ + 200 * Second;
+        while (!steps_.empty() && steps_.begin()->at <= horizon) {
             const Step step = *steps_.begin();
             steps_.erase(steps_.begin());
             take(step);
@@ -171,6 +191,26 @@ private:
                 if (down_[static_cast<std::size_t>(step.user)]) return;
                 arrive(step.user, step.line, step.at);
                 return;
+            case What::Request:
+                if (down_[0]) return;
+                resend(step.user, step.key, step.at);
+                return;
+            case What::Announcement:
+                if (down_[static_cast<std::size_t>(step.user)]) return;
+                learn(step.user, step.key, step.at);
+                return;
+            case What::Timer: {
+                const auto u = static_cast<std::size_t>(step.user);
+                if (down_[u] || epoch_[u] != step.epoch) return;
+                timing_[u].erase(step.key);
+                if (missing(step.user, step.key)) ask(step.user, step.key, step.at);
+                return;
+            }
+            case What::Quiet:
+                // Nothing numbered for a whole timeout: the last number, again.
+                if (down_[0] || numbered_ != step.key) return;
+                announce(step.at);
+                return;
             case What::Proposal: {
                 const int sender = entry(step.line).sender;
                 if (sender >= 1 && down_[static_cast<std::size_t>(sender)]) return;
@@ -197,6 +237,9 @@ private:
         down_[p] = true;
         ++epoch_[p];
         if (p == 0) return;
+        // Its timers die, and what it knew of numbers it had not displayed.
+        timing_[p].clear();
+        known_[p] = lastSeq_[p];
         // What was held back is lost, but under agreement, where a user keeps its
         // queue with the priorities; a sender's open ballots are forgotten there.
         if (order_ == OrderName::Agreed) {
@@ -259,27 +302,78 @@ private:
     }
 
     // Copies to every user but the sender, keyed as the queue orders them.
+    // First copies to every user but the sender (under the sequencer, the
+    // sender too), keyed as the queue orders them; an x in the lesson loses one.
     void copiesFrom(std::uint64_t line, std::int64_t at, std::uint64_t key) {
         const MessagesQueue& e = entry(line);
+        const auto& plans = lesson_.copies[line - 1];
         for (int u = 1; u <= users_; ++u) {
             if (u == e.sender && order_ != OrderName::Sequencer) continue;
-            push(Step{at + copyDelay(line, u), What::Copy, key, u, 0, line, 0});
+            const auto p = static_cast<std::size_t>(u);
+            std::int64_t delay = typeDelay(e.incomingMessage.messageType);
+            if (p <= plans.size() && plans[p - 1].kind == CopyPlan::Kind::Lost) continue;
+            if (p <= plans.size() && plans[p - 1].kind == CopyPlan::Kind::Fixed)
+                delay += plans[p - 1].extraSeconds * Second;
+            push(Step{at + delay, What::Copy, key, u, 0, line, 0});
         }
-    }
-
-    std::int64_t copyDelay(std::uint64_t line, int user) const {
-        std::int64_t delay = typeDelay(entry(line).incomingMessage.messageType);
-        const auto& plans = lesson_.copies[line - 1];
-        const auto u = static_cast<std::size_t>(user);
-        if (u <= plans.size() && plans[u - 1].kind == CopyPlan::Kind::Fixed)
-            delay += plans[u - 1].extraSeconds * Second;
-        return delay;
     }
 
     void number(std::uint64_t line, std::int64_t at) {
         seqOf_[line] = ++numbered_;
         lineOfSeq_[numbered_] = line;
         copiesFrom(line, at, numbered_);
+        if (!recover_) return;
+        // After the scenario's last message, every user learns the last number.
+        if (numbered_ == lines_) {
+            announce(at);
+        } else {
+            push(Step{at + resendAfter_, What::Quiet, numbered_, 0, 0, 0, 0});
+        }
+    }
+
+    void announce(std::int64_t at) {
+        for (int u = 1; u <= users_; ++u) {
+            const auto delay = delays_.find({Control::Announcement, numbered_, 0, u});
+            if (delay != delays_.end())
+                push(Step{at + delay->second, What::Announcement, numbered_, u, 0, 0, 0});
+        }
+        push(Step{at + resendAfter_, What::Quiet, numbered_, 0, 0, 0, 0});
+    }
+
+    bool missing(int user, std::uint64_t seq) const {
+        const auto u = static_cast<std::size_t>(user);
+        if (seq <= lastSeq_[u]) return false;
+        for (const std::uint64_t line : buffer_[u])
+            if (seqOf_[line] == seq) return false;
+        return true;
+    }
+
+    // The user knows the numbers up to `seq` exist: it waits for each it misses.
+    void learn(int user, std::uint64_t seq, std::int64_t at) {
+        const auto u = static_cast<std::size_t>(user);
+        known_[u] = std::max(known_[u], seq);
+        for (std::uint64_t n = lastSeq_[u] + 1; n <= known_[u]; ++n) {
+            if (!missing(user, n) || timing_[u].count(n) != 0) continue;
+            timing_[u].insert(n);
+            push(Step{at + resendAfter_, What::Timer, n, user, 0, 0, epoch_[u]});
+        }
+    }
+
+    void ask(int user, std::uint64_t seq, std::int64_t at) {
+        const auto u = static_cast<std::size_t>(user);
+        const int k = asked_[{seq, user}]++;
+        const auto delay = delays_.find({Control::Request, seq, user, k});
+        if (delay != delays_.end())
+            push(Step{at + delay->second, What::Request, seq, user, 0, 0, 0});
+        timing_[u].insert(seq);
+        push(Step{at + resendAfter_, What::Timer, seq, user, 0, 0, epoch_[u]});
+    }
+
+    void resend(int user, std::uint64_t seq, std::int64_t at) {
+        const int k = resent_[{seq, user}]++;
+        const auto delay = delays_.find({Control::Resend, seq, user, k});
+        if (delay != delays_.end())
+            push(Step{at + delay->second, What::Copy, seq, user, 0, lineOfSeq_[seq], 0});
     }
 
     void arrive(int user, std::uint64_t line, std::int64_t at) {
@@ -297,10 +391,16 @@ private:
                     push(Step{at + delay->second, What::Proposal, line, user, 0, line, 0});
                 return;
             }
-            default:
+            default: {
+                // A copy it displayed or holds already changes nothing.
+                if (shown_[u][line] ||
+                    std::find(buffer_[u].begin(), buffer_[u].end(), line) != buffer_[u].end())
+                    return;
                 buffer_[u].push_back(line);
                 drain(user, at);
+                if (order_ == OrderName::Sequencer && recover_) learn(user, seqOf_[line], at);
                 return;
+            }
         }
     }
 
@@ -450,6 +550,8 @@ private:
     const Scenario& lesson_;
     const int users_;
     const OrderName order_;
+    const bool recover_;
+    const std::int64_t resendAfter_;
     const ControlDelays& delays_;
     const std::size_t lines_;
     Tale tale_;
@@ -477,6 +579,9 @@ private:
     std::vector<std::uint64_t> seqOf_;
     std::map<std::uint64_t, std::uint64_t> lineOfSeq_;
     std::vector<std::uint64_t> lastSeq_;
+    std::vector<std::uint64_t> known_;             // by user: the highest number it knows of
+    std::vector<std::set<std::uint64_t>> timing_;  // by user: numbers it is waiting out
+    std::map<std::pair<std::uint64_t, int>, int> asked_, resent_;  // (number, user): how often
     // Agreement.
     std::vector<std::uint64_t> largest_;
     std::vector<std::vector<HeldUnderAgreement>> held_;
@@ -490,11 +595,29 @@ private:
 ControlDelays controlDelays(const RunRecord& record) {
     // The receive or loss of each control message, by (kind, task, other end, line).
     std::map<std::tuple<EventKind, TaskIndex, int, std::uint64_t>, std::vector<std::int64_t>> ends;
+    // Under the sequencer, by (task, the number, the attempt): what reached a user or the
+    // sequencer, with its kind.
+    std::map<std::tuple<TaskIndex, std::uint64_t, int>, std::vector<const RunEvent*>> reached;
     for (const RunEvent& e : record.events) {
         if (e.kind == EventKind::ProposalReceived || e.kind == EventKind::FinalReceived ||
             e.kind == EventKind::LostAtDown)
             ends[{e.kind, e.task, e.user, e.line}].push_back(e.instant);
+        reached[{e.task, e.seq, e.attempt}].push_back(&e);
     }
+    const auto firstOf = [&](TaskIndex task, std::uint64_t seq, int attempt, std::int64_t after,
+                             std::initializer_list<EventKind> kinds, int user,
+                             bool announcement = false) -> std::optional<std::int64_t> {
+        const auto found = reached.find({task, seq, attempt});
+        if (found == reached.end()) return std::nullopt;
+        for (const RunEvent* e : found->second) {
+            if (e->instant <= after || (user != 0 && e->user != user)) continue;
+            // What is lost at a down user is an announcement only if it names no message.
+            if (announcement && e->kind == EventKind::LostAtDown && e->line != 0) continue;
+            if (std::find(kinds.begin(), kinds.end(), e->kind) != kinds.end()) return e->instant;
+        }
+        return std::nullopt;
+    };
+    std::map<std::tuple<EventKind, int, std::uint64_t>, int> count;  // sendings so far
     const auto first = [&](EventKind kind, TaskIndex task, int user, std::uint64_t line,
                            std::int64_t after) -> std::optional<std::int64_t> {
         const auto found = ends.find({kind, task, user, line});
@@ -519,13 +642,35 @@ ControlDelays controlDelays(const RunRecord& record) {
             if (!arrived)
                 arrived = first(EventKind::LostAtDown, userTask(to), to, e.line, e.instant);
             if (arrived) delays[{Control::Final, e.line, from, to}] = *arrived - e.instant;
+        } else if (e.kind == EventKind::ResendRequested) {
+            const int user = userOfTask(e.task);
+            const int k = count[{e.kind, user, e.seq}]++;
+            const auto arrived =
+                firstOf(SequencerTask, e.seq, e.attempt, e.instant,
+                        {EventKind::ResendRequestReceived, EventKind::LostAtDown}, user);
+            if (arrived) delays[{Control::Request, e.seq, user, k}] = *arrived - e.instant;
+        } else if (e.kind == EventKind::CopyResent) {
+            const int k = count[{e.kind, e.user, e.seq}]++;
+            const auto arrived =
+                firstOf(userTask(e.user), e.seq, e.attempt, e.instant,
+                        {EventKind::Displayed, EventKind::HeldBack, EventKind::DuplicateIgnored,
+                         EventKind::LostAtDown, EventKind::CopyLost},
+                        0);
+            if (arrived) delays[{Control::Resend, e.seq, e.user, k}] = *arrived - e.instant;
+        } else if (e.kind == EventKind::LastSeqSent) {
+            const auto arrived =
+                firstOf(userTask(e.user), e.seq, e.attempt, e.instant,
+                        {EventKind::LastSeqReceived, EventKind::LostAtDown}, 0, true);
+            if (arrived)
+                delays.emplace(std::make_tuple(Control::Announcement, e.seq, 0, e.user),
+                               *arrived - e.instant);
         }
     }
     return delays;
 }
 
-Tale tellAgain(const Scenario& lesson, int users, OrderName order, const ControlDelays& delays) {
-    return Teller(lesson, users, order, delays).tell();
+Tale tellAgain(const Scenario& lesson, const Setup& setup, const ControlDelays& delays) {
+    return Teller(lesson, setup, delays).tell();
 }
 
 Tale taleOfRecord(const RunRecord& record) {

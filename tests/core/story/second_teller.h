@@ -20,10 +20,12 @@
 namespace qvaro::second {
 
 // A control message's delay, by what it is for.
-enum class Control : std::uint8_t { Proposal, Final };
-// (what, the message's line, from whom: a user or 0 for Main, to whom) to the
-// delay in run-time nanoseconds. A control message the record does not see arrive
-// is taken never to arrive: the story ended first.
+enum class Control : std::uint8_t { Proposal, Final, Request, Resend, Announcement };
+// To the delay in run-time nanoseconds: (Proposal or Final, the message's line,
+// from whom: a user or 0 for Main, to whom); (Request or Resend, the number asked
+// for, the user, which of that user's requests or resends of it, from 0);
+// (Announcement, the number told, 0, the user). A control message the record does
+// not see arrive is taken never to arrive: the story ended first.
 using ControlDelays = std::map<std::tuple<Control, std::uint64_t, int, int>, std::int64_t>;
 
 // The delays of the control messages the record shows sent and arrived (or lost
@@ -46,9 +48,16 @@ struct Tale {
     bool progressComplete = true;
 };
 
-// The lesson's story under `order` for `users` users, every copy's and uplink's
-// delay fixed by the lesson (a drawn one counts as no random part).
-Tale tellAgain(const Scenario& lesson, int users, OrderName order, const ControlDelays& delays);
+struct Setup {
+    int users = 3;
+    OrderName order = OrderName::Sequencer;
+    bool recover = false;
+    std::int64_t resendAfter = 14'000'000'000;  // run-time nanoseconds
+};
+
+// The lesson's story in that setup, every copy's and uplink's delay fixed by the
+// lesson (a drawn one counts as no random part).
+Tale tellAgain(const Scenario& lesson, const Setup& setup, const ControlDelays& delays);
 
 // The engine's record brought to the same terms: displays, what was not sent,
 // and its verdict's four facts.

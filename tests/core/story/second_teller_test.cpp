@@ -35,28 +35,40 @@ std::string drawPause(std::mt19937_64& random, int wholeUpTo) {
 
 struct DrawnLesson {
     std::string text;
-    int users = 3;
+    second::Setup setup;
 };
 
 // A lesson whose copy delays and uplinks are all fixed: only control messages
-// draw from its seed.
-DrawnLesson drawLesson(std::uint64_t number) {
+// draw from its seed. For the sequencer, half of them recover, and a copy may be
+// lost on the way (an x).
+DrawnLesson drawLesson(std::uint64_t number, OrderName order) {
     std::mt19937_64 random(number * 7919 + 17);
     const auto below = [&](int bound) {
         return std::uniform_int_distribution<int>(0, bound - 1)(random);
     };
     DrawnLesson lesson;
-    lesson.users = 2 + below(3);
+    second::Setup& setup = lesson.setup;
+    setup.order = order;
+    setup.users = 2 + below(3);
     lesson.text = "seed " + std::to_string(1 + below(99999)) + "\nusers " +
-                  std::to_string(lesson.users) + "\n";
+                  std::to_string(setup.users) + "\n";
+    const bool sequencer = order == OrderName::Sequencer;
+    setup.recover = sequencer && below(2) == 0;
+    if (setup.recover) {
+        const std::string after = drawPause(random, 8);
+        setup.resendAfter =
+            static_cast<std::int64_t>(std::stod(after) * 1000 + 0.5) * 1'000'000 + 1'000'000'000;
+        lesson.text += "recover\nresend-after " + std::to_string(1 + std::stoi(after)) +
+                       after.substr(after.find('.')) + "\n";
+    }
     const int messages = 3 + below(5);
-    std::vector<bool> down(static_cast<std::size_t>(lesson.users) + 1, false);
+    std::vector<bool> down(static_cast<std::size_t>(setup.users) + 1, false);
     bool sequencerDown = false;
     const char* types[] = {"text", "text", "text", "image", "image", "video"};
     for (int line = 1; line <= messages;) {
         if (line > 1 && below(4) == 0) {
             // A crash or restart line.
-            const int user = 1 + below(lesson.users);
+            const int user = 1 + below(setup.users);
             const auto u = static_cast<std::size_t>(user);
             if (!sequencerDown && below(6) == 0) {
                 lesson.text += drawPause(random, 3) + " crash sequencer\n";
@@ -70,14 +82,15 @@ DrawnLesson drawLesson(std::uint64_t number) {
         }
         std::string sender = "main";
         if (below(5) >= 2)
-            sender = "u" + std::to_string(1 + below(lesson.users)) + "+" + std::to_string(below(5));
+            sender = "u" + std::to_string(1 + below(setup.users)) + "+" + std::to_string(below(5));
         std::string head = line == 1 ? std::string("0") : drawPause(random, 2);
         if (line > 1 && sender != "main" && below(3) == 0) {
             head = "re " + std::to_string(1 + below(line - 1)) + " " + drawPause(random, 2);
         }
         std::string delays = "@";
-        for (int u = 1; u <= lesson.users; ++u)
-            delays += (u > 1 ? "," : "") + std::to_string(below(5));
+        for (int u = 1; u <= setup.users; ++u)
+            delays += (u > 1 ? "," : "") +
+                      (sequencer && below(6) == 0 ? std::string("x") : std::to_string(below(5)));
         lesson.text += head + " " + sender + " " + types[below(6)] + " m" + std::to_string(line) +
                        " " + delays + "\n";
         ++line;
@@ -90,7 +103,8 @@ struct Outcome {
     std::string report;  // the lesson and the differences, when they disagree
 };
 
-Outcome compare(const DrawnLesson& lesson, OrderName order) {
+Outcome compare(const DrawnLesson& lesson) {
+    const OrderName order = lesson.setup.order;
     Outcome outcome;
     auto told = tellLesson(lesson.text, LessonTelling{order, 0});
     if (const auto* fault = std::get_if<std::string>(&told)) {
@@ -104,8 +118,8 @@ Outcome compare(const DrawnLesson& lesson, OrderName order) {
         return outcome;
     }
     const second::Tale engine = second::taleOfRecord(record);
-    const second::Tale again = second::tellAgain(std::get<Scenario>(parsed), lesson.users, order,
-                                                 second::controlDelays(record));
+    const second::Tale again =
+        second::tellAgain(std::get<Scenario>(parsed), lesson.setup, second::controlDelays(record));
     const std::vector<std::string> differences = second::differences(engine, again);
     outcome.agreed = differences.empty();
     if (!outcome.agreed) {
@@ -122,7 +136,7 @@ constexpr OrderName Orders[] = {OrderName::None, OrderName::Fifo, OrderName::Cau
 TEST(SecondTeller, AgreesWithTheEngineOnDrawnLessonsUnderEveryOrder) {
     for (const OrderName order : Orders) {
         for (std::uint64_t number = 0; number < 40; ++number) {
-            const Outcome outcome = compare(drawLesson(number), order);
+            const Outcome outcome = compare(drawLesson(number, order));
             EXPECT_TRUE(outcome.agreed) << "lesson " << number << ", " << outcome.report;
         }
     }
@@ -137,7 +151,7 @@ TEST(SecondTeller, LongRun) {
     for (const OrderName order : Orders) {
         std::uint64_t agreed = 0;
         for (std::uint64_t number = 0; number < lessons; ++number) {
-            const Outcome outcome = compare(drawLesson(1'000'000 + number), order);
+            const Outcome outcome = compare(drawLesson(1'000'000 + number, order));
             if (outcome.agreed) {
                 ++agreed;
             } else if (shown < 10) {
