@@ -21,13 +21,11 @@ std::int64_t typeDelay(const std::string& type) {
     return 0;
 }
 
-// What happens at one instant, in the order it is taken there: the lesson's timed
-// lines (messages and crash lines) in the file's order, then replies falling due,
-// then what arrives and the timeouts in the README's order. The lessons the tests
-// draw keep their instants apart where this order would matter.
+// What happens at one instant, in the order it is taken there: the lesson's lines
+// (messages, replies falling due, crash and restart lines) in the file's order,
+// then what arrives and the timeouts in the README's order.
 enum class What : std::uint8_t {
-    Timed,
-    Reply,
+    Line,
     Uplink,
     Request,
     Copy,
@@ -40,7 +38,7 @@ enum class What : std::uint8_t {
 
 struct Step {
     std::int64_t at = 0;
-    What what = What::Timed;
+    What what = What::Line;
     std::uint64_t key = 0;   // the timed line's place, or the message's line (its number for copies
                              // under the sequencer)
     int user = 0;            // whom a copy or final is for, whose proposal or reply it is
@@ -52,9 +50,9 @@ struct Step {
     }
 };
 
-// A timed line: a message sent at its place, or a crash or restart line.
+// A line of the lesson: a message (a reply among them), or a crash or restart line.
 struct Timed {
-    std::int64_t at = 0;
+    std::int64_t at = 0;                 // but for a reply, timed by a display
     std::optional<std::size_t> message;  // index into the lesson's messages
     std::optional<std::size_t> fault;    // index into its faults
 };
@@ -152,35 +150,35 @@ private:
             for (; fault < faults.size() && faults[fault].after <= i; ++fault) {
                 at += faults[fault].waitDuration;
                 timed_.push_back(Timed{at, std::nullopt, fault});
-                push(Step{at, What::Timed, place++, 0, 0, 0, 0});
+                push(Step{at, What::Line, place++, 0, 0, 0, 0});
             }
             if (i == lines_) break;
-            if (isReply(i + 1)) continue;
+            placeOf_.push_back(place);
+            if (isReply(i + 1)) {
+                timed_.push_back(Timed{0, i, std::nullopt});
+                ++place;
+                continue;
+            }
             at += lesson_.messages[i].waitDuration;
             timed_.push_back(Timed{at, i, std::nullopt});
-            push(Step{at, What::Timed, place++, 0, 0, 0, 0});
+            push(Step{at, What::Line, place++, 0, 0, 0, 0});
         }
     }
 
     void take(const Step& step) {
         switch (step.what) {
-            case What::Timed: {
+            case What::Line: {
                 const Timed& timed = timed_[step.key];
                 if (timed.fault) {
                     fault(lesson_.faults[*timed.fault]);
-                } else {
-                    const std::uint64_t line = *timed.message + 1;
-                    const int sender = entry(line).sender;
-                    if (sender >= 1 && down_[static_cast<std::size_t>(sender)]) return;
-                    send(line, step.at);
+                    return;
                 }
-                return;
-            }
-            case What::Reply: {
-                const int sender = entry(step.line).sender;
-                const auto s = static_cast<std::size_t>(sender);
-                if (down_[s] || epoch_[s] != step.epoch) return;
-                send(step.line, step.at);
+                const std::uint64_t line = *timed.message + 1;
+                const auto s = static_cast<std::size_t>(entry(line).sender);
+                // A user down sends nothing, and a crash loses the pause of a reply.
+                if (s >= 1 && down_[s]) return;
+                if (isReply(line) && epoch_[s] != step.epoch) return;
+                send(line, step.at);
                 return;
             }
             case What::Uplink:
@@ -452,8 +450,8 @@ private:
         for (std::uint64_t reply = line + 1; reply <= lines_; ++reply) {
             if (!isReply(reply) || entry(reply).replyTo != line || entry(reply).sender != user)
                 continue;
-            push(Step{at + entry(reply).waitDuration, What::Reply, reply, user, 0, reply,
-                      epoch_[u]});
+            push(Step{at + entry(reply).waitDuration, What::Line, placeOf_[reply - 1], user, 0,
+                      reply, epoch_[u]});
         }
     }
 
@@ -557,8 +555,9 @@ private:
     Tale tale_;
     std::set<Step> steps_;
     std::uint64_t made_ = 0;
-    std::vector<Timed> timed_;
-    std::vector<bool> down_;  // the sequencer, then the users
+    std::vector<Timed> timed_;            // by place in the file
+    std::vector<std::uint64_t> placeOf_;  // by line - 1
+    std::vector<bool> down_;              // the sequencer, then the users
     std::vector<std::uint32_t> epoch_;
     std::vector<bool> sent_;
     std::vector<std::uint64_t> sendRank_;

@@ -23,11 +23,20 @@
 namespace qvaro {
 namespace {
 
-// A pause with a part of a second drawn to the millisecond, so that what the
-// lesson does at different lines seldom falls on one instant.
-std::string drawPause(std::mt19937_64& random, int wholeUpTo) {
-    const auto whole = std::uniform_int_distribution<int>(0, wholeUpTo)(random);
-    const auto millis = std::uniform_int_distribution<int>(1, 999)(random);
+// How a lesson's pauses are drawn: each with a part of a second drawn to the
+// millisecond, so that what the lesson does at different lines seldom falls on
+// one instant, or in whole seconds, so that much does.
+enum class Pauses : std::uint8_t { Apart, Whole };
+
+// A whole number below `bound`, the same on every platform.
+int below(std::mt19937_64& random, int bound) {
+    return static_cast<int>(random() % static_cast<std::uint64_t>(bound));
+}
+
+std::string drawPause(std::mt19937_64& random, int wholeUpTo, Pauses pauses) {
+    const int whole = below(random, wholeUpTo + 1);
+    if (pauses == Pauses::Whole) return std::to_string(whole);
+    const int millis = 1 + below(random, 999);
     std::string fraction = std::to_string(millis);
     fraction.insert(0, 3 - fraction.size(), '0');
     return std::to_string(whole) + "." + fraction;
@@ -41,11 +50,9 @@ struct DrawnLesson {
 // A lesson whose copy delays and uplinks are all fixed: only control messages
 // draw from its seed. For the sequencer, half of them recover, and a copy may be
 // lost on the way (an x).
-DrawnLesson drawLesson(std::uint64_t number, OrderName order) {
+DrawnLesson drawLesson(std::uint64_t number, OrderName order, Pauses pauses = Pauses::Apart) {
     std::mt19937_64 random(number * 7919 + 17);
-    const auto below = [&](int bound) {
-        return std::uniform_int_distribution<int>(0, bound - 1)(random);
-    };
+    const auto below = [&](int bound) { return qvaro::below(random, bound); };
     DrawnLesson lesson;
     second::Setup& setup = lesson.setup;
     setup.order = order;
@@ -55,7 +62,7 @@ DrawnLesson drawLesson(std::uint64_t number, OrderName order) {
     const bool sequencer = order == OrderName::Sequencer;
     setup.recover = sequencer && below(2) == 0;
     if (setup.recover) {
-        const std::string after = drawPause(random, 8);
+        const std::string after = drawPause(random, 8, Pauses::Apart);
         setup.resendAfter =
             static_cast<std::int64_t>(std::stod(after) * 1000 + 0.5) * 1'000'000 + 1'000'000'000;
         lesson.text += "recover\nresend-after " + std::to_string(1 + std::stoi(after)) +
@@ -71,11 +78,11 @@ DrawnLesson drawLesson(std::uint64_t number, OrderName order) {
             const int user = 1 + below(setup.users);
             const auto u = static_cast<std::size_t>(user);
             if (!sequencerDown && below(6) == 0) {
-                lesson.text += drawPause(random, 3) + " crash sequencer\n";
+                lesson.text += drawPause(random, 3, pauses) + " crash sequencer\n";
                 sequencerDown = true;
             } else {
-                lesson.text += drawPause(random, 3) + (down[u] ? " restart u" : " crash u") +
-                               std::to_string(user) + "\n";
+                lesson.text += drawPause(random, 3, pauses) +
+                               (down[u] ? " restart u" : " crash u") + std::to_string(user) + "\n";
                 down[u] = !down[u];
             }
             continue;
@@ -83,9 +90,9 @@ DrawnLesson drawLesson(std::uint64_t number, OrderName order) {
         std::string sender = "main";
         if (below(5) >= 2)
             sender = "u" + std::to_string(1 + below(setup.users)) + "+" + std::to_string(below(5));
-        std::string head = line == 1 ? std::string("0") : drawPause(random, 2);
+        std::string head = line == 1 ? std::string("0") : drawPause(random, 2, pauses);
         if (line > 1 && sender != "main" && below(3) == 0) {
-            head = "re " + std::to_string(1 + below(line - 1)) + " " + drawPause(random, 2);
+            head = "re " + std::to_string(1 + below(line - 1)) + " " + drawPause(random, 2, pauses);
         }
         std::string delays = "@";
         for (int u = 1; u <= setup.users; ++u)
@@ -142,27 +149,36 @@ TEST(SecondTeller, AgreesWithTheEngineOnDrawnLessonsUnderEveryOrder) {
     }
 }
 
-// The long run: how many lessons agreed, order by order, printed for the record.
+// The long run: how many lessons agreed, order by order, with pauses apart and in
+// whole seconds, printed for the record with the first disagreements
+// (QVARO_SECOND_TELLER_SHOW of them, 10 unless set).
 TEST(SecondTeller, LongRun) {
     const char* wanted = std::getenv("QVARO_SECOND_TELLER_LESSONS");
     if (wanted == nullptr) GTEST_SKIP() << "set QVARO_SECOND_TELLER_LESSONS to run it";
     const std::uint64_t lessons = std::strtoull(wanted, nullptr, 10);
-    int shown = 0;
-    for (const OrderName order : Orders) {
-        std::uint64_t agreed = 0;
-        for (std::uint64_t number = 0; number < lessons; ++number) {
-            const Outcome outcome = compare(drawLesson(1'000'000 + number, order));
-            if (outcome.agreed) {
-                ++agreed;
-            } else if (shown < 10) {
-                ++shown;
-                std::printf("lesson %llu, %s", static_cast<unsigned long long>(1'000'000 + number),
-                            outcome.report.c_str());
+    const char* show = std::getenv("QVARO_SECOND_TELLER_SHOW");
+    const std::uint64_t most = show == nullptr ? 10 : std::strtoull(show, nullptr, 10);
+    std::uint64_t shown = 0;
+    for (const Pauses pauses : {Pauses::Apart, Pauses::Whole}) {
+        for (const OrderName order : Orders) {
+            std::uint64_t agreed = 0;
+            for (std::uint64_t number = 0; number < lessons; ++number) {
+                const Outcome outcome = compare(drawLesson(1'000'000 + number, order, pauses));
+                if (outcome.agreed) {
+                    ++agreed;
+                } else if (shown < most) {
+                    ++shown;
+                    std::printf("lesson %llu, %s",
+                                static_cast<unsigned long long>(1'000'000 + number),
+                                outcome.report.c_str());
+                }
             }
+            std::printf("%s %-9s %llu of %llu lessons agreed\n",
+                        pauses == Pauses::Apart ? "apart" : "whole",
+                        std::string(orderNameText(order)).c_str(),
+                        static_cast<unsigned long long>(agreed),
+                        static_cast<unsigned long long>(lessons));
         }
-        std::printf("%-9s %llu of %llu lessons agreed\n", std::string(orderNameText(order)).c_str(),
-                    static_cast<unsigned long long>(agreed),
-                    static_cast<unsigned long long>(lessons));
     }
 }
 
