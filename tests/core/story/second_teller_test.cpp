@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -135,6 +136,117 @@ Outcome compare(const DrawnLesson& lesson) {
             outcome.report += "  " + difference + "\n";
     }
     return outcome;
+}
+
+// The second teller alone, on small lessons worked out by hand from the README:
+// what each user displays (line@milliseconds), what is not sent, and the four
+// facts. Every control message takes 1 s.
+struct HandCase {
+    const char* name;
+    OrderName order;
+    const char* lesson;
+    std::vector<std::string> displays;  // by user: "line@milliseconds ..."
+    std::set<std::uint64_t> notSent;
+    const char* held;  // the facts that hold, of "agreement sender causal progress"
+};
+
+std::string shown(const std::vector<second::Display>& displays) {
+    std::string text;
+    for (const second::Display& d : displays)
+        text += (text.empty() ? "" : " ") + std::to_string(d.line) + "@" +
+                std::to_string(d.at / 1'000'000);
+    return text;
+}
+
+std::string held(const second::Tale& tale) {
+    std::string text;
+    const auto add = [&text](bool fact, const char* name) {
+        if (fact) text += (text.empty() ? "" : " ") + std::string(name);
+    };
+    add(tale.agreement, "agreement");
+    add(tale.senderOrder, "sender");
+    add(tale.causalOrder, "causal");
+    add(tale.progressComplete, "progress");
+    return text;
+}
+
+TEST(SecondTeller, TellsSmallLessonsAsWorkedOutByHand) {
+    // Question to User 3 in 5 s, the answer in 2 s: none shows it first, causal
+    // holds it back until the question.
+    const char* answered = "0 text Question @0,0,4\nre 1 1 u1 text Yes @0,0,0\n";
+    // User 2 is down while B comes: fifo and the sequencer without recovery hold C
+    // back for ever.
+    const char* missed =
+        "0 text A @0,0\n1.5 crash u2\n1 text B @0,0\n1.5 restart u2\n0 text C @0,0\n";
+    // User 2 is down while B comes under agreement: B never gets its final
+    // priority and blocks User 1, while User 2, back, displays C without B (which
+    // Main sent first, so both orders are broken there).
+    const char* blocked =
+        "0 text A @0,0\n3.5 crash u2\n0.5 text B @0,0\n2 restart u2\n1 text C @0,0\n";
+    // User 1 down when its own line is due, and when its reply would be: neither
+    // is sent nor counted, and its later message keeps every order.
+    const char* down =
+        "0 text A @0,0\n1.5 crash u1\n0.5 u1 text B @0,0\nre 1 1 u1 text R @0,0\n"
+        "1 restart u1\n1 u1 text C @0,0\n";
+    const std::vector<HandCase> cases{
+        {"answer first",
+         OrderName::None,
+         answered,
+         {"1@1000 2@2000", "1@1000 2@3000", "2@3000 1@5000"},
+         {},
+         "sender progress"},
+        {"answer held",
+         OrderName::Causal,
+         answered,
+         {"1@1000 2@2000", "1@1000 2@3000", "1@5000 2@5000"},
+         {},
+         "agreement sender causal progress"},
+        {"gap under fifo",
+         OrderName::Fifo,
+         missed,
+         {"1@1000 2@3500 3@5000", "1@1000"},
+         {},
+         "agreement sender causal"},
+        {"gap under the sequencer",
+         OrderName::Sequencer,
+         missed,
+         {"1@1000 2@3500 3@5000", "1@1000"},
+         {},
+         "agreement sender causal"},
+        {"blocked by a lost proposal",
+         OrderName::Agreed,
+         blocked,
+         {"1@3000", "1@3000 3@10000"},
+         {},
+         "agreement"},
+        {"not sent while down",
+         OrderName::None,
+         down,
+         {"1@1000 4@4000", "1@1000 4@5000"},
+         {2, 3},
+         "agreement sender causal progress"},
+    };
+    for (const HandCase& c : cases) {
+        auto parsed = parseScenario(c.lesson, MaxUserCount);
+        ASSERT_TRUE(std::holds_alternative<Scenario>(parsed)) << c.name;
+        const Scenario& lesson = std::get<Scenario>(parsed);
+        const int users = static_cast<int>(c.displays.size());
+        second::ControlDelays delays;
+        for (std::uint64_t line = 1; line <= lesson.messages.size(); ++line) {
+            const int sender = lesson.messages[line - 1].sender;
+            for (int u = 1; u <= users; ++u) {
+                delays[{second::Control::Proposal, line, u, sender}] = 1'000'000'000;
+                delays[{second::Control::Final, line, sender, u}] = 1'000'000'000;
+            }
+        }
+        const second::Tale tale =
+            second::tellAgain(lesson, second::Setup{users, c.order, false}, delays);
+        std::vector<std::string> displays;
+        for (const auto& d : tale.displays) displays.push_back(shown(d));
+        EXPECT_EQ(displays, c.displays) << c.name;
+        EXPECT_EQ(tale.notSent, c.notSent) << c.name;
+        EXPECT_EQ(held(tale), c.held) << c.name;
+    }
 }
 
 constexpr OrderName Orders[] = {OrderName::None, OrderName::Fifo, OrderName::Causal,
