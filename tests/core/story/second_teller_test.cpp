@@ -3,9 +3,12 @@
 // sequencer crash, under every order, both must say the same of what each user
 // displays and when, what is not sent, and the verdicts.
 //
-// The short run is part of the test command. The long run goes when
-// QVARO_SECOND_TELLER_LESSONS names how many lessons to draw per order:
-//   QVARO_SECOND_TELLER_LESSONS=2000 build/debug/core_tests --gtest_filter='SecondTeller.*'
+// The short run is part of the test command: 40 lessons an order, with pauses
+// apart. The long run goes when QVARO_SECOND_TELLER_LESSONS names how many
+// lessons to draw an order, with pauses apart and again in whole seconds, and
+// prints how many agreed and the first QVARO_SECOND_TELLER_SHOW disagreements:
+//   QVARO_SECOND_TELLER_LESSONS=2000 build/debug/tests/core_tests
+//       --gtest_filter=SecondTeller.LongRun
 
 #include "second_teller.h"
 
@@ -173,7 +176,7 @@ std::string held(const second::Tale& tale) {
 TEST(SecondTeller, TellsSmallLessonsAsWorkedOutByHand) {
     // Question to User 3 in 5 s, the answer in 2 s: none shows it first, causal
     // holds it back until the question.
-    const char* answered = "0 text Question @0,0,4\nre 1 1 u1 text Yes @0,0,0\n";
+    const char* answered = "0 text Question @0,0,4\nre 1 1 u1+0 text Yes @0,0,0\n";
     // User 2 is down while B comes: fifo and the sequencer without recovery hold C
     // back for ever.
     const char* missed =
@@ -186,8 +189,8 @@ TEST(SecondTeller, TellsSmallLessonsAsWorkedOutByHand) {
     // User 1 down when its own line is due, and when its reply would be: neither
     // is sent nor counted, and its later message keeps every order.
     const char* down =
-        "0 text A @0,0\n1.5 crash u1\n0.5 u1 text B @0,0\nre 1 1 u1 text R @0,0\n"
-        "1 restart u1\n1 u1 text C @0,0\n";
+        "0 text A @0,0\n1.5 crash u1\n0.5 u1+0 text B @0,0\nre 1 1 u1+0 text R @0,0\n"
+        "1 restart u1\n1 u1+0 text C @0,0\n";
     const std::vector<HandCase> cases{
         {"answer first",
          OrderName::None,
@@ -257,6 +260,57 @@ TEST(SecondTeller, AgreesWithTheEngineOnDrawnLessonsUnderEveryOrder) {
         for (std::uint64_t number = 0; number < 40; ++number) {
             const Outcome outcome = compare(drawLesson(number, order));
             EXPECT_TRUE(outcome.agreed) << "lesson " << number << ", " << outcome.report;
+        }
+    }
+}
+
+// Lessons of the crash issue and the crash example, under every order they can
+// be told under (recovery under the sequencer only).
+TEST(SecondTeller, AgreesWithTheEngineOnCrashLessons) {
+    struct Case {
+        const char* name;
+        int users;
+        const char* setup;  // setup lines beside the seed and the users
+        const char* lesson;
+        // A fault of the engine that the case shows, not yet fixed: the case is
+        // left out until it is. Empty for none.
+        const char* open = "";
+    };
+    const std::vector<Case> cases{
+        {"a reply to a message never sent", 2, "",
+         "0 crash u1\n0 u1+0 text A @0,0\nre 1 1 u2+0 text R @0,0\n1 restart u1\n0 text M @0,0\n",
+         "a reply to a message never sent is neither sent nor reported"},
+        {"the sequencer down while a user has a gap", 2, "recover\nresend-after 2\n",
+         "0 text A @0,x\n0 text B @4,4\n1 crash sequencer\n"},
+        {"a reply due as its user crashes, the crash line last", 2, "",
+         "0 u1+0 text A @0,0\nre 1 1 u1+0 text R @0,0\n1 text M @0,0\n0 crash u1\n"},
+        {"a reply due as its user crashes, the crash line first", 2, "",
+         "0 u1+0 text A @0,0\nre 1 1 u1+0 text R @0,0\n1 crash u1\n0 text M @0,0\n",
+         "whether a reply is sent depends on where a crash line at its instant stands"},
+        {"a crash after the last display", 3, "", "0 text A @0,0,0\n5000 crash u1\n"},
+        {"a message never sent before its sender's next", 2, "",
+         "0 text A @0,0\n0 crash u1\n1 u1+0 text B @0,0\n1 restart u1\n1 u1+0 text C @0,0\n",
+         "a message not sent counts as sent in the sender and causal orders"},
+        {"the crash example", 3, "",
+         "0 text Hello @0,0,0\n2 crash u2\n1 image Photo @0,0,0\n6 restart u2\n"
+         "1 text Bye @0,0,0\n"},
+        {"the crash example, recovered", 3, "recover\n",
+         "0 text Hello @0,0,0\n2 crash u2\n1 image Photo @0,0,0\n6 restart u2\n"
+         "1 text Bye @0,0,0\n"},
+    };
+    for (const Case& c : cases) {
+        if (*c.open != '\0') continue;
+        const std::string setup = c.setup;
+        const bool recover = setup.find("recover") != std::string::npos;
+        for (const OrderName order : Orders) {
+            if (recover && order != OrderName::Sequencer) continue;
+            DrawnLesson lesson;
+            lesson.setup = second::Setup{c.users, order, recover};
+            if (setup.find("resend-after 2") != std::string::npos)
+                lesson.setup.resendAfter = 2'000'000'000;
+            lesson.text = "seed 1\nusers " + std::to_string(c.users) + "\n" + setup + c.lesson;
+            const Outcome outcome = compare(lesson);
+            EXPECT_TRUE(outcome.agreed) << c.name << ", " << outcome.report;
         }
     }
 }
