@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "core/record/verdict.h"
@@ -39,11 +40,12 @@ enum class What : std::uint8_t {
 struct Step {
     std::int64_t at = 0;
     What what = What::Line;
-    std::uint64_t key = 0;   // the timed line's place, or the message's line (its number for copies
-                             // under the sequencer)
-    int user = 0;            // whom a copy or final is for, whose proposal or reply it is
-    std::uint64_t made = 0;  // the order it was made in
-    std::uint64_t line = 0;
+    // A line's place in the file; a number under the sequencer (of a copy, an
+    // announcement, a request, a timer or a quiet spell); else the message's line.
+    std::uint64_t key = 0;
+    int user = 0;             // whom a copy, announcement or final is for; whose anything else is
+    std::uint64_t made = 0;   // the order it was made in, for the last ties
+    std::uint64_t line = 0;   // the message it is about, if any
     std::uint32_t epoch = 0;  // a reply's or timer's: its process's crashes when it was planned
     bool operator<(const Step& o) const {
         return std::tie(at, what, key, user, made) < std::tie(o.at, o.what, o.key, o.user, o.made);
@@ -52,7 +54,6 @@ struct Step {
 
 // A line of the lesson: a message (a reply among them), or a crash or restart line.
 struct Timed {
-    std::int64_t at = 0;                 // but for a reply, timed by a display
     std::optional<std::size_t> message;  // index into the lesson's messages
     std::optional<std::size_t> fault;    // index into its faults
 };
@@ -149,18 +150,18 @@ private:
         for (std::size_t i = 0; i <= lines_; ++i) {
             for (; fault < faults.size() && faults[fault].after <= i; ++fault) {
                 at += faults[fault].waitDuration;
-                timed_.push_back(Timed{at, std::nullopt, fault});
+                timed_.push_back(Timed{std::nullopt, fault});
                 push(Step{at, What::Line, place++, 0, 0, 0, 0});
             }
             if (i == lines_) break;
             placeOf_.push_back(place);
             if (isReply(i + 1)) {
-                timed_.push_back(Timed{0, i, std::nullopt});
+                timed_.push_back(Timed{i, std::nullopt});
                 ++place;
                 continue;
             }
             at += lesson_.messages[i].waitDuration;
-            timed_.push_back(Timed{at, i, std::nullopt});
+            timed_.push_back(Timed{i, std::nullopt});
             push(Step{at, What::Line, place++, 0, 0, 0, 0});
         }
     }
