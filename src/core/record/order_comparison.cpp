@@ -70,7 +70,8 @@ ComparedRow compareRow(const ComparedRun& run) {
     std::int64_t total = 0;
     std::int64_t count = 0;
     for (const RunEvent& e : run.record.events) {
-        const bool known = e.line >= 1 && e.line <= lines && e.kind != EventKind::NotSent;
+        const bool known = e.line >= 1 && e.line <= lines && e.kind != EventKind::NotSent &&
+                           e.kind != EventKind::NotSentDown;
         // A message's first event is its sending.
         if (known && sentAt[e.line] == std::numeric_limits<std::int64_t>::min())
             sentAt[e.line] = e.instant;

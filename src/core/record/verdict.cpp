@@ -74,7 +74,10 @@ void judgeOrders(const RunRecord& record, Verdict& verdict) {
     for (std::size_t i = 0; i < events.size(); ++i) {
         const RunEvent& e = events[i];
         instants.push_back(e.instant);
-        if (e.line < 1 || e.line > lines || e.kind == EventKind::NotSent) continue;
+        // A message never sent has no place among its sender's.
+        if (e.line < 1 || e.line > lines || e.kind == EventKind::NotSent ||
+            e.kind == EventKind::NotSentDown)
+            continue;
         if (!sent[e.line]) {
             sent[e.line] = true;
             const std::size_t s = senderOf(e.line);

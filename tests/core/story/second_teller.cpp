@@ -22,9 +22,10 @@ std::int64_t typeDelay(const std::string& type) {
     return 0;
 }
 
-// What happens at one instant, in the order it is taken there: the lesson's lines
-// (messages, replies falling due, crash and restart lines) in the file's order,
-// then what arrives and the timeouts in the README's order.
+// What happens at one instant, in the order it is taken there: the lesson's crash
+// and restart lines in the file's order, then its messages due (scenario lines
+// and replies alike) by line, then what arrives and the timeouts in the README's
+// order.
 enum class What : std::uint8_t {
     Line,
     Uplink,
@@ -40,7 +41,8 @@ enum class What : std::uint8_t {
 struct Step {
     std::int64_t at = 0;
     What what = What::Line;
-    // A line's place in the file; a number under the sequencer (of a copy, an
+    // A line's place among the lesson's (its crash and restart lines first, then
+    // its messages); a number under the sequencer (of a copy, an
     // announcement, a request, a timer or a quiet spell); else the message's line.
     std::uint64_t key = 0;
     int user = 0;             // whom a copy, announcement or final is for; whose anything else is
@@ -50,12 +52,6 @@ struct Step {
     bool operator<(const Step& o) const {
         return std::tie(at, what, key, user, made) < std::tie(o.at, o.what, o.key, o.user, o.made);
     }
-};
-
-// A line of the lesson: a message (a reply among them), or a crash or restart line.
-struct Timed {
-    std::optional<std::size_t> message;  // index into the lesson's messages
-    std::optional<std::size_t> fault;    // index into its faults
 };
 
 struct Priority {
@@ -92,6 +88,7 @@ public:
         down_.assign(u + 1, false);
         epoch_.assign(u + 1, 0);
         sent_.assign(lines_ + 1, false);
+        dropped_.assign(lines_ + 1, false);
         sendRank_.assign(lines_ + 1, 0);
         deps_.assign(lines_ + 1, {});
         shown_.assign(u + 1, std::vector<bool>(lines_ + 1, false));
@@ -145,40 +142,33 @@ private:
     void planTimedLines() {
         std::int64_t at = 0;
         std::size_t fault = 0;
-        std::uint64_t place = 0;
         const auto& faults = lesson_.faults;
         for (std::size_t i = 0; i <= lines_; ++i) {
             for (; fault < faults.size() && faults[fault].after <= i; ++fault) {
                 at += faults[fault].waitDuration;
-                timed_.push_back(Timed{std::nullopt, fault});
-                push(Step{at, What::Line, place++, 0, 0, 0, 0});
+                push(Step{at, What::Line, fault, 0, 0, 0, 0});
             }
             if (i == lines_) break;
-            placeOf_.push_back(place);
-            if (isReply(i + 1)) {
-                timed_.push_back(Timed{i, std::nullopt});
-                ++place;
-                continue;
-            }
+            if (isReply(i + 1)) continue;
             at += lesson_.messages[i].waitDuration;
-            timed_.push_back(Timed{i, std::nullopt});
-            push(Step{at, What::Line, place++, 0, 0, 0, 0});
+            push(Step{at, What::Line, faults.size() + i, 0, 0, i + 1, 0});
         }
     }
 
     void take(const Step& step) {
         switch (step.what) {
             case What::Line: {
-                const Timed& timed = timed_[step.key];
-                if (timed.fault) {
-                    fault(lesson_.faults[*timed.fault]);
+                if (step.key < lesson_.faults.size()) {
+                    fault(lesson_.faults[step.key]);
                     return;
                 }
-                const std::uint64_t line = *timed.message + 1;
+                const std::uint64_t line = step.line;
                 const auto s = static_cast<std::size_t>(entry(line).sender);
                 // A user down sends nothing, and a crash loses the pause of a reply.
-                if (s >= 1 && down_[s]) return;
-                if (isReply(line) && epoch_[s] != step.epoch) return;
+                if ((s >= 1 && down_[s]) || (isReply(line) && epoch_[s] != step.epoch)) {
+                    drop(line, step.at);
+                    return;
+                }
                 send(line, step.at);
                 return;
             }
@@ -209,6 +199,7 @@ private:
                 // Nothing numbered for a whole timeout: the last number, again.
                 if (down_[0] || numbered_ != step.key) return;
                 announce(step.at);
+                push(Step{step.at + resendAfter_, What::Quiet, numbered_, 0, 0, 0, 0});
                 return;
             case What::Proposal: {
                 const int sender = entry(step.line).sender;
@@ -323,11 +314,8 @@ private:
         copiesFrom(line, at, numbered_);
         if (!recover_) return;
         // After the scenario's last message, every user learns the last number.
-        if (numbered_ == lines_) {
-            announce(at);
-        } else {
-            push(Step{at + resendAfter_, What::Quiet, numbered_, 0, 0, 0, 0});
-        }
+        if (numbered_ == expected_) announce(at);
+        push(Step{at + resendAfter_, What::Quiet, numbered_, 0, 0, 0, 0});
     }
 
     void announce(std::int64_t at) {
@@ -336,7 +324,20 @@ private:
             if (delay != delays_.end())
                 push(Step{at + delay->second, What::Announcement, numbered_, u, 0, 0, 0});
         }
-        push(Step{at + resendAfter_, What::Quiet, numbered_, 0, 0, 0, 0});
+    }
+
+    // A line that will never be sent: its user was down when it was due, or it
+    // answers one never sent. Once the number given is the last one that will be
+    // given, every user learns it now.
+    void drop(std::uint64_t line, std::int64_t at) {
+        if (dropped_[line]) return;
+        dropped_[line] = true;
+        --expected_;
+        for (std::uint64_t reply = line + 1; reply <= lines_; ++reply)
+            if (isReply(reply) && entry(reply).replyTo == line) drop(reply, at);
+        if (recover_ && order_ == OrderName::Sequencer && !down_[0] && numbered_ > 0 &&
+            numbered_ == expected_)
+            announce(at);
     }
 
     bool missing(int user, std::uint64_t seq) const {
@@ -451,8 +452,8 @@ private:
         for (std::uint64_t reply = line + 1; reply <= lines_; ++reply) {
             if (!isReply(reply) || entry(reply).replyTo != line || entry(reply).sender != user)
                 continue;
-            push(Step{at + entry(reply).waitDuration, What::Line, placeOf_[reply - 1], user, 0,
-                      reply, epoch_[u]});
+            push(Step{at + entry(reply).waitDuration, What::Line, lesson_.faults.size() + reply - 1,
+                      user, 0, reply, epoch_[u]});
         }
     }
 
@@ -556,11 +557,11 @@ private:
     Tale tale_;
     std::set<Step> steps_;
     std::uint64_t made_ = 0;
-    std::vector<Timed> timed_;            // by place in the file
-    std::vector<std::uint64_t> placeOf_;  // by line - 1
-    std::vector<bool> down_;              // the sequencer, then the users
+    std::vector<bool> down_;  // the sequencer, then the users
     std::vector<std::uint32_t> epoch_;
     std::vector<bool> sent_;
+    std::vector<bool> dropped_;        // lines known never to be sent
+    std::uint64_t expected_ = lines_;  // the lines that will be sent, as far as known
     std::vector<std::uint64_t> sendRank_;
     std::uint64_t sends_ = 0;
     std::vector<std::set<std::uint64_t>> deps_;

@@ -14,10 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -114,46 +112,7 @@ DrawnLesson drawLesson(std::uint64_t number, OrderName order, Pauses pauses = Pa
 struct Outcome {
     bool agreed = false;
     std::string report;  // the lesson and the differences, when they disagree
-    // Which open faults of the crash issue the engine's record shows where they
-    // disagree ("1 3"), for the long run's figures; empty for none.
-    std::string known;
 };
-
-// The marks of the crash issue's engine faults still open, in the record and
-// the two tales: 1, a reply to a message never sent is neither sent nor
-// reported; 3, a reply due at the instant of its user's crash line is dropped
-// by where that line stands; 6, a message not sent counts as sent in the
-// sender and causal orders.
-std::string knownFaults(const RunRecord& record, const Scenario& lesson, const second::Tale& engine,
-                        const second::Tale& again) {
-    std::string known;
-    for (const std::uint64_t line : again.notSent) {
-        const MessagesQueue& entry = lesson.messages[line - 1];
-        if (engine.notSent.count(line) == 0 && entry.replyTo != 0 &&
-            again.notSent.count(entry.replyTo) != 0) {
-            known += " 1";
-            break;
-        }
-    }
-    bool notSentDown = false;
-    for (const RunEvent& e : record.events) {
-        if (e.kind != EventKind::NotSentDown) continue;
-        notSentDown = true;
-        if (lesson.messages[e.line - 1].replyTo == 0) continue;
-        const bool atCrash =
-            std::any_of(record.events.begin(), record.events.end(), [&](const RunEvent& c) {
-                return c.kind == EventKind::Crashed && c.task == e.task && c.instant == e.instant;
-            });
-        if (atCrash && again.notSent.count(e.line) == 0) {
-            known += " 3";
-            break;
-        }
-    }
-    if (notSentDown &&
-        ((!engine.senderOrder && again.senderOrder) || (!engine.causalOrder && again.causalOrder)))
-        known += " 6";
-    return known.empty() ? known : known.substr(1);
-}
 
 Outcome compare(const DrawnLesson& lesson) {
     const OrderName order = lesson.setup.order;
@@ -175,7 +134,6 @@ Outcome compare(const DrawnLesson& lesson) {
     const std::vector<std::string> differences = second::differences(engine, again);
     outcome.agreed = differences.empty();
     if (!outcome.agreed) {
-        outcome.known = knownFaults(record, std::get<Scenario>(parsed), engine, again);
         outcome.report = "order " + std::string(orderNameText(order)) + ":\n" + lesson.text;
         for (const std::string& difference : differences)
             outcome.report += "  " + difference + "\n";
@@ -314,25 +272,21 @@ TEST(SecondTeller, AgreesWithTheEngineOnCrashLessons) {
         int users;
         const char* setup;  // setup lines beside the seed and the users
         const char* lesson;
-        // A fault of the engine that the case shows, not yet fixed: the case is
-        // left out until it is. Empty for none.
-        const char* open = "";
     };
     const std::vector<Case> cases{
         {"a reply to a message never sent", 2, "",
-         "0 crash u1\n0 u1+0 text A @0,0\nre 1 1 u2+0 text R @0,0\n1 restart u1\n0 text M @0,0\n",
-         "a reply to a message never sent is neither sent nor reported"},
+         "0 crash u1\n0 u1+0 text A @0,0\nre 1 1 u2+0 text R @0,0\n1 restart u1\n0 text M @0,0\n"},
         {"the sequencer down while a user has a gap", 2, "recover\nresend-after 2\n",
          "0 text A @0,x\n0 text B @4,4\n1 crash sequencer\n"},
         {"a reply due as its user crashes, the crash line last", 2, "",
          "0 u1+0 text A @0,0\nre 1 1 u1+0 text R @0,0\n1 text M @0,0\n0 crash u1\n"},
         {"a reply due as its user crashes, the crash line first", 2, "",
-         "0 u1+0 text A @0,0\nre 1 1 u1+0 text R @0,0\n1 crash u1\n0 text M @0,0\n",
-         "whether a reply is sent depends on where a crash line at its instant stands"},
+         "0 u1+0 text A @0,0\nre 1 1 u1+0 text R @0,0\n1 crash u1\n0 text M @0,0\n"},
         {"a crash after the last display", 3, "", "0 text A @0,0,0\n5000 crash u1\n"},
+        {"the last line not sent, a last copy lost", 2, "recover\n",
+         "0 text A @0,0\n0 text B @0,x\n0.5 crash u1\n1 u1+0 text C @0,0\n"},
         {"a message never sent before its sender's next", 2, "",
-         "0 text A @0,0\n0 crash u1\n1 u1+0 text B @0,0\n1 restart u1\n1 u1+0 text C @0,0\n",
-         "a message not sent counts as sent in the sender and causal orders"},
+         "0 text A @0,0\n0 crash u1\n1 u1+0 text B @0,0\n1 restart u1\n1 u1+0 text C @0,0\n"},
         {"the crash example", 3, "",
          "0 text Hello @0,0,0\n2 crash u2\n1 image Photo @0,0,0\n6 restart u2\n"
          "1 text Bye @0,0,0\n"},
@@ -341,7 +295,6 @@ TEST(SecondTeller, AgreesWithTheEngineOnCrashLessons) {
          "1 text Bye @0,0,0\n"},
     };
     for (const Case& c : cases) {
-        if (*c.open != '\0') continue;
         const std::string setup = c.setup;
         const bool recover = setup.find("recover") != std::string::npos;
         for (const OrderName order : Orders) {
@@ -358,8 +311,7 @@ TEST(SecondTeller, AgreesWithTheEngineOnCrashLessons) {
 }
 
 // The long run: how many lessons agreed, order by order, with pauses apart and in
-// whole seconds, and how many of the others show which open fault of the crash
-// issue; printed for the record with the first disagreements that show none
+// whole seconds, printed for the record with the first disagreements
 // (QVARO_SECOND_TELLER_SHOW of them, 10 unless set).
 TEST(SecondTeller, LongRun) {
     const char* wanted = std::getenv("QVARO_SECOND_TELLER_LESSONS");
@@ -371,29 +323,22 @@ TEST(SecondTeller, LongRun) {
     for (const Pauses pauses : {Pauses::Apart, Pauses::Whole}) {
         for (const OrderName order : Orders) {
             std::uint64_t agreed = 0;
-            std::map<std::string, std::uint64_t> disagreed;  // by the faults they show
             for (std::uint64_t number = 0; number < lessons; ++number) {
                 const Outcome outcome = compare(drawLesson(1'000'000 + number, order, pauses));
                 if (outcome.agreed) {
                     ++agreed;
-                    continue;
-                }
-                ++disagreed[outcome.known.empty() ? "none known" : "fault " + outcome.known];
-                if (outcome.known.empty() && shown < most) {
+                } else if (shown < most) {
                     ++shown;
                     std::printf("lesson %llu, %s",
                                 static_cast<unsigned long long>(1'000'000 + number),
                                 outcome.report.c_str());
                 }
             }
-            std::string others;
-            for (const auto& [faults, count] : disagreed)
-                others += (others.empty() ? "; " : ", ") + std::to_string(count) + " " + faults;
-            std::printf("%s %-9s %llu of %llu lessons agreed%s\n",
+            std::printf("%s %-9s %llu of %llu lessons agreed\n",
                         pauses == Pauses::Apart ? "apart" : "whole",
                         std::string(orderNameText(order)).c_str(),
                         static_cast<unsigned long long>(agreed),
-                        static_cast<unsigned long long>(lessons), others.c_str());
+                        static_cast<unsigned long long>(lessons));
         }
     }
 }
