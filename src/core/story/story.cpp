@@ -131,10 +131,10 @@ bool Story::endsNow() const {
     // and no message is still to be sent.
     // After a crash, a user may never complete; then the announcements on their
     // way repeat what every user up knows too.
-    // A user's wait for a number it already asked the down sequencer for would
-    // only ask again, in vain.
+    // A user's wait for a number it already asked the down sequencer for, and
+    // its requests on their way for it, would only ask again and be lost again.
     const std::size_t repeats =
-        quietQueued_ + (crashed_ ? announcementsQueued_ : 0) + vainTimersQueued_;
+        quietQueued_ + (crashed_ ? announcementsQueued_ : 0) + vainQueued_;
     return nextSend_ >= timed_.size() && repliesQueued_ == 0 && repeats == queue_.size() &&
            order_->settled();
 }
@@ -184,10 +184,10 @@ void Story::step(std::int64_t wallSeconds, std::vector<BoardLine>& lines) {
         if (step.kind == Kind::Quiet) --quietQueued_;
         if (step.kind == Kind::Announcement) --announcementsQueued_;
         if (step.kind == Kind::Send) --repliesQueued_;
-        if (step.kind == Kind::Timer) {
-            const std::pair<int, std::uint64_t> wait{step.user, step.key};
-            if (--timersQueued_[wait] == 0) timersQueued_.erase(wait);
-            if (askedInVain_.count(wait) != 0) --vainTimersQueued_;
+        if (step.kind == Kind::Timer || step.kind == Kind::Request) {
+            const std::pair<int, std::uint64_t> wait{step.user, parcels_[step.parcel].message.seq};
+            if (--waitsQueued_[wait] == 0) waitsQueued_.erase(wait);
+            if (askedInVain_.count(wait) != 0) --vainQueued_;
         }
         take(step, stamp, lines);
     }
@@ -268,8 +268,8 @@ void Story::take(const Step& step, std::string_view stamp, std::vector<BoardLine
             // can only end in the same request, lost the same way.
             const std::pair<int, std::uint64_t> wait{parcel.user, parcel.message.seq};
             if (askedInVain_.insert(wait).second) {
-                const auto queued = timersQueued_.find(wait);
-                if (queued != timersQueued_.end()) vainTimersQueued_ += queued->second;
+                const auto queued = waitsQueued_.find(wait);
+                if (queued != waitsQueued_.end()) vainQueued_ += queued->second;
             }
         }
         freeParcels_.push_back(step.parcel);
@@ -419,8 +419,6 @@ void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lin
                 step.kind = Kind::Timer;
                 step.attempt = 0;
                 step.epoch = epochOf(out.user);
-                ++timersQueued_[{out.user, step.key}];
-                if (askedInVain_.count({out.user, step.key}) != 0) ++vainTimersQueued_;
                 break;
             case Outgoing::Kind::Uplink: {
                 const std::uint64_t line = out.message.line;
@@ -445,6 +443,11 @@ void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lin
                 step.at = later(at, plan_.resendAfter);
                 step.kind = Kind::Quiet;
                 break;
+        }
+        if (step.kind == Kind::Timer || step.kind == Kind::Request) {
+            const std::pair<int, std::uint64_t> wait{out.user, out.message.seq};
+            ++waitsQueued_[wait];
+            if (askedInVain_.count(wait) != 0) ++vainQueued_;
         }
         out.message.arrivesAt = step.at;
         push(step, std::move(out));

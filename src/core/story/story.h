@@ -138,11 +138,11 @@ private:
     std::size_t announcementsQueued_ = 0;  // Announcement steps in the queue
     bool crashed_ = false;                 // a process has crashed
     std::size_t repliesQueued_ = 0;        // Send steps in the queue
-    // Timer steps in the queue, by (user, number waited for); the waits whose
-    // request was lost at the down sequencer; the Timer steps queued for those.
-    std::map<std::pair<int, std::uint64_t>, std::size_t> timersQueued_;
+    // Timer and Request steps in the queue, by (user, number waited for); the
+    // waits whose request was lost at the down sequencer; the steps queued for those.
+    std::map<std::pair<int, std::uint64_t>, std::size_t> waitsQueued_;
     std::set<std::pair<int, std::uint64_t>> askedInVain_;
-    std::size_t vainTimersQueued_ = 0;
+    std::size_t vainQueued_ = 0;
     std::vector<bool> sent_;               // by line - 1
     std::vector<bool> dropped_;            // by line - 1: due while its user was down
     // By process (SequencerProcess, then the users): whether it is down, and how

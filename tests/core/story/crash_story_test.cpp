@@ -297,16 +297,16 @@ TEST(CrashStory, TellsOnlyWhatHappened) {
          "sequencer\n",
          {OrderName::Sequencer},
          {"3: RECEIVED MESSAGE AND ADDED TO BUFFER, at 5.0 s, Seq 2, Type text, B",
-          "3: REQUEST RESEND, at 7.0 s, Seq 1", "1: LOST WHILE DOWN, at 8.0 s, Request for Seq 1 "
-                                                "from User 2",
-          "!3: REQUEST RESEND, at 9.0 s, Seq 1", "3: STUCK, waiting for Seq 1, held back: Seq 2"},
-         {"Run: 2 messages in 8.0 s"}},
+          "3: REQUEST RESEND, at 7.0 s, Seq 1", "3: REQUEST RESEND, at 9.0 s, Seq 1",
+          "1: LOST WHILE DOWN, at 11.0 s, Request for Seq 1 from User 2",
+          "!3: REQUEST RESEND, at 11.0 s, Seq 1", "3: STUCK, waiting for Seq 1, held back: Seq 2"},
+         {"Run: 2 messages in 11.0 s"}},
         // A line not sent leaves the sequencer's number at the last line that is:
         // every user learns it at once, not from the heartbeat later.
         {"last-number-after-a-line-not-sent",
          "seed 1\nusers 2\nrecover\n0 text A @0,x\n1 crash u1\n0 u1 text B\n",
          {OrderName::Sequencer},
-         {"1: SENT LAST SEQ 1 TO USER 2, at 1.0 s", "!1: SENT LAST SEQ 1 TO USER 2, at 14.0 s"},
+         {"1: SENT LAST SEQ 1 TO USER 2, at 1.0 s", "3: RECEIVED LAST SEQ 1, at 5.0 s"},
          {}},
     };
     for (const TruthCase& c : cases) {
