@@ -103,11 +103,6 @@ DrawnLesson drawLesson(std::uint64_t number, OrderName order, Pauses pauses = Pa
         ++line;
     }
     if (setup.recover) {
-        // Narrowed while the engine never ends a story where the sequencer is down
-        // and a user asks it again before its last request is lost there (a
-        // request in flight is not a repeat to it): the timeout outlasts every
-        // request's way (at most 5 s) when the sequencer crashes.
-        if (sequencerDown) afterMillis += 5000;
         setup.resendAfter = std::int64_t{afterMillis} * 1'000'000;
         const std::string fraction = std::to_string(1000 + afterMillis % 1000).substr(1);
         const std::string text = lesson.text;
@@ -288,9 +283,8 @@ TEST(SecondTeller, AgreesWithTheEngineOnCrashLessons) {
          "0 crash u1\n0 u1+0 text A @0,0\nre 1 1 u2+0 text R @0,0\n1 restart u1\n0 text M @0,0\n"},
         {"the sequencer down while a user has a gap", 2, "recover\nresend-after 2\n",
          "0 text A @0,x\n0 text B @4,4\n1 crash sequencer\n"},
-        // Left out while the engine never ends it: "recover", "resend-after 0.5"
-        // and the lesson above; a request always on its way to the down sequencer
-        // is never taken for a repeat.
+        {"the sequencer down while a user asks again before its request is lost", 2,
+         "recover\nresend-after 0.5\n", "0 text A @0,x\n0 text B @4,4\n1 crash sequencer\n"},
         {"a reply due as its user crashes, the crash line last", 2, "",
          "0 u1+0 text A @0,0\nre 1 1 u1+0 text R @0,0\n1 text M @0,0\n0 crash u1\n"},
         {"a reply due as its user crashes, the crash line first", 2, "",
@@ -316,6 +310,8 @@ TEST(SecondTeller, AgreesWithTheEngineOnCrashLessons) {
             lesson.setup = second::Setup{c.users, order, recover};
             if (setup.find("resend-after 2") != std::string::npos)
                 lesson.setup.resendAfter = 2'000'000'000;
+            if (setup.find("resend-after 0.5") != std::string::npos)
+                lesson.setup.resendAfter = 500'000'000;
             lesson.text = "seed 1\nusers " + std::to_string(c.users) + "\n" + setup + c.lesson;
             const Outcome outcome = compare(lesson);
             EXPECT_TRUE(outcome.agreed) << c.name << ", " << outcome.report;
