@@ -3,9 +3,9 @@
 // sequencer crash, under every order, both must say the same of what each user
 // displays and when, what is not sent, and the verdicts.
 //
-// The short run is part of the test command: 40 lessons an order, with pauses
-// apart. The long run goes when QVARO_SECOND_TELLER_LESSONS names how many
-// lessons to draw an order, with pauses apart and again in whole seconds, and
+// The short run is part of the test command: 40 lessons an order, with pauses to
+// the millisecond. The long run goes when QVARO_SECOND_TELLER_LESSONS names how
+// many lessons to draw an order, so and again in whole seconds, and
 // prints how many agreed and the first QVARO_SECOND_TELLER_SHOW disagreements:
 //   QVARO_SECOND_TELLER_LESSONS=2000 build/debug/tests/core_tests
 //       --gtest_filter=SecondTeller.LongRun
@@ -65,9 +65,13 @@ DrawnLesson drawLesson(std::uint64_t number, OrderName order, Pauses pauses = Pa
                   std::to_string(setup.users) + "\n";
     const bool sequencer = order == OrderName::Sequencer;
     setup.recover = sequencer && below(2) == 0;
-    // The resend timeout: 1 to 9.999 s.
-    int afterMillis = 0;
-    if (setup.recover) afterMillis = 1000 + below(9) * 1000 + 1 + below(999);
+    if (setup.recover) {
+        // A resend timeout of 1 to 9.999 s.
+        const int millis = 1000 + below(9) * 1000 + 1 + below(999);
+        setup.resendAfter = std::int64_t{millis} * 1'000'000;
+        lesson.text += "recover\nresend-after " + std::to_string(millis / 1000) + "." +
+                       std::to_string(1000 + millis % 1000).substr(1) + "\n";
+    }
     const int messages = 3 + below(5);
     std::vector<bool> down(static_cast<std::size_t>(setup.users) + 1, false);
     bool sequencerDown = false;
@@ -101,15 +105,6 @@ DrawnLesson drawLesson(std::uint64_t number, OrderName order, Pauses pauses = Pa
         lesson.text += head + " " + sender + " " + types[below(6)] + " m" + std::to_string(line) +
                        " " + delays + "\n";
         ++line;
-    }
-    if (setup.recover) {
-        setup.resendAfter = std::int64_t{afterMillis} * 1'000'000;
-        const std::string fraction = std::to_string(1000 + afterMillis % 1000).substr(1);
-        const std::string text = lesson.text;
-        const std::size_t body = text.find('\n', text.find("users")) + 1;
-        lesson.text = text.substr(0, body) + "recover\nresend-after " +
-                      std::to_string(afterMillis / 1000) + "." + fraction + "\n" +
-                      text.substr(body);
     }
     return lesson;
 }
