@@ -78,7 +78,6 @@ Story::Story(const std::vector<MessagesQueue>& messages, StoryPlan plan)
     dropped_.assign(messages.size(), false);
     down_.assign(static_cast<std::size_t>(plan_.users) + 1, false);
     epochs_.assign(down_.size(), 0);
-    numbers_.assign(messages.size(), 0);
     over_ = messages.empty() && faults.empty();
 }
 
@@ -211,12 +210,10 @@ void Story::tellUnsent(std::vector<BoardLine>& lines) const {
         if (sent_[i] || dropped_[i]) continue;
         const MessagesQueue& entry = messages_[i];
         const std::uint64_t answered = entry.replyTo;
-        // What its sender never displayed: the number the sequencer gave it, or
-        // under the other orders its line; nothing when it was never sent either.
+        // What its sender never displayed, by line; nothing when it was never sent
+        // either (a message lost at the down sequencer was sent).
         std::uint64_t shown = 0;
-        if (answered >= 1 && answered <= sent_.size() && sent_[answered - 1]) {
-            shown = plan_.order == OrderName::Sequencer ? numbers_[answered - 1] : answered;
-        }
+        if (answered >= 1 && answered <= sent_.size() && sent_[answered - 1]) shown = answered;
         const IncomingMessage& message = entry.incomingMessage;
         RunEvent event{userTask(entry.sender), EventKind::NotSent, entry.sender, shown, 0,
                        message.messageType,    message.message,    lastAt_,      {}};
@@ -369,9 +366,6 @@ BoardLine Story::lostAtDown(int process, const Outgoing& parcel, std::string_vie
 void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lines) {
     displays_ += static_cast<std::uint64_t>(std::max(0, effects.displayed));
     for (const BoardLine& line : effects.lines) {
-        const std::uint64_t numbered = line.event.line;
-        if (line.event.kind == EventKind::Sequenced && numbered >= 1 && numbered <= numbers_.size())
-            numbers_[numbered - 1] = line.event.seq;
         if (!replies_.empty() && isDisplayEvent(line.event.kind)) {
             const auto [first, last] =
                 replies_.equal_range({line.event.line, userOfTask(line.event.task)});

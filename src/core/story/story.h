@@ -151,8 +151,6 @@ private:
     std::vector<std::uint32_t> epochs_;
     std::uint64_t sentCount_ = 0;
     std::uint64_t displays_ = 0;
-    // The number the sequencer gave each line (by line - 1), 0 for none yet.
-    std::vector<std::uint64_t> numbers_;
     bool begun_ = false;
     std::int64_t lastAt_ = 0;
     bool over_ = false;

@@ -308,6 +308,44 @@ TEST(CrashStory, TellsOnlyWhatHappened) {
          {OrderName::Sequencer},
          {"1: SENT LAST SEQ 1 TO USER 2, at 1.0 s", "3: RECEIVED LAST SEQ 1, at 5.0 s"},
          {}},
+        // The reason a user is blocked is given of the message it waits for, in
+        // a sentence's words.
+        {"agreed-reason-of-the-message-waited-for",
+         "seed 1\n0 text A @0,0,0\n0.5 crash u2\n1 restart u2\n",
+         {OrderName::Agreed},
+         {"2: STUCK, held back: Message 1; waiting for User 2's proposal; User 2 was down when "
+          "Message 1 came"},
+         {"User 1 after 0 of 1 message, waiting for message 1: waiting for User 2's proposal; "
+          "User 2 was down when message 1 came"}},
+        {"missed-while-down-without-knowing",
+         "seed 1\nusers 2\n0 text A @0,0\n0 crash u1\n1 u1 text B @0,0\n1 restart u1\n1 u1 "
+         "text C @0,0\n",
+         {OrderName::Fifo, OrderName::Causal},
+         {},
+         {"Progress stopped: User 1 after 1 of 2 messages, waiting for more: message 1 came "
+          "while User 1 was down."}},
+        // A user knows of the message it sent itself, lost at the down sequencer.
+        {"own-message-lost-at-the-sequencer",
+         "seed 1\nusers 2\n0 text A @0,0\n0 u1 text B @0,0\n0.5 crash sequencer\n",
+         {OrderName::Sequencer},
+         {"1: LOST WHILE DOWN, at 3.0 s, Message from User 1, Type text, B"},
+         {"Progress stopped: the sequencer has been down since 0.5 s; User 1 after 1 of 2 "
+          "messages, waiting for message 2; User 2 after 1 of 2 messages, waiting for more (it "
+          "cannot know message 2 was sent)."}},
+        // A reply to a message sent and lost at the down sequencer answers a
+        // message that was sent.
+        {"reply-to-a-message-lost-at-the-sequencer",
+         "seed 1\nusers 2\n0 crash sequencer\n0 text A @0,0\nre 1 1 u2 text R @0,0\n",
+         {OrderName::Sequencer},
+         {"1: LOST WHILE DOWN, at 0.0 s, Message from Main, Type text, A",
+          "3: NOT SENT, never displayed message 1, Type text, R"},
+         {"Not sent: reply No. 2 (User 2 never displayed message 1)."}},
+        // "Message N" is line No. N everywhere; a sequence number is "Seq N".
+        {"messages-by-line-under-the-sequencer",
+         "seed 1\nusers 2\n0 u1 video V @0,0\n0 text T @0,x\n",
+         {OrderName::Sequencer},
+         {"3: STUCK, waiting for Seq 1, held back: Seq 2"},
+         {"User 2 after 0 of 2 messages, waiting for message 2."}},
     };
     for (const TruthCase& c : cases) {
         for (const OrderName order : c.orders) {

@@ -75,7 +75,7 @@ TEST(LessonComparison, ARowACrashStoppedSaysWhoStoppedAndWhy) {
             << table;
     // Under agreement the others wait for the proposal the down user never sends.
     EXPECT_NE(rowOf(table, "agreed")
-                  .find("\"stoppedBy\":\"User 1 after 0 of 2 messages, waiting for message 1: "
+                  .find("\"stoppedBy\":\"User 1 after 0 of 2 messages, waiting for message 2: "
                         "waiting for User 2's proposal; User 2 is down; " +
                         down + "; User 3 "),
               std::string::npos)
