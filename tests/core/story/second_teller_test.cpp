@@ -53,7 +53,7 @@ struct DrawnLesson {
 
 // A lesson whose copy delays and uplinks are all fixed: only control messages
 // draw from its seed. For the sequencer, half of them recover, and a copy may be
-// lost on the way (an x).
+// lost on the way (an x), more often with recovery.
 DrawnLesson drawLesson(std::uint64_t number, OrderName order, Pauses pauses = Pauses::Apart) {
     std::mt19937_64 random(number * 7919 + 17);
     const auto below = [&](int bound) { return qvaro::below(random, bound); };
@@ -100,8 +100,9 @@ DrawnLesson drawLesson(std::uint64_t number, OrderName order, Pauses pauses = Pa
         }
         std::string delays = "@";
         for (int u = 1; u <= setup.users; ++u)
-            delays += (u > 1 ? "," : "") +
-                      (sequencer && below(6) == 0 ? std::string("x") : std::to_string(below(5)));
+            delays += (u > 1 ? "," : "") + (sequencer && below(setup.recover ? 3 : 6) == 0
+                                                ? std::string("x")
+                                                : std::to_string(below(5)));
         lesson.text += head + " " + sender + " " + types[below(6)] + " m" + std::to_string(line) +
                        " " + delays + "\n";
         ++line;
