@@ -346,6 +346,12 @@ TEST(CrashStory, TellsOnlyWhatHappened) {
          {OrderName::Sequencer},
          {"3: STUCK, waiting for Seq 1, held back: Seq 2"},
          {"User 2 after 0 of 2 messages, waiting for message 2."}},
+        // One crash, one time: the run line writes it as the board and the verdict do.
+        {"crash-time-written-alike",
+         "seed 1\n0 text A\n0.125 crash u1\n",
+         {OrderName::Sequencer},
+         {"2: CRASHED, at 0.125 s"},
+         {"crashes: User 1 at 0.125 s.", "User 1 after 0 of 1 message, down since 0.125 s."}},
     };
     for (const TruthCase& c : cases) {
         for (const OrderName order : c.orders) {
