@@ -346,6 +346,28 @@ TEST(CrashStory, TellsOnlyWhatHappened) {
          {OrderName::Sequencer},
          {"3: STUCK, waiting for Seq 1, held back: Seq 2"},
          {"User 2 after 0 of 2 messages, waiting for message 2."}},
+        // One crash, one time: the run line writes it as the board and the verdict do.
+        {"crash-time-written-alike",
+         "seed 1\n0 text A\n0.125 crash u1\n",
+         {OrderName::Sequencer},
+         {"2: CRASHED, at 0.125 s"},
+         {"crashes: User 1 at 0.125 s.", "User 1 after 0 of 1 message, down since 0.125 s."}},
+        // A crash line after the last display is the story's last step: told.
+        {"crash-after-the-last-display",
+         "seed 1\n0 text A\n5000 crash u1\n",
+         Every,
+         {"2: CRASHED, at 5000.0 s"},
+         {"Run: 1 message in 5000.0 s", "Progress complete: every user displayed all 1 message."}},
+        // Under agreed a user that restarts goes on to later messages while the
+        // others stay blocked at the one that came while it was down.
+        {"agreed-restarted-user-goes-on",
+         "seed 7\n0 text Hello @0,0,0\n2 crash u2\n1 image Photo @0,0,0\n6 restart u2\n1 text "
+         "Bye @0,0,0\n",
+         {OrderName::Agreed},
+         {},
+         {"User 1 after 1 of 3 messages, waiting for message 2: waiting for User 2's proposal; "
+          "User 2 was down when message 2 came; User 2 after 2 of 3 messages, waiting for more: "
+          "message 2 came while User 2 was down;"}},
     };
     for (const TruthCase& c : cases) {
         for (const OrderName order : c.orders) {
