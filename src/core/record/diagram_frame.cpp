@@ -85,7 +85,7 @@ std::vector<const ProcessFault*> faultsBefore(const RunRecord& record) {
 // message right after a crash or restart line is timed from that line.
 std::string pauseCell(const ScenarioRow& row, const ProcessFault* after) {
     if (row.replyTo != 0) {
-        return formatText("%s after %s displays %d",
+        return formatText("%s after %s displays message %d",
                           {pauseText(row.pause), senderName(row.sender), row.replyTo});
     }
     if (after == nullptr) return pauseText(row.pause);

@@ -15,13 +15,28 @@ std::string seconds(std::int64_t nanos) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
 
+// Characters, not bytes: a dash stands for a time over no display.
+std::size_t widthOf(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 std::string padRight(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
+    const std::size_t has = widthOf(text);
+    if (has < width) text.append(width - has, ' ');
     return text;
 }
 
 std::string padLeft(const std::string& text, std::size_t width) {
-    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+    const std::size_t has = widthOf(text);
+    return has < width ? std::string(width - has, ' ') + text : text;
+}
+
+// A mean or worst delay; a dash when nothing was displayed, which took no time
+// only in the sense that it never came.
+std::string delay(const ComparedRow& row, std::int64_t nanos) {
+    return row.displays > 0 ? seconds(nanos) : std::string("\xE2\x80\x94");
 }
 
 // "Users 1 and 2: 1 2 3; User 3: 2 1 3": users who displayed alike, together.
@@ -70,7 +85,8 @@ ComparedRow compareRow(const ComparedRun& run) {
     std::int64_t total = 0;
     std::int64_t count = 0;
     for (const RunEvent& e : run.record.events) {
-        const bool known = e.line >= 1 && e.line <= lines && e.kind != EventKind::NotSent;
+        const bool known = e.line >= 1 && e.line <= lines && e.kind != EventKind::NotSent &&
+                           e.kind != EventKind::NotSentDown;
         // A message's first event is its sending.
         if (known && sentAt[e.line] == std::numeric_limits<std::int64_t>::min())
             sentAt[e.line] = e.instant;
@@ -101,6 +117,7 @@ ComparedRow compareRow(const ComparedRun& run) {
             row.displayed[static_cast<std::size_t>(user) - 1].push_back(e.line);
     }
     row.meanNanos = count > 0 ? total / count : 0;
+    row.displays = static_cast<std::uint64_t>(count);
     return row;
 }
 
@@ -113,14 +130,14 @@ std::string comparisonTable(const std::vector<ComparedRow>& rows, std::size_t me
     for (const ComparedRow& row : rows) {
         cells.push_back({row.order, kept(row.agreement), row.progress ? "complete" : "stopped",
                          kept(row.senderOrder), kept(row.causalOrder), std::to_string(row.copies),
-                         std::to_string(row.control), seconds(row.meanNanos),
-                         seconds(row.worstNanos)});
+                         std::to_string(row.control), delay(row, row.meanNanos),
+                         delay(row, row.worstNanos)});
     }
     std::vector<std::size_t> widths;
     for (const std::string& head : heads) widths.push_back(head.size());
     for (const auto& line : cells)
         for (std::size_t c = 0; c < line.size(); ++c)
-            widths[c] = std::max(widths[c], line[c].size());
+            widths[c] = std::max(widths[c], widthOf(line[c]));
     // Words to the left, numbers to the right, two blanks between columns.
     const auto rowText = [&](const std::vector<std::string>& line) {
         std::string text;

@@ -29,6 +29,7 @@ struct ComparedRow {
     std::uint64_t control = 0;   // proposals, final priorities, requests and announcements
     std::int64_t meanNanos = 0;  // from a message's sending to a display, over all displays
     std::int64_t worstNanos = 0;
+    std::uint64_t displays = 0;  // over which the mean and the worst were taken
     // The lines each user displayed, in display order: [u - 1] for User u.
     std::vector<std::vector<std::uint64_t>> displayed;
     // In a run with crashes whose progress stopped: who stopped and why, as the

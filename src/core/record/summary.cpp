@@ -205,8 +205,9 @@ bool recordHasCrashes(const RunRecord& record) {
                        [](const RunEvent& e) { return e.kind == EventKind::Crashed; });
 }
 
-// ", crashes: User 2 at 1.0 s, back at 3.0 s; the sequencer at 4.0 s"
-std::string crashesText(const RunRecord& record) {
+// ", crashes: User 2 at 1.0 s, back at 3.0 s; the sequencer at 4.0 s", each
+// instant with the decimals the board and the verdict write it with.
+std::string crashesText(const RunRecord& record, int decimals) {
     std::string text;
     std::vector<std::size_t> open(static_cast<std::size_t>(MaxRecordTasks), 0);
     std::vector<std::string> spans;
@@ -215,13 +216,13 @@ std::string crashesText(const RunRecord& record) {
         if (e.kind == EventKind::Crashed) {
             std::string span =
                 processName(e.task == SequencerTask ? SequencerProcess : userOfTask(e.task));
-            span.append(" at ").append(tenthsOfSeconds(e.instant)).append(" s");
+            span.append(" at ").append(runTimeSeconds(e.instant, decimals)).append(" s");
             spans.push_back(std::move(span));
             open[task] = spans.size();
         } else if (e.kind == EventKind::Restarted && open[task] != 0) {
             spans[open[task] - 1]
                 .append(", back at ")
-                .append(tenthsOfSeconds(e.instant))
+                .append(runTimeSeconds(e.instant, decimals))
                 .append(" s");
             open[task] = 0;
         }
@@ -278,7 +279,7 @@ std::vector<SummaryLine> summaryLines(const RunRecord& record) {
     run.append(", order ").append(orderNameText(record.info.order));
     if (record.info.seed) run += formatText(", seed %d", {*record.info.seed});
     if (record.info.speed) run += formatText(", speed %v", {*record.info.speed});
-    run += crashesText(record);
+    run += crashesText(record, verdict.runDecimals);
     run += ".";
 
     const auto said = [](bool held) { return held ? LineKind::Success : LineKind::Error; };

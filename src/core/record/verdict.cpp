@@ -74,7 +74,10 @@ void judgeOrders(const RunRecord& record, Verdict& verdict) {
     for (std::size_t i = 0; i < events.size(); ++i) {
         const RunEvent& e = events[i];
         instants.push_back(e.instant);
-        if (e.line < 1 || e.line > lines || e.kind == EventKind::NotSent) continue;
+        // A message never sent has no place among its sender's.
+        if (e.line < 1 || e.line > lines || e.kind == EventKind::NotSent ||
+            e.kind == EventKind::NotSentDown)
+            continue;
         if (!sent[e.line]) {
             sent[e.line] = true;
             const std::size_t s = senderOf(e.line);
@@ -91,17 +94,12 @@ void judgeOrders(const RunRecord& record, Verdict& verdict) {
     }
     verdict.runDecimals = runTimeDecimals(instants);
 
-    const std::vector<std::uint64_t> numbers = sequenceNumbers(record);
-    const auto named = [&](std::uint64_t line) {
-        return line < numbers.size() && numbers[line] != 0 ? numbers[line] : line;
-    };
     std::size_t senderAt = Never, causalAt = Never;
     const auto keep = [&](OrderKept& kept, std::size_t& at, std::size_t i, std::size_t user,
                           std::uint64_t line, std::uint64_t before) {
         if (i >= at) return;
         at = i;
-        kept =
-            OrderKept{false, static_cast<int>(user), named(line), named(before), events[i].instant};
+        kept = OrderKept{false, static_cast<int>(user), line, before, events[i].instant};
     };
     for (std::size_t u = 1; u <= users; ++u) {
         const std::vector<std::size_t>& at = shownAt[u];
@@ -165,7 +163,9 @@ std::vector<std::vector<std::uint64_t>> displayedByUser(const RunRecord& record)
         if (!isDisplayEvent(event.kind)) continue;
         const int user = userOfTask(event.task);
         if (user < 1 || user > static_cast<int>(displayed.size())) continue;
-        displayed[static_cast<std::size_t>(user - 1)].push_back(event.seq);
+        // A message is named by its line; a record without lines, by its number.
+        displayed[static_cast<std::size_t>(user - 1)].push_back(event.line != 0 ? event.line
+                                                                                : event.seq);
     }
     return displayed;
 }
@@ -200,6 +200,7 @@ Verdict judgeRun(const RunRecord& record) {
     std::vector<std::int64_t> downSince(users, -1);
     std::vector<std::set<std::uint64_t>> lostWhileDown(users);
     std::vector<std::string> blockedBy(users);
+    std::vector<std::uint64_t> blockedAt(users, 0);  // the message held first, by line
     Progress& progress = verdict.progress;
     for (const RunEvent& event : record.events) {
         if (event.kind == EventKind::Crashed && event.task == SequencerTask) {
@@ -221,7 +222,14 @@ Verdict judgeRun(const RunRecord& record) {
                 break;
             case EventKind::Stuck: {
                 const std::size_t why = event.text.find("; waiting for ");
-                if (why != std::string::npos) blockedBy[u] = event.text.substr(why + 2);
+                if (why == std::string::npos) break;
+                // In a sentence a message is "message 2", as on the board "Message 2".
+                std::string said = event.text.substr(why + 2);
+                for (std::size_t at = said.find("Message "); at != std::string::npos;
+                     at = said.find("Message ", at + 1))
+                    said[at] = 'm';
+                blockedBy[u] = std::move(said);
+                blockedAt[u] = event.seq;
                 break;
             }
             default:
@@ -250,29 +258,53 @@ Verdict judgeRun(const RunRecord& record) {
     std::sort(progress.notSent.begin(), progress.notSent.end(),
               [](const UnsentReply& a, const UnsentReply& b) { return a.line < b.line; });
     progress.messages = lines - unsentLines.size();
-    // What every user is due to display: the sequencer numbers what was sent
-    // 1, 2, 3, ...; the other orders name a message by its line.
+    // What every user is due to display, by line: every message sent. Under the
+    // sequencer a user displays them by their numbers, and what was never
+    // numbered last; the other orders' users know a message by its line, and
+    // what the sequencer's users hold or were told is by number.
+    // A record without lines (made by hand) knows its messages by number alone.
+    const bool numbered =
+        record.info.order == OrderName::Sequencer &&
+        std::any_of(record.events.begin(), record.events.end(),
+                    [](const RunEvent& event) { return event.line != 0; });
+    const std::vector<std::uint64_t> numbers = sequenceNumbers(record);
+    const auto numberOf = [&](std::uint64_t line) -> std::uint64_t {
+        if (!numbered) return line;
+        return line < numbers.size() ? numbers[line] : 0;
+    };
     std::vector<std::uint64_t> due;
     due.reserve(progress.messages);
-    for (std::uint64_t k = 1; due.size() < progress.messages; ++k) {
-        if (record.info.order == OrderName::Sequencer || unsentLines.count(k) == 0)
-            due.push_back(k);
+    for (std::uint64_t line = 1; line <= lines; ++line) {
+        if (unsentLines.count(line) == 0) due.push_back(line);
+    }
+    if (numbered) {
+        std::stable_sort(due.begin(), due.end(), [&](std::uint64_t a, std::uint64_t b) {
+            const std::uint64_t x = numberOf(a), y = numberOf(b);
+            return (x == 0 ? Never : x) < (y == 0 ? Never : y);
+        });
     }
     for (std::size_t u = 0; u < users; ++u) {
         const std::set<std::uint64_t> shown(displayed[u].begin(), displayed[u].end());
         const auto missing = std::find_if(
             due.begin(), due.end(), [&shown](std::uint64_t k) { return shown.count(k) == 0; });
         if (missing == due.end()) continue;
-        const std::uint64_t first = *missing;
+        std::uint64_t first = *missing;
+        if (!blockedBy[u].empty() && blockedAt[u] != 0) first = blockedAt[u];
         progress.complete = false;
-        const bool holdsLater = !held[u].empty() && *held[u].rbegin() > first;
+        const std::uint64_t number = numberOf(first);
+        const bool holdsLater = !held[u].empty() && *held[u].rbegin() > number;
+        const int user = static_cast<int>(u) + 1;
         StoppedUser stopped;
-        stopped.user = static_cast<int>(u) + 1;
+        stopped.user = user;
         stopped.displayed = displayed[u].size();
         stopped.waitingFor = first;
-        stopped.knowsOfIt = holdsLater || held[u].count(first) != 0 || lastKnown[u] >= first;
+        stopped.waitingForSeq = numbered ? number : 0;
+        // A user knows of a message it sent itself.
+        stopped.knowsOfIt =
+            (number != 0 && (holdsLater || held[u].count(number) != 0 || lastKnown[u] >= number)) ||
+            (first <= lines && record.info.messages[first - 1].sender == user);
         stopped.downSince = downSince[u];
-        stopped.missedWhileDown = lostWhileDown[u].count(first) != 0;
+        stopped.missedWhileDown = number != 0 && lostWhileDown[u].count(number) != 0;
         stopped.blockedBy = blockedBy[u];
         progress.stopped.push_back(std::move(stopped));
     }
@@ -384,10 +416,15 @@ std::string progressSentence(const Verdict& verdict) {
             text.append(", down since ").append(since(user.downSince));
             continue;
         }
-        text += user.knowsOfIt
-                    ? formatText(", waiting for message %d", {user.waitingFor})
-                    : formatText(", waiting for more (it cannot know message %d was sent)",
-                                 {user.waitingFor});
+        if (!user.knowsOfIt) {
+            text += user.missedWhileDown
+                        ? formatText(", waiting for more: message %d came while User %d was down",
+                                     {user.waitingFor, user.user})
+                        : formatText(", waiting for more (it cannot know message %d was sent)",
+                                     {user.waitingFor});
+            continue;
+        }
+        text += formatText(", waiting for message %d", {user.waitingFor});
         if (!user.blockedBy.empty()) {
             text.append(": ").append(user.blockedBy);
         } else if (user.missedWhileDown) {

@@ -34,7 +34,10 @@ struct Agreement {
 struct StoppedUser {
     int user = 0;
     std::size_t displayed = 0;     // messages it displayed
-    std::uint64_t waitingFor = 0;  // the first message it never displayed
+    // The first message it never displayed, by its line; under agreement on
+    // priorities, when a crash blocks it, the message it holds first.
+    std::uint64_t waitingFor = 0;
+    std::uint64_t waitingForSeq = 0;  // its sequencer's number; 0 none or no sequencer
     // Whether the user can know that message exists: it holds a later copy back or
     // was told the last number. A user that lost only the last copies cannot.
     bool knowsOfIt = false;
@@ -51,7 +54,7 @@ struct StoppedUser {
 struct UnsentReply {
     std::uint64_t line = 0;      // its place in the scenario, from 1
     int user = 0;                // who would have sent it
-    std::uint64_t answered = 0;  // what it answers, as the run numbers it; 0 never sent either
+    std::uint64_t answered = 0;  // the line of what it answers; 0 when that was never sent
 };
 
 // A user's message that was due while its user was down.
@@ -76,7 +79,7 @@ struct Progress {
 struct OrderKept {
     bool held = true;
     int user = 0;               // who displayed
-    std::uint64_t message = 0;  // what, as the run numbers messages
+    std::uint64_t message = 0;  // what, by its line
     std::uint64_t before = 0;   // before this one, displayed later or never
     std::int64_t instant = 0;   // when
 };

@@ -49,8 +49,13 @@ std::string lessonComparisonJson(std::string_view lesson, std::uint64_t seedWhen
         appendFlag(out, "causalOrder", row.causalOrder);
         appendNumber(out, "copies", row.copies);
         appendNumber(out, "control", row.control);
-        appendNumber(out, "meanNanos", row.meanNanos);
-        appendNumber(out, "worstNanos", row.worstNanos);
+        // Over no display there is no delay to give.
+        if (row.displays > 0) {
+            appendNumber(out, "meanNanos", row.meanNanos);
+            appendNumber(out, "worstNanos", row.worstNanos);
+        } else {
+            out += ",\"meanNanos\":null,\"worstNanos\":null";
+        }
         // Who stopped, and why, where a crash stopped progress.
         if (!row.stoppedBy.empty()) {
             out += ",\"stoppedBy\":";

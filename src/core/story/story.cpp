@@ -68,11 +68,16 @@ Story::Story(const std::vector<MessagesQueue>& messages, StoryPlan plan)
             timed_.push_back(entry);
         }
     }
+    // At one instant the crash and restart lines go first, in the file's order;
+    // then the messages due, scenario lines and replies alike, by line.
+    std::stable_sort(timed_.begin(), timed_.end(), [this](std::size_t a, std::size_t b) {
+        const Step x = sendStep(a), y = sendStep(b);
+        return std::tie(x.at, x.kind) < std::tie(y.at, y.kind);
+    });
     sent_.assign(messages.size(), false);
     dropped_.assign(messages.size(), false);
     down_.assign(static_cast<std::size_t>(plan_.users) + 1, false);
     epochs_.assign(down_.size(), 0);
-    numbers_.assign(messages.size(), 0);
     over_ = messages.empty() && faults.empty();
 }
 
@@ -125,7 +130,10 @@ bool Story::endsNow() const {
     // and no message is still to be sent.
     // After a crash, a user may never complete; then the announcements on their
     // way repeat what every user up knows too.
-    const std::size_t repeats = quietQueued_ + (crashed_ ? announcementsQueued_ : 0);
+    // A user's wait for a number it already asked the down sequencer for, and
+    // its requests on their way for it, would only ask again and be lost again.
+    const std::size_t repeats =
+        quietQueued_ + (crashed_ ? announcementsQueued_ : 0) + vainQueued_;
     return nextSend_ >= timed_.size() && repliesQueued_ == 0 && repeats == queue_.size() &&
            order_->settled();
 }
@@ -175,24 +183,37 @@ void Story::step(std::int64_t wallSeconds, std::vector<BoardLine>& lines) {
         if (step.kind == Kind::Quiet) --quietQueued_;
         if (step.kind == Kind::Announcement) --announcementsQueued_;
         if (step.kind == Kind::Send) --repliesQueued_;
+        if (step.kind == Kind::Timer || step.kind == Kind::Request) {
+            const std::pair<int, std::uint64_t> wait{step.user, parcels_[step.parcel].message.seq};
+            if (--waitsQueued_[wait] == 0) waitsQueued_.erase(wait);
+            if (askedInVain_.count(wait) != 0) --vainQueued_;
+        }
         take(step, stamp, lines);
     }
-    if (complete()) over_ = true;
+    if (complete()) {
+        // Everything sent is displayed, but a reply to a message that was never
+        // sent never will be: it is told at the last display.
+        tellUnsent(lines);
+        over_ = true;
+    }
 }
 
 void Story::finish(std::string_view stamp, std::vector<BoardLine>& lines) {
     for (BoardLine& line : order_->end(OrderInput{stamp, lastAt_}).lines)
         lines.push_back(std::move(line));
+    tellUnsent(lines);
+    over_ = true;
+}
+
+void Story::tellUnsent(std::vector<BoardLine>& lines) const {
     for (std::size_t i = 0; i < messages_.size(); ++i) {
         if (sent_[i] || dropped_[i]) continue;
         const MessagesQueue& entry = messages_[i];
         const std::uint64_t answered = entry.replyTo;
-        // What its sender never displayed: the number the sequencer gave it, or
-        // under the other orders its line; nothing when it was never sent either.
+        // What its sender never displayed, by line; nothing when it was never sent
+        // either (a message lost at the down sequencer was sent).
         std::uint64_t shown = 0;
-        if (answered >= 1 && answered <= sent_.size() && sent_[answered - 1]) {
-            shown = plan_.order == OrderName::Sequencer ? numbers_[answered - 1] : answered;
-        }
+        if (answered >= 1 && answered <= sent_.size() && sent_[answered - 1]) shown = answered;
         const IncomingMessage& message = entry.incomingMessage;
         RunEvent event{userTask(entry.sender), EventKind::NotSent, entry.sender, shown, 0,
                        message.messageType,    message.message,    lastAt_,      {}};
@@ -205,7 +226,6 @@ void Story::finish(std::string_view stamp, std::vector<BoardLine>& lines) {
         lines.push_back(BoardLine{senderSection(entry.sender), LineKind::Info, std::move(text),
                                   std::move(event)});
     }
-    over_ = true;
 }
 
 void Story::take(const Step& step, std::string_view stamp, std::vector<BoardLine>& lines) {
@@ -224,6 +244,7 @@ void Story::take(const Step& step, std::string_view stamp, std::vector<BoardLine
             dropped_[step.key - 1] = true;
             lines.push_back(
                 notSentDownLine(entry.sender, step.key, entry.incomingMessage, step.at));
+            neverSent(step.key, input, lines);
             return;
         }
         sent_[step.key - 1] = true;
@@ -239,6 +260,15 @@ void Story::take(const Step& step, std::string_view stamp, std::vector<BoardLine
     if ((isDown(to) || (timer && step.epoch != epochOf(to))) &&
         (timer || parcel.message.kind != CopyKind::Lost)) {
         if (!timer) lines.push_back(lostAtDown(to, parcel, stamp, step.at));
+        if (parcel.kind == Outgoing::Kind::Request && to == SequencerProcess) {
+            // The sequencer never comes back: this user's waits for that number
+            // can only end in the same request, lost the same way.
+            const std::pair<int, std::uint64_t> wait{parcel.user, parcel.message.seq};
+            if (askedInVain_.insert(wait).second) {
+                const auto queued = waitsQueued_.find(wait);
+                if (queued != waitsQueued_.end()) vainQueued_ += queued->second;
+            }
+        }
         freeParcels_.push_back(step.parcel);
         return;
     }
@@ -265,6 +295,14 @@ void Story::takeFault(const ProcessFault& fault, std::string_view stamp,
     down_[at] = false;
     order_->restart(process);
     lines.push_back(restartedLine(process, stamp, lastAt_));
+}
+
+void Story::neverSent(std::uint64_t line, const OrderInput& input, std::vector<BoardLine>& lines) {
+    follow(order_->notSent(line, input), input.at, lines);
+    // Nobody displays it, so nobody answers it.
+    for (auto reply = replies_.lower_bound({line, 0});
+         reply != replies_.end() && reply->first.first == line; ++reply)
+        neverSent(reply->second, input, lines);
 }
 
 int Story::destination(const Outgoing& parcel) const {
@@ -328,9 +366,6 @@ BoardLine Story::lostAtDown(int process, const Outgoing& parcel, std::string_vie
 void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lines) {
     displays_ += static_cast<std::uint64_t>(std::max(0, effects.displayed));
     for (const BoardLine& line : effects.lines) {
-        const std::uint64_t numbered = line.event.line;
-        if (line.event.kind == EventKind::Sequenced && numbered >= 1 && numbered <= numbers_.size())
-            numbers_[numbered - 1] = line.event.seq;
         if (!replies_.empty() && isDisplayEvent(line.event.kind)) {
             const auto [first, last] =
                 replies_.equal_range({line.event.line, userOfTask(line.event.task)});
@@ -351,9 +386,6 @@ void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lin
         for (BoardLine& line : effects.lines) lines.push_back(std::move(line));
     }
     for (Outgoing& out : effects.sends) {
-        // Once the sequencer is down for good, nothing answers a request: a user
-        // asking again would only repeat what it asked.
-        if (out.kind == Outgoing::Kind::Timer && isDown(SequencerProcess)) continue;
         Step step;
         step.key = out.message.seq;
         step.user = out.user;
@@ -405,6 +437,11 @@ void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lin
                 step.at = later(at, plan_.resendAfter);
                 step.kind = Kind::Quiet;
                 break;
+        }
+        if (step.kind == Kind::Timer || step.kind == Kind::Request) {
+            const std::pair<int, std::uint64_t> wait{out.user, out.message.seq};
+            ++waitsQueued_[wait];
+            if (askedInVain_.count(wait) != 0) ++vainQueued_;
         }
         out.message.arrivesAt = step.at;
         push(step, std::move(out));

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <queue>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,12 +91,16 @@ private:
     // Ends the story: the users still waiting say what for, and the replies
     // that were never sent say why.
     void finish(std::string_view stamp, std::vector<BoardLine>& lines);
+    // The replies never sent, each saying why.
+    void tellUnsent(std::vector<BoardLine>& lines) const;
     // Whether every message sent is displayed everywhere and no more will be sent.
     bool complete() const;
     void take(const Step& step, std::string_view stamp, std::vector<BoardLine>& lines);
     // A crash or restart line.
     void takeFault(const ProcessFault& fault, std::string_view stamp,
                    std::vector<BoardLine>& lines);
+    // The line `line` will never be sent, nor the replies to it: the order learns so.
+    void neverSent(std::uint64_t line, const OrderInput& input, std::vector<BoardLine>& lines);
     // Where a parcel is taken in: a user, SequencerProcess, or -1 for Main.
     int destination(const Outgoing& parcel) const;
     bool isDown(int process) const {
@@ -133,6 +138,11 @@ private:
     std::size_t announcementsQueued_ = 0;  // Announcement steps in the queue
     bool crashed_ = false;                 // a process has crashed
     std::size_t repliesQueued_ = 0;        // Send steps in the queue
+    // Timer and Request steps in the queue, by (user, number waited for); the
+    // waits whose request was lost at the down sequencer; the steps queued for those.
+    std::map<std::pair<int, std::uint64_t>, std::size_t> waitsQueued_;
+    std::set<std::pair<int, std::uint64_t>> askedInVain_;
+    std::size_t vainQueued_ = 0;
     std::vector<bool> sent_;               // by line - 1
     std::vector<bool> dropped_;            // by line - 1: due while its user was down
     // By process (SequencerProcess, then the users): whether it is down, and how
@@ -141,8 +151,6 @@ private:
     std::vector<std::uint32_t> epochs_;
     std::uint64_t sentCount_ = 0;
     std::uint64_t displays_ = 0;
-    // The number the sequencer gave each line (by line - 1), 0 for none yet.
-    std::vector<std::uint64_t> numbers_;
     bool begun_ = false;
     std::int64_t lastAt_ = 0;
     bool over_ = false;

@@ -163,6 +163,10 @@
     if (content !== undefined) made.textContent = content;
     return made;
   }
+  // A delay in seconds; a dash over no display (the row's delays are null).
+  function delayText(nanos) {
+    return nanos === null || nanos === undefined ? '\u2014' : (Number(nanos) / 1e9).toFixed(2) + ' s';
+  }
   const Columns = [
     ['Order', null],
     ['Agreement', (r) => (r.agreement ? 'held' : 'broken')],
@@ -171,8 +175,8 @@
     ['Causal order', (r) => (r.causalOrder ? 'held' : 'broken')],
     ['On the network', (r) => String(r.copies)],
     ['Control', (r) => String(r.control)],
-    ['Mean delay', (r) => (Number(r.meanNanos) / 1e9).toFixed(2) + ' s'],
-    ['Worst delay', (r) => (Number(r.worstNanos) / 1e9).toFixed(2) + ' s'],
+    ['Mean delay', (r) => delayText(r.meanNanos)],
+    ['Worst delay', (r) => delayText(r.worstNanos)],
   ];
   // Every order's verdicts for the text as it stands; a click on an order shows it.
   function tableOf(table, shown) {

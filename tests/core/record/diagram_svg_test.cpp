@@ -619,7 +619,7 @@ TEST(DiagramSvg, EveryOrderDrawsItsOwnArrowsAndNamesItself) {
         EXPECT_EQ(countOf(svg, "class=\"number display-number\""), 6u);
         // The answer's pause runs from User 1's display of the question.
         EXPECT_NE(svg.find(">User 1</text>"), std::string::npos);
-        EXPECT_NE(svg.find(">1 after User 1 displays 1</text>"), std::string::npos);
+        EXPECT_NE(svg.find(">1 after User 1 displays message 1</text>"), std::string::npos);
         const std::string numbered = sequencer ? ", numbered 2 by the sequencer" : "";
         EXPECT_NE(svg.find("<title>Message 2 from User 1" + numbered +
                            ", text, Yes, answering message 1</title>"),
@@ -651,7 +651,7 @@ TEST(DiagramSvg, WhenUsersSendTheTableGivesEachLineTheNumberTheMarksCarry) {
     const std::vector<std::string> table(std::find(numbers.begin(), numbers.end(), "No."),
                                          numbers.end());
     EXPECT_EQ(table, (std::vector<std::string>{"No.", "Seq", "Pause before (s)", "1", "1", "0", "2",
-                                               "4", "0.5", "3", "3", "1 after User 2 displays 1",
+                                               "4", "0.5", "3", "3", "1 after User 2 displays message 1",
                                                "4", "2", "4.5"}));
     EXPECT_NE(svg.find("<title>Message 2 from User 3, numbered 4 by the sequencer, image, "
                        "Photo</title>"),

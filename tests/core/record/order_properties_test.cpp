@@ -45,10 +45,11 @@ TEST(OrderProperties, AnOvertakenUplinkBreaksSenderOrderUnderTheSequencer) {
         EXPECT_EQ(verdict.senderOrder.held, keepsIt);
         EXPECT_EQ(verdict.causalOrder.held, keepsIt);
         if (run.order == "sequencer") {
-            // The text is number 1 and the image number 2: displayed in that order.
+            // The text (line 2) is Seq 1 and the image (line 1) Seq 2: displayed
+            // in that order, and named by their lines.
             EXPECT_EQ(senderOrderSentence(verdict),
-                      "Sender order broken: at 2.5 s User 1 displayed message 1 before message "
-                      "2, which its sender had sent first.");
+                      "Sender order broken: at 2.5 s User 1 displayed message 2 before message "
+                      "1, which its sender had sent first.");
         }
         if (run.order == "none") {
             EXPECT_EQ(senderOrderSentence(verdict),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/record/order_comparison.h"
+
 #include <string>
 
 namespace qvaro {
@@ -75,7 +77,7 @@ TEST(LessonComparison, ARowACrashStoppedSaysWhoStoppedAndWhy) {
             << table;
     // Under agreement the others wait for the proposal the down user never sends.
     EXPECT_NE(rowOf(table, "agreed")
-                  .find("\"stoppedBy\":\"User 1 after 0 of 2 messages, waiting for message 1: "
+                  .find("\"stoppedBy\":\"User 1 after 0 of 2 messages, waiting for message 2: "
                         "waiting for User 2's proposal; User 2 is down; " +
                         down + "; User 3 "),
               std::string::npos)
@@ -85,6 +87,33 @@ TEST(LessonComparison, ARowACrashStoppedSaysWhoStoppedAndWhy) {
         lessonComparisonJson("seed 1\nrecover\n0 text A\n0.5 crash u2\n1 restart u2\n20 text B\n");
     EXPECT_NE(rowOf(over, "sequencer").find("\"progress\":true"), std::string::npos) << over;
     EXPECT_EQ(rowOf(over, "sequencer").find("stoppedBy"), std::string::npos) << over;
+}
+
+// Nothing displayed took no time only in that it never came: no delay is given,
+// neither in the playground's data nor in the console's table.
+TEST(LessonComparison, NothingDisplayedHasNoDelay) {
+    const std::string table = lessonComparisonJson("seed 7\n0 text Hello\n1 crash u3\n");
+    EXPECT_NE(rowOf(table, "agreed").find("\"meanNanos\":null,\"worstNanos\":null"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(rowOf(table, "sequencer").find("\"meanNanos\":"), std::string::npos) << table;
+    EXPECT_EQ(rowOf(table, "sequencer").find("null"), std::string::npos) << table;
+
+    ComparedRow shown;
+    shown.order = "fifo";
+    shown.meanNanos = 2'500'000'000;
+    shown.worstNanos = 4'000'000'000;
+    shown.displays = 2;
+    ComparedRow none;
+    none.order = "agreed";
+    const std::string text = comparisonTable({shown, none}, 0);
+    EXPECT_NE(text.find("fifo    held   complete  held    held         0        0  2.5 s  4.0 s\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("agreed  held   complete  held    held         0        0      \xE2\x80\x94      "
+                        "\xE2\x80\x94\n"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace

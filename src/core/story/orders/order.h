@@ -53,6 +53,13 @@ public:
     virtual void crash(int process) { (void)process; }
     // A user comes back with what it kept.
     virtual void restart(int user) { (void)user; }
+    // The scenario's line `line` will never be sent: its user was down when it
+    // was due, or it answers a message never sent.
+    virtual Effects notSent(std::uint64_t line, const OrderInput& input) {
+        (void)line;
+        (void)input;
+        return {};
+    }
 };
 
 std::unique_ptr<Order> makeOrder(OrderName order, const OrderSetup& setup);

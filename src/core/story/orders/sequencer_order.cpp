@@ -23,7 +23,8 @@ public:
     explicit SequencerOrder(const OrderSetup& setup)
         : setup_(setup),
           users_(static_cast<std::size_t>(setup.users)),
-          down_(static_cast<std::size_t>(setup.users) + 1, false) {}
+          down_(static_cast<std::size_t>(setup.users) + 1, false),
+          expected_(setup.messages) {}
 
     Effects begin(const OrderInput&) override { return {}; }
 
@@ -111,6 +112,20 @@ public:
             down_[static_cast<std::size_t>(user)] = false;
     }
 
+    // The last number is the one given to the last line that will be sent: when
+    // that is the number given already, every user learns it now.
+    Effects notSent(std::uint64_t, const OrderInput& input) override {
+        if (expected_ > 0) --expected_;
+        if (!setup_.recover || down_[SequencerProcess] || sequencer_.seq == 0 ||
+            sequencer_.seq != expected_)
+            return {};
+        SequencerInput sequencerInput;
+        sequencerInput.users = setup_.users;
+        sequencerInput.stamp = input.stamp;
+        sequencerInput.at = input.at;
+        return sequencerAnnounces(sequencer_, sequencerInput);
+    }
+
     Effects end(const OrderInput& input) override {
         // Every number given is due; a reply that was never sent got none.
         MulticastMessage question{sequencer_.seq, "", ""};
@@ -139,7 +154,7 @@ private:
         sequencerInput.at = input.at;
         sequencerInput.line = line;
         sequencerInput.sender = sender;
-        sequencerInput.announceAt = setup_.recover ? setup_.messages : 0;
+        sequencerInput.announceAt = setup_.recover ? expected_ : 0;
         Effects effects = sequencerTakes(sequencer_, message, sequencerInput);
         if (setup_.recover) effects.sends.push_back(quietTimer());
         return effects;
@@ -185,6 +200,8 @@ private:
     SequencerState sequencer_;
     std::vector<UserState> users_;
     std::vector<bool> down_;  // by process: SequencerProcess, then the users
+    // The lines that will be sent: the scenario's, less those known never to be.
+    std::uint64_t expected_ = 0;
 };
 
 }  // namespace
