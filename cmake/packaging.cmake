@@ -14,8 +14,10 @@ else()
 endif()
 
 set(qvaro_examples_dir ${PROJECT_SOURCE_DIR}/examples)
-# The README's pictures, beside it under docs/ as its links expect.
-file(GLOB qvaro_pictures ${PROJECT_SOURCE_DIR}/docs/*.png ${PROJECT_SOURCE_DIR}/docs/*.svg)
+# The README's pictures and the documents it links to (the teacher's guide),
+# beside it under docs/ as its links expect.
+file(GLOB qvaro_pictures ${PROJECT_SOURCE_DIR}/docs/*.png ${PROJECT_SOURCE_DIR}/docs/*.svg
+     ${PROJECT_SOURCE_DIR}/docs/*.md)
 if(WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
     if(qvaro_playground_page)
