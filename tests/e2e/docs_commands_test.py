@@ -36,6 +36,7 @@ import tempfile
 LEFT_OUT = ("scripts/", "cmake", "cpack", "apt-get", "sudo", "man ")
 OUTPUT_OPTIONS = ("--diagram", "--html", "--trace", "--log", "-o", "--save-scenario")
 FAST = "1000"
+SKIPPED = 77
 
 
 def blocks(path):
@@ -154,6 +155,10 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("documents", nargs="+")
     args = parser.parse_args()
+    for tool in ("bash", "grep", "rsvg-convert"):
+        if shutil.which(tool) is None:
+            print(f"{tool} missing: the documents' commands cannot be run as written")
+            return SKIPPED
 
     scratch = tempfile.mkdtemp(prefix="qvaro-docs-")
     failures = []
