@@ -27,8 +27,10 @@ endif()")
 endfunction()
 
 set(qvaro_examples_dir ${PROJECT_SOURCE_DIR}/examples)
-# The README's pictures, beside it under docs/ as its links expect.
-file(GLOB qvaro_pictures ${PROJECT_SOURCE_DIR}/docs/*.png ${PROJECT_SOURCE_DIR}/docs/*.svg)
+# The README's pictures and the documents it links to (the teacher's guide),
+# beside it under docs/ as its links expect.
+file(GLOB qvaro_pictures ${PROJECT_SOURCE_DIR}/docs/*.png ${PROJECT_SOURCE_DIR}/docs/*.svg
+     ${PROJECT_SOURCE_DIR}/docs/*.md)
 if(WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
     qvaro_install_playground_page(.)

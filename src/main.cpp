@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     // A reader that goes away must not end the process: writes then just fail.
     ignoreBrokenPipe();
     // Both decisions are fixed before the first byte is written.
-    setUpColourOutput();
+    setUpColourOutput(ColourRequest{withOptions, options.colour}, standardOutput());
     setUpEastAsianMode();
 
     // The board's first two headers and the channels exist before the dialogue;

@@ -53,6 +53,9 @@ DialogueSetup dialogueSetupFor(const DialoguePlan& plan) {
         setup.faults = &plan.lesson->faults;
     }
     setup.skipConfirmation = options.yes;
+    // A run with options keeps typed pauses as a lesson file would hold them, so
+    // that the scenario it saves tells the same story when it is loaded.
+    setup.millisecondPauses = plan.withOptions;
     if (plan.withOptions) {
         // A run with options says what it will do.
         setup.introduction = runIntroduction(introductionSettings(options, plan.lesson != nullptr));

@@ -81,6 +81,19 @@ Expected readCompare(Options& o, std::string_view v) {
     }
 }
 
+Expected readColour(Options& o, std::string_view v) {
+    if (v == "auto") {
+        o.colour = ColourChoice::Auto;
+    } else if (v == "always") {
+        o.colour = ColourChoice::Always;
+    } else if (v == "never") {
+        o.colour = ColourChoice::Never;
+    } else {
+        return "always, never or auto";
+    }
+    return std::nullopt;
+}
+
 Expected readFileName(std::optional<std::string>& target, std::string_view v) {
     if (v.empty()) return "a file name";
     target = std::string(v);
@@ -94,7 +107,7 @@ struct OptionSpec {
     Expected (*apply)(Options&, std::string_view);
 };
 
-constexpr std::array<OptionSpec, 20> Specs{{
+constexpr std::array<OptionSpec, 21> Specs{{
     {'h', "help", "",
      [](Options& o, std::string_view) -> Expected { return o.help = true, std::nullopt; }},
     {'V', "version", "",
@@ -121,6 +134,7 @@ constexpr std::array<OptionSpec, 20> Specs{{
     {0, "resend-after", "SECONDS", readResendAfter},
     {0, "log", "FILE", [](Options& o, std::string_view v) { return readFileName(o.log, v); }},
     {0, "order", "NAME", readOrder},
+    {0, "color", "WHEN", readColour},
     // A value only after '=': "--compare FILE" leaves FILE alone.
     {0, "compare", "[=LIST]", readCompare},
     {0, "", "", nullptr},
@@ -347,7 +361,9 @@ Run:
                             0.01 to 1000 (default 1)
   -u, --users N             number of users, 1 to 9 (default 3)
       --log FILE            write each event of the run to FILE as a line,
-                            TITLE | LABEL | TEXT
+                            TITLE | LABEL | TEXT, without colour
+      --color WHEN          colour the output: auto (on a terminal, not in a
+                            file or a pipe; the default), always or never
 
 Losses:
       --loss P              lose each copy with probability P, 0 <= P < 1

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "console/colour_setup.h"
 #include "core/scenario/setup_values.h"
 #include "core/story/orders/order_name.h"
 
@@ -26,25 +27,26 @@ inline constexpr int MaxDiagramWidth = 16000;
 struct Options {
     bool help = false;
     bool version = false;
-    std::optional<std::string> scenarioFile;  // -f: read the scenario instead of asking
-    std::optional<std::string> saveScenario;  // -o: write the scenario before the preview
-    bool yes = false;                         // -y: no confirmation question
-    std::optional<std::uint64_t> seed;        // -s N
-    bool seedRandom = false;                  // -s random: a seed drawn at start
-    std::optional<double> speed;              // -x, when given
-    int users = 3;                            // -u
-    std::optional<std::string> diagram;       // SVG after the run
-    std::optional<int> diagramWidth;          // pixels the diagram aims at
-    std::optional<std::string> trace;         // ShiViz log after the run
-    std::optional<std::string> html;          // replay page after the run
-    std::optional<std::string> log;           // the run's events as lines
-    bool summary = false;                     // hold-back table after the run
-    std::optional<double> loss;               // probability that a copy is lost
-    bool recover = false;                     // users ask for missing numbers again
-    std::optional<std::int64_t> resendAfter;  // nanoseconds of scenario time
-    std::vector<std::string> given;           // long names of the options given, in order
-    std::optional<OrderName> order;           // --order, when given
-    std::vector<OrderName> compare;           // --compare: the orders to compare; empty none
+    std::optional<std::string> scenarioFile;   // -f: read the scenario instead of asking
+    std::optional<std::string> saveScenario;   // -o: write the scenario before the preview
+    bool yes = false;                          // -y: no confirmation question
+    std::optional<std::uint64_t> seed;         // -s N
+    bool seedRandom = false;                   // -s random: a seed drawn at start
+    std::optional<double> speed;               // -x, when given
+    int users = 3;                             // -u
+    std::optional<std::string> diagram;        // SVG after the run
+    std::optional<int> diagramWidth;           // pixels the diagram aims at
+    std::optional<std::string> trace;          // ShiViz log after the run
+    std::optional<std::string> html;           // replay page after the run
+    std::optional<std::string> log;            // the run's events as lines
+    bool summary = false;                      // hold-back table after the run
+    std::optional<double> loss;                // probability that a copy is lost
+    bool recover = false;                      // users ask for missing numbers again
+    std::optional<std::int64_t> resendAfter;   // nanoseconds of scenario time
+    std::vector<std::string> given;            // long names of the options given, in order
+    std::optional<OrderName> order;            // --order, when given
+    std::vector<OrderName> compare;            // --compare: the orders to compare; empty none
+    ColourChoice colour = ColourChoice::Auto;  // --color
 
     // The seed of the story, when one was given or drawn.
     bool seeded() const { return seed.has_value(); }

@@ -5,9 +5,9 @@ namespace qvaro {
 bool logsEventsToOutput(bool anyOption, Terminal& out) { return anyOption && !out.isConsole(); }
 
 void RunLog::line(std::string_view title, const LabelPrinter& label, std::string_view text) {
-    const std::string rendered = renderLogLine(title, label, text);
-    if (out_ != nullptr) out_->write(rendered);
-    if (keep_) kept_ += rendered;
+    // Standard output's lines are coloured as the run is; a file's never are.
+    if (out_ != nullptr) out_->write(renderLogLine(title, label, text));
+    if (keep_) kept_ += renderLogLine(title, label, text, false);
 }
 
 }  // namespace qvaro

@@ -19,8 +19,8 @@ bool logsEventsToOutput(bool anyOption, Terminal& out);
 
 class RunLog final : public EventLog {
 public:
-    // `out`: where each line is written as it happens, or none; `keep`: whether
-    // the lines are kept for a file.
+    // `out`: where each line is written as it happens, coloured as the run is, or
+    // none; `keep`: whether the lines are kept for a file, without colour.
     RunLog(Terminal* out, bool keep) : out_(out), keep_(keep) {}
 
     void line(std::string_view title, const LabelPrinter& label, std::string_view text) override;

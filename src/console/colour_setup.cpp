@@ -79,9 +79,24 @@ bool consoleNeedsSwitching(const ColourEnvironment& env, std::optional<OsVersion
 
 bool colourEnabledFor(const ColourEnvironment& env) { return unsetOrEmpty(env.noColor); }
 
-void setUpColourOutput() {
+bool colourWanted(const ColourEnvironment& env, const ColourRequest& request,
+                  bool outputIsConsole) {
+    if (!request.withOptions) return colourEnabledFor(env);
+    switch (request.choice) {
+        case ColourChoice::Always:
+            return true;
+        case ColourChoice::Never:
+            return false;
+        case ColourChoice::Auto:
+            break;
+    }
+    return outputIsConsole && colourEnabledFor(env);
+}
+
+void setUpColourOutput(const ColourRequest& request, Terminal& out) {
     const ColourEnvironment env = readColourEnvironment();
-    colourEnabled = colourEnabledFor(env);
+    // Without options the output is not asked about: its bytes stay as they were.
+    colourEnabled = colourWanted(env, request, request.withOptions && out.isConsole());
     if (!colourEnabled) return;  // without colour the console mode is left alone
     const std::string procVersion = looksLikeWsl(env) ? readProcVersion() : std::string();
     if (consoleNeedsSwitching(env, osVersion(), procVersion)) enableAnsiConsole();

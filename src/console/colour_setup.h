@@ -2,11 +2,13 @@
 // The start-up step that decides whether colour sequences are written and, on
 // a Windows console, asks the console to interpret them.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/platform.h"
+#include "console/terminal.h"
 
 namespace qvaro {
 
@@ -40,8 +42,28 @@ bool consoleNeedsSwitching(const ColourEnvironment& env, std::optional<OsVersion
 // Colour is on when NO_COLOR is unset or empty.
 bool colourEnabledFor(const ColourEnvironment& env);
 
-// Sets colourEnabled from the environment and switches the console when that
-// is needed and colour is on. Runs once, before anything is written.
-void setUpColourOutput();
+// What --color asks for.
+enum class ColourChoice : std::uint8_t {
+    Auto,    // colour on a console, none in a file or a pipe
+    Always,  // colour wherever the output goes
+    Never,   // no colour sequence at all
+};
+
+// What the command line says about colour.
+struct ColourRequest {
+    bool withOptions = false;  // the command line has an option
+    ColourChoice choice = ColourChoice::Auto;
+};
+
+// Whether this run writes colour sequences. Without options, colour unless
+// NO_COLOR says otherwise, whatever the output is (the program's bytes as they
+// have always been). With options, --color=always and --color=never decide;
+// auto colours a console and nothing else, and NO_COLOR turns it off.
+bool colourWanted(const ColourEnvironment& env, const ColourRequest& request, bool outputIsConsole);
+
+// Sets colourEnabled for the run that writes to `out`, from the request and the
+// environment, and switches the console when that is needed and colour is on.
+// Runs once, before anything is written.
+void setUpColourOutput(const ColourRequest& request, Terminal& out);
 
 }  // namespace qvaro

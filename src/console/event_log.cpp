@@ -13,11 +13,16 @@ std::string_view labelWord(const LabelPrinter& label) {
 
 std::string renderLogLine(std::string_view title, const LabelPrinter& label,
                           std::string_view text) {
-    std::string line = SectionHeaderStyle.render(title);
+    return renderLogLine(title, label, text, colourEnabled);
+}
+
+std::string renderLogLine(std::string_view title, const LabelPrinter& label, std::string_view text,
+                          bool colour) {
+    std::string line = SectionHeaderStyle.render(title, colour);
     line += " | ";
-    line += label.labelStyle.render(labelWord(label));
+    line += label.labelStyle.render(labelWord(label), colour);
     line += " | ";
-    line += label.messageStyle.render(text);
+    line += label.messageStyle.render(text, colour);
     line.push_back('\n');
     return line;
 }

@@ -26,5 +26,8 @@ std::string_view labelWord(const LabelPrinter& label);
 // section titles, the word in the label's style, the text in its message style.
 // The text comes last, so that a " | " inside it does not break the split.
 std::string renderLogLine(std::string_view title, const LabelPrinter& label, std::string_view text);
+// The same with an explicit colour switch: a file of lines is plain.
+std::string renderLogLine(std::string_view title, const LabelPrinter& label, std::string_view text,
+                          bool colour);
 
 }  // namespace qvaro

@@ -15,14 +15,17 @@ std::optional<std::vector<MessagesQueue>> runDialogue(Terminal& out, ByteSource&
     }
 
     AnswerReader answers(in);
+    const TypedPauses typed =
+        setup.millisecondPauses ? TypedPauses::Milliseconds : TypedPauses::AsMeasured;
     std::vector<MessagesQueue> messages =
-        setup.prepared != nullptr ? *setup.prepared : enterScenario(answers, out, clock);
+        setup.prepared != nullptr ? *setup.prepared : enterScenario(answers, out, clock, typed);
     if (messages.empty()) return std::nullopt;
     if (setup.beforePreview) setup.beforePreview(messages);
 
     static const std::vector<ProcessFault> NoFaults;
     printPreview(messages, out,
-                 setup.prepared != nullptr ? PauseForm::Exact : PauseForm::WholeSeconds,
+                 setup.prepared != nullptr || setup.millisecondPauses ? PauseForm::Exact
+                                                                      : PauseForm::WholeSeconds,
                  setup.faults != nullptr ? *setup.faults : NoFaults);
     if (setup.skipConfirmation) {
         // The empty line the question would have left under the timeline.

@@ -21,6 +21,10 @@ struct DialogueSetup {
     const std::vector<MessagesQueue>* prepared = nullptr;
     // Its crash and restart lines, shown at their places in the timeline.
     const std::vector<ProcessFault>* faults = nullptr;
+    // Typed pauses to the millisecond, and the timeline showing them as a
+    // scenario file writes them ("2.345 seconds"); otherwise as the clock measured
+    // them, shown in whole seconds.
+    bool millisecondPauses = false;
     // Start without the confirmation question.
     bool skipConfirmation = false;
     // What the run will do, in place of the introduction without options; empty

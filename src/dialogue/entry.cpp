@@ -1,6 +1,7 @@
 #include "dialogue/entry.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "console/label.h"
@@ -18,7 +19,21 @@ std::int64_t nanosBetween(std::int64_t later, std::int64_t earlier) {
 
 }  // namespace
 
-std::vector<MessagesQueue> enterScenario(AnswerReader& answers, Terminal& out, Clock& clock) {
+std::int64_t nearestMillisecond(std::int64_t nanos) {
+    constexpr std::int64_t Millisecond = 1'000'000;
+    constexpr std::int64_t Half = Millisecond / 2;
+    const std::int64_t rest = nanos % Millisecond;
+    std::int64_t rounded = nanos - rest;
+    // Next to the ends of the range, where the next millisecond does not exist,
+    // the pause rounds towards zero instead.
+    constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
+    if (rest >= Half && rounded <= Max - Millisecond) rounded += Millisecond;
+    if (rest <= -Half && rounded >= -Max + Millisecond) rounded -= Millisecond;
+    return rounded;
+}
+
+std::vector<MessagesQueue> enterScenario(AnswerReader& answers, Terminal& out, Clock& clock,
+                                         TypedPauses pauses) {
     std::vector<MessagesQueue> messages;
     // Once the input has ended every answer would be empty; asking again would
     // only repeat the error line forever.
@@ -64,6 +79,7 @@ std::vector<MessagesQueue> enterScenario(AnswerReader& answers, Terminal& out, C
         std::int64_t waitDuration = 0;
         if (!messages.empty())
             waitDuration = nanosBetween(clock.nowNanos(), messages.back().timestamp);
+        if (pauses == TypedPauses::Milliseconds) waitDuration = nearestMillisecond(waitDuration);
         const std::int64_t timestamp = clock.nowNanos();
 
         messages.push_back(

@@ -50,7 +50,7 @@ std::string runIntroduction(const IntroductionSettings& settings) {
         text +=
             "Please enter the messages that will be used in visualization. They will be "
             "played in the same order and at the same intervals: the time you take before "
-            "each entry is the pause before that message is sent";
+            "each entry, to the millisecond, is the pause before that message is sent";
         text += sequencer ? " to the sequencer.\n" : ".\n";
     }
     text +=

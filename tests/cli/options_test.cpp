@@ -213,6 +213,31 @@ TEST(Options, OrdersByNameAndComparisonsAsAListAfterTheEqualsSign) {
         parseOptions(std::vector<std::string_view>{"--compare", "none"})));
 }
 
+TEST(Options, ColorTakesAWhenInEitherSpellingAndNothingElse) {
+    struct Case {
+        std::vector<std::string_view> args;
+        ColourChoice expected;
+    };
+    const Case cases[] = {
+        {{"--yes"}, ColourChoice::Auto},
+        {{"--color=always"}, ColourChoice::Always},
+        {{"--color", "always"}, ColourChoice::Always},
+        {{"--color=never"}, ColourChoice::Never},
+        {{"--color", "never", "-y"}, ColourChoice::Never},
+        {{"--color=never", "--color=auto"}, ColourChoice::Auto},  // the last wins
+    };
+    for (const Case& c : cases) {
+        const auto result = parse(c.args);
+        ASSERT_TRUE(std::holds_alternative<Options>(result)) << c.args[0];
+        EXPECT_EQ(std::get<Options>(result).colour, c.expected) << c.args.back();
+    }
+    for (const std::string_view bad : {"Always", "yes", "", "always,never", "1"}) {
+        EXPECT_EQ(errorOf({"--color", bad}),
+                  "option --color expects always, never or auto, not \"" + std::string(bad) + "\"");
+    }
+    EXPECT_EQ(errorOf({"--color"}), "option --color expects WHEN after it");
+}
+
 TEST(Options, TheErrorLineHintsAtHelpAndTheTextsNameEveryOption) {
     EXPECT_EQ(usageErrorLine(UsageError{"unknown option \"-q\""}),
               "qvaro: unknown option \"-q\" (try 'qvaro --help')\n");
@@ -227,6 +252,7 @@ TEST(Options, TheErrorLineHintsAtHelpAndTheTextsNameEveryOption) {
                              "--html",     "--loss",
                              "--recover",  "--resend-after",
                              "--order",    "--compare",
+                             "--color",    "--log",
                              "-h,",        "-V,",
                              "-f,",        "-o,",
                              "-y,",        "-s,",

@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <ostream>
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "colour_guard.h"
@@ -156,30 +158,82 @@ TEST(ReadColourEnvironment, TellsUnsetFromEmpty) {
     EXPECT_EQ(env.conEmuAnsi, std::optional<std::string>("ON"));
 }
 
-struct SetUpCase {
+// Standard output as a console or as a file or pipe, asked nothing but that.
+class OutputKind final : public Terminal {
+public:
+    explicit OutputKind(bool console) : console_(console) {}
+    void write(std::string_view) override {}
+    bool isConsole() override {
+        ++asked;
+        return console_;
+    }
+    int windowColumns() override { return console_ ? 80 : 0; }
+    int reachableRows() override { return console_ ? 24 : 0; }
+    void drawRows(int, std::span<const std::string_view>) override {}
+    int asked = 0;
+
+private:
+    bool console_;
+};
+
+// The colour rule: one row per situation a person meets.
+struct ColourCase {
     const char* name;
+    bool withOptions;
+    ColourChoice choice;
+    bool console;
     const char* noColor;  // nullptr: unset
     bool expected;
 };
 
 // Test listings show the case's name rather than its bytes.
-void PrintTo(const SetUpCase& testCase, std::ostream* out) { *out << testCase.name; }
+void PrintTo(const ColourCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class SetUpColourOutputTest : public ::testing::TestWithParam<SetUpCase> {};
+const std::vector<ColourCase> ColourCases = {
+    // Without options: colour unless NO_COLOR, whether piped or not, as always.
+    {"NoOptionsConsole", false, ColourChoice::Auto, true, nullptr, true},
+    {"NoOptionsPipe", false, ColourChoice::Auto, false, nullptr, true},
+    {"NoOptionsPipeEmptyNoColor", false, ColourChoice::Auto, false, "", true},
+    {"NoOptionsConsoleNoColor", false, ColourChoice::Auto, true, "1", false},
+    {"NoOptionsPipeNoColor", false, ColourChoice::Auto, false, "1", false},
+    // With options and no --color: a console only, and not under NO_COLOR.
+    {"AutoConsole", true, ColourChoice::Auto, true, nullptr, true},
+    {"AutoConsoleEmptyNoColor", true, ColourChoice::Auto, true, "", true},
+    {"AutoPipe", true, ColourChoice::Auto, false, nullptr, false},
+    {"AutoConsoleNoColor", true, ColourChoice::Auto, true, "1", false},
+    {"AutoPipeNoColor", true, ColourChoice::Auto, false, "1", false},
+    // --color=always: wherever the output goes; the command line outranks NO_COLOR.
+    {"AlwaysConsole", true, ColourChoice::Always, true, nullptr, true},
+    {"AlwaysPipe", true, ColourChoice::Always, false, nullptr, true},
+    {"AlwaysPipeNoColor", true, ColourChoice::Always, false, "1", true},
+    // --color=never: nowhere.
+    {"NeverConsole", true, ColourChoice::Never, true, nullptr, false},
+    {"NeverPipe", true, ColourChoice::Never, false, nullptr, false},
+    {"NeverConsoleEmptyNoColor", true, ColourChoice::Never, true, "", false},
+};
 
-TEST_P(SetUpColourOutputTest, SetsTheProcessWideSwitch) {
-    const SetUpCase& c = GetParam();
-    ColourGuard restore(!c.expected);
-    EnvironmentGuard noColor("NO_COLOR", c.noColor);
-    setUpColourOutput();
-    EXPECT_EQ(colourEnabled, c.expected);
+class ColourRuleTest : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(ColourRuleTest, DecidesFromOptionsOutputAndEnvironment) {
+    const ColourCase& c = GetParam();
+    ColourEnvironment env;
+    if (c.noColor != nullptr) env.noColor = c.noColor;
+    EXPECT_EQ(colourWanted(env, ColourRequest{c.withOptions, c.choice}, c.console), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(NoColor, SetUpColourOutputTest,
-                         ::testing::Values(SetUpCase{"Unset", nullptr, true},
-                                           SetUpCase{"Empty", "", true},
-                                           SetUpCase{"One", "1", false},
-                                           SetUpCase{"Word", "false", false}),
+TEST_P(ColourRuleTest, SetsTheProcessWideSwitchForTheOutputGiven) {
+    const ColourCase& c = GetParam();
+    ColourGuard restore(!c.expected);
+    EnvironmentGuard noColor("NO_COLOR", c.noColor);
+    OutputKind out(c.console);
+    setUpColourOutput(ColourRequest{c.withOptions, c.choice}, out);
+    EXPECT_EQ(colourEnabled, c.expected);
+    if (!c.withOptions) {
+        EXPECT_EQ(out.asked, 0) << "the run without options does not depend on its output";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Situations, ColourRuleTest, ::testing::ValuesIn(ColourCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -29,5 +29,12 @@ TEST(EventLog, ColoursAreTheBoardsWhenColourIsOn) {
     EXPECT_EQ(stripSgr(line), "User 1 | SUCCESS | DONE\n");
 }
 
+TEST(EventLog, ALineForAFileIsPlainWhateverTheRunsColour) {
+    const ColourGuard colour(true);
+    // A word that carries a colour sequence of its own leaves none behind either.
+    EXPECT_EQ(renderLogLine("User 2", ErrorLabel, "RECEIVED \x1b[31mred\x1b[0m", false),
+              "User 2 | ERROR | RECEIVED red\n");
+}
+
 }  // namespace
 }  // namespace qvaro

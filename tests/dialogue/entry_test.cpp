@@ -173,5 +173,56 @@ TEST(ScenarioEntry, PauseArithmeticIsSigned64Bit) {
     EXPECT_EQ(messages[2].waitDuration, -(INT64_MAX / 2));
 }
 
+TEST(ScenarioEntry, TypedPausesToTheMillisecondRoundEachPauseAsMeasured) {
+    ColourGuard plain(false);
+    FakeTerminal out;
+    ManualClock clock(Start);
+    TypingSource source(clock, {
+                                   {0, "text\n"},
+                                   {4940, "hello\n"},  // a piped answer, 4.94 microseconds on
+                                   {0, "video\n"},
+                                   {2'345'678'912, "Cat\n"},
+                                   {0, "image\n"},
+                                   {1'999'500'000, "half\n"},  // a half rounds up
+                                   {0, "text\n"},
+                                   {1'000'499'999, "under\n"},
+                                   {0, "text\n"},
+                                   {-3'000'700'000, "back\n"},  // the clock set back
+                                   {0, "end\n"},
+                               });
+    AnswerReader answers(source);
+    const std::vector<MessagesQueue> messages =
+        enterScenario(answers, out, clock, TypedPauses::Milliseconds);
+    ASSERT_EQ(messages.size(), 5u);
+    EXPECT_EQ(messages[0].waitDuration, 0);
+    EXPECT_EQ(messages[1].waitDuration, 2'346 * Millisecond);
+    EXPECT_EQ(messages[2].waitDuration, 2'000 * Millisecond);
+    EXPECT_EQ(messages[3].waitDuration, 1'000 * Millisecond);
+    EXPECT_EQ(messages[4].waitDuration, -3'001 * Millisecond);
+    // Each pause runs from the moment the entry before was read, not from the
+    // rounded sum: rounding never adds up over many entries.
+    EXPECT_EQ(messages[4].timestamp - messages[0].timestamp,
+              2'345'678'912 + 1'999'500'000 + 1'000'499'999 - 3'000'700'000);
+}
+
+TEST(ScenarioEntry, NearestMillisecondAtEveryMagnitude) {
+    constexpr std::int64_t Max = INT64_MAX;
+    const std::pair<std::int64_t, std::int64_t> cases[] = {
+        {0, 0},
+        {499'999, 0},
+        {500'000, Millisecond},
+        {-499'999, 0},
+        {-500'000, -Millisecond},
+        {2'345'678'912, 2'346 * Millisecond},
+        {86'400 * Second + 1, 86'400 * Second},
+        // The last whole millisecond below the ends, where the next one would not fit.
+        {Max, Max - Max % Millisecond},
+        {-Max, -Max + Max % Millisecond},
+        {INT64_MIN, -Max + Max % Millisecond},
+    };
+    for (const auto& [nanos, expected] : cases)
+        EXPECT_EQ(nearestMillisecond(nanos), expected) << nanos;
+}
+
 }  // namespace
 }  // namespace qvaro

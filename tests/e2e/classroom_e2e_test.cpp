@@ -161,7 +161,7 @@ TEST(CommandLineDialogue, AFileThatCannotBeWrittenIsReportedAndTheProgramGoesOn)
     EXPECT_NE(got.out.find("Continue? [Y]es, [N]o: "), std::string::npos);
 }
 
-TEST(CommandLineDialogue, ATypedScenarioSavedAndLoadedShowsTheSameTimelineWithExactPauses) {
+TEST(CommandLineDialogue, ATypedScenarioSavedAndLoadedShowsTheSameTimeline) {
     const fs::path answers =
         writeScenario("answers.txt", "video\nCat\ntext\nhi\nimage\nd\xc3\xb6g\nend\nn\n");
     const fs::path saved = scratch("saved.txt");
@@ -172,28 +172,22 @@ TEST(CommandLineDialogue, ATypedScenarioSavedAndLoadedShowsTheSameTimelineWithEx
     const fs::path no = writeScenario("no.txt", "n\n");
     const Outcome loaded = runProgram({"--scenario", saved.string()}, no.string());
     ASSERT_EQ(loaded.status, 0) << loaded.err;
-    // From the timeline on, the bytes are the same but for the pauses: typed ones
-    // in whole seconds, the file's as it writes them.
+    // From the timeline on, the bytes are the same: typed pauses are kept to the
+    // millisecond and shown as the file writes them, here the 0 of answers piped
+    // in at once.
     const auto timeline = [](const std::string& out) {
         const std::size_t at = out.find("Type video, Cat");
         return at == std::string::npos ? std::string() : out.substr(out.rfind('\n', at));
     };
-    std::vector<std::string> pauses;  // the saved pauses after the first
+    std::vector<std::string> pauses;  // the saved pauses
     std::istringstream file(slurp(saved));
     for (std::string line; std::getline(file, line);) {
         if (line.empty() || line[0] == '#' || line.starts_with("seed")) continue;
         pauses.push_back(line.substr(0, line.find(' ')));
     }
-    ASSERT_EQ(pauses.size(), 3u);
-    std::string expected = timeline(typed.out);
+    EXPECT_EQ(pauses, (std::vector<std::string>{"0", "0", "0"}));
+    const std::string expected = timeline(typed.out);
     ASSERT_NE(expected, "");
-    std::size_t at = 0;
-    for (std::size_t k = 1; k < pauses.size(); ++k) {
-        at = expected.find("| 0 seconds", at);
-        ASSERT_NE(at, std::string::npos) << expected;
-        expected.replace(at, 11, "| " + pauses[k] + " seconds");
-        at += 1;
-    }
     const std::string shown = timeline(loaded.out);
     // The centring follows the widths: compare the lines without their margins.
     const auto unpadded = [](const std::string& text) {
