@@ -146,8 +146,8 @@ private:
     std::map<std::pair<int, std::uint64_t>, std::size_t> waitsQueued_;
     std::set<std::pair<int, std::uint64_t>> askedInVain_;
     std::size_t vainQueued_ = 0;
-    std::vector<bool> sent_;               // by line - 1
-    std::vector<bool> dropped_;            // by line - 1: due while its user was down
+    std::vector<bool> sent_;     // by line - 1
+    std::vector<bool> dropped_;  // by line - 1: due while its user was down
     // By process (SequencerProcess, then the users): whether it is down, and how
     // many times it crashed.
     std::vector<bool> down_;
