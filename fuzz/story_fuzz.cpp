@@ -11,7 +11,10 @@
 //   for every user up at the end, unless the sequencer crashed;
 // - no number is given twice;
 // - a process that is down logs nothing but what was lost at it, or not sent
-//   (its own sends while down, and at the end the replies it never got to).
+//   (its own sends while down, and at the end the replies it never got to);
+// - no user acts on a fact it was never told: with recovery, a user that never
+//   crashed and is stopped at a number it knows it misses has asked for it,
+//   whether or not the sequencer is down (which it cannot know).
 // Crash and restart lines are told under every order alike.
 // Losses and recovery are the sequencer's alone, as in the program: the other
 // orders get the scenario without them.
@@ -24,6 +27,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -141,6 +145,24 @@ void checkDownTakesNothing(const RunRecord& record) {
     }
 }
 
+// A user's timers and requests depend only on what reached it: a user that knows
+// of a gap waits and then asks, and the story ends only once asking again could
+// only repeat a request already lost at the down sequencer.
+void checkAsksWhatItMisses(const RunRecord& record, const Verdict& verdict) {
+    std::set<int> crashed;
+    std::set<std::pair<int, std::uint64_t>> asked;
+    for (const RunEvent& e : record.events) {
+        const int user = userOfTask(e.task);
+        if (e.kind == EventKind::Crashed) crashed.insert(user);
+        if (e.kind == EventKind::ResendRequested) asked.insert({user, e.seq});
+    }
+    for (const StoppedUser& stopped : verdict.progress.stopped) {
+        if (crashed.count(stopped.user) != 0 || !stopped.knowsOfIt || stopped.waitingForSeq == 0)
+            continue;
+        FUZZ_CHECK(asked.count({stopped.user, stopped.waitingForSeq}) == 1);
+    }
+}
+
 // Whether the sequencer crashed.
 bool sequencerCrashed(const RunRecord& record) {
     for (const RunEvent& e : record.events) {
@@ -180,6 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Verdict verdict = judgeRun(record);
         const bool sequencer = order == OrderName::Sequencer;
         if (!(sequencer && losses) && !crashes) FUZZ_CHECK(verdict.progress.complete);
+        if (sequencer && plan.recover) checkAsksWhatItMisses(record, verdict);
         if (sequencer && plan.recover && !sequencerCrashed(record)) {
             for (const StoppedUser& stopped : verdict.progress.stopped)
                 FUZZ_CHECK(stopped.downSince >= 0);

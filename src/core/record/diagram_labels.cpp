@@ -201,9 +201,9 @@ std::string stuckNote(const RunEvent& event, const Verdict& verdict) {
             return formatText("stuck after %d: waiting for more?", {stopped.displayed});
         }
         // The marks carry the sequencer's numbers where it gives them.
-        return formatText("stuck, waiting for %d", {stopped.waitingForSeq != 0
-                                                         ? stopped.waitingForSeq
-                                                         : stopped.waitingFor});
+        return formatText(
+            "stuck, waiting for %d",
+            {stopped.waitingForSeq != 0 ? stopped.waitingForSeq : stopped.waitingFor});
     }
     return formatText("stuck, waiting for %d", {event.seq});
 }

@@ -263,10 +263,9 @@ Verdict judgeRun(const RunRecord& record) {
     // numbered last; the other orders' users know a message by its line, and
     // what the sequencer's users hold or were told is by number.
     // A record without lines (made by hand) knows its messages by number alone.
-    const bool numbered =
-        record.info.order == OrderName::Sequencer &&
-        std::any_of(record.events.begin(), record.events.end(),
-                    [](const RunEvent& event) { return event.line != 0; });
+    const bool numbered = record.info.order == OrderName::Sequencer &&
+                          std::any_of(record.events.begin(), record.events.end(),
+                                      [](const RunEvent& event) { return event.line != 0; });
     const std::vector<std::uint64_t> numbers = sequenceNumbers(record);
     const auto numberOf = [&](std::uint64_t line) -> std::uint64_t {
         if (!numbered) return line;

@@ -33,7 +33,7 @@ struct Agreement {
 // A user that did not display every message.
 struct StoppedUser {
     int user = 0;
-    std::size_t displayed = 0;     // messages it displayed
+    std::size_t displayed = 0;  // messages it displayed
     // The first message it never displayed, by its line; under agreement on
     // priorities, when a crash blocks it, the message it holds first.
     std::uint64_t waitingFor = 0;

@@ -132,8 +132,7 @@ bool Story::endsNow() const {
     // way repeat what every user up knows too.
     // A user's wait for a number it already asked the down sequencer for, and
     // its requests on their way for it, would only ask again and be lost again.
-    const std::size_t repeats =
-        quietQueued_ + (crashed_ ? announcementsQueued_ : 0) + vainQueued_;
+    const std::size_t repeats = quietQueued_ + (crashed_ ? announcementsQueued_ : 0) + vainQueued_;
     return nextSend_ >= timed_.size() && repliesQueued_ == 0 && repeats == queue_.size() &&
            order_->settled();
 }

@@ -4,9 +4,12 @@
 // final priority arriving, a resend timeout running out) waits in one queue
 // ordered by instant, and each task's part in a step is a plain function of its
 // state, asked of the run's order of delivery. A reply is sent its pause after
-// its user displays the message it answers. The story ends with
-// the step in which the last message is displayed; when nothing more can
-// happen before that but repeats (the sequencer telling its last number again),
+// its user displays the message it answers. At one instant, crash and restart
+// lines go first, then the messages due (scenario lines and replies, by line),
+// then what arrives. The story ends with its last step: the step in which the
+// last message is displayed, or a later crash or restart line; when nothing
+// more can happen before that but repeats (the sequencer telling its last
+// number again, users asking a down sequencer again for what they asked it),
 // the users still waiting say so at the instant of the last step, and each reply
 // that was never sent says why. Nothing here waits or draws: the live run paces the steps and shows
 // their lines, a computation takes them as fast as it can, and both tell the
@@ -143,8 +146,8 @@ private:
     std::map<std::pair<int, std::uint64_t>, std::size_t> waitsQueued_;
     std::set<std::pair<int, std::uint64_t>> askedInVain_;
     std::size_t vainQueued_ = 0;
-    std::vector<bool> sent_;               // by line - 1
-    std::vector<bool> dropped_;            // by line - 1: due while its user was down
+    std::vector<bool> sent_;     // by line - 1
+    std::vector<bool> dropped_;  // by line - 1: due while its user was down
     // By process (SequencerProcess, then the users): whether it is down, and how
     // many times it crashed.
     std::vector<bool> down_;

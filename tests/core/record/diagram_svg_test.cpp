@@ -650,9 +650,9 @@ TEST(DiagramSvg, WhenUsersSendTheTableGivesEachLineTheNumberTheMarksCarry) {
     const auto numbers = textsWith(svg, "text-anchor=\"end\"");
     const std::vector<std::string> table(std::find(numbers.begin(), numbers.end(), "No."),
                                          numbers.end());
-    EXPECT_EQ(table, (std::vector<std::string>{"No.", "Seq", "Pause before (s)", "1", "1", "0", "2",
-                                               "4", "0.5", "3", "3", "1 after User 2 displays message 1",
-                                               "4", "2", "4.5"}));
+    EXPECT_EQ(table, (std::vector<std::string>{
+                         "No.", "Seq", "Pause before (s)", "1", "1", "0", "2", "4", "0.5", "3", "3",
+                         "1 after User 2 displays message 1", "4", "2", "4.5"}));
     EXPECT_NE(svg.find("<title>Message 2 from User 3, numbered 4 by the sequencer, image, "
                        "Photo</title>"),
               std::string::npos);

@@ -259,8 +259,9 @@ TEST(CrashStory, TellsOnlyWhatHappened) {
         {"crash-line-after-an-unrelated-line",
          "seed 1\nusers 2\n0 u1 text A @0,0\nre 1 1 u1 text R @0,0\n1 text M @0,0\n0 crash u1\n",
          Direct,
-         {"2: NOT SENT, User 1 was down, Type text, R", "!2: DISPLAYED OWN MESSAGE, at 1.0 s, "
-                                                        "Message 2, Type text, R"},
+         {"2: NOT SENT, User 1 was down, Type text, R",
+          "!2: DISPLAYED OWN MESSAGE, at 1.0 s, "
+          "Message 2, Type text, R"},
          {"Not sent: message No. 2 (User 1 was down)."}},
         {"crash-line-before-an-unrelated-line",
          "seed 1\nusers 2\n0 u1 text A @0,0\nre 1 1 u1 text R @0,0\n1 crash u1\n0 text M @0,0\n",
@@ -383,8 +384,8 @@ TEST(CrashStory, TellsOnlyWhatHappened) {
             std::string summary;
             for (const SummaryLine& line : summaryLines(told.record)) summary += line.text + "\n";
             for (const std::string& sentence : c.sentences)
-                EXPECT_NE(summary.find(sentence), std::string::npos) << sentence << "\n" << summary
-                                                                     << dump(told);
+                EXPECT_NE(summary.find(sentence), std::string::npos) << sentence << "\n"
+                                                                     << summary << dump(told);
         }
     }
 }

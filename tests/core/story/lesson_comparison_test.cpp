@@ -110,9 +110,10 @@ TEST(LessonComparison, NothingDisplayedHasNoDelay) {
     EXPECT_NE(text.find("fifo    held   complete  held    held         0        0  2.5 s  4.0 s\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("agreed  held   complete  held    held         0        0      \xE2\x80\x94      "
-                        "\xE2\x80\x94\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("agreed  held   complete  held    held         0        0      \xE2\x80\x94      "
+                  "\xE2\x80\x94\n"),
+        std::string::npos)
         << text;
 }
 
