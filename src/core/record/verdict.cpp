@@ -102,6 +102,9 @@ void judgeOrders(const RunRecord& record, Verdict& verdict) {
         kept = OrderKept{false, static_cast<int>(user), line, before, events[i].instant};
     };
     for (std::size_t u = 1; u <= users; ++u) {
+        // A user that displayed nothing broke no order; the prefixes below cost
+        // a list per sender, which a record naming a thousand tasks makes dear.
+        if (shownBy[u].empty()) continue;
         const std::vector<std::size_t>& at = shownAt[u];
         // For each sender, the latest place among its first k sent (displayed)
         // messages where this user displayed one: Never when it never did.
