@@ -43,19 +43,6 @@ std::variant<Scenario, std::string> loadScenario(const std::string& path, const 
 
 }  // namespace
 
-std::optional<std::string> lossRefused(const Options& inForce, const Scenario& scenario,
-                                       const std::string& path) {
-    const FilePlace loss = scenario.firstLoss;
-    if (loss.line == 0 || (inForce.orderOfRun() == OrderName::Sequencer && inForce.compare.empty()))
-        return std::nullopt;
-    return path + ":" + std::to_string(loss.line) + ":" + std::to_string(loss.column) +
-           ": expected no lost copy (x) " +
-           (inForce.compare.empty()
-                ? "with order " + std::string(orderNameText(inForce.orderOfRun()))
-                : std::string("in a comparison of orders")) +
-           ": losses and recovery are shown with the sequencer only\n";
-}
-
 std::variant<LoadedLesson, std::string> loadLesson(const Options& commandLine) {
     const std::string& path = *commandLine.scenarioFile;
     std::vector<SetupLine> setup;
@@ -66,8 +53,6 @@ std::variant<LoadedLesson, std::string> loadLesson(const Options& commandLine) {
     if (auto* line = std::get_if<std::string>(&applied)) return std::move(*line);
     if (const auto* error = std::get_if<UsageError>(&applied)) return usageErrorLine(*error);
     lesson.options = std::get<Lesson>(applied).options;
-    if (auto refused = lossRefused(lesson.options, lesson.scenario, path))
-        return std::move(*refused);
     lesson.notes = std::get<Lesson>(std::move(applied)).notes;
     // A message from a user who is not in the run cannot be sent.
     if (const auto error = checkSenders(lesson.scenario, lesson.options.users)) {

@@ -203,12 +203,53 @@ std::optional<std::string> setLongOption(Options& options, std::string_view name
     return spec->apply(options, value);
 }
 
-std::string commandLineSource(std::string_view name) { return "option --" + std::string(name); }
+RunSettings settingsIn(const Options& options) {
+    RunSettings settings;
+    settings.seed = options.seed;
+    settings.seedRandom = options.seedRandom;
+    settings.users = options.users;
+    settings.loss = options.loss;
+    settings.recover = options.recover;
+    settings.resendAfter = options.resendAfter;
+    settings.order = options.order;
+    settings.compare = !options.compare.empty();
+    for (const std::string& name : options.given) {
+        if (isSetupOption(name)) settings.sourceOf(name).from = SettingSource::From::Given;
+    }
+    return settings;
+}
 
-std::optional<UsageError> checkOptionsTogether(const Options& options,
-                                               const SettingSource& source) {
-    if (options.resendAfter && !options.recover)
-        return UsageError{"option --resend-after needs --recover"};
+void putSettings(Options& options, const RunSettings& settings) {
+    options.seed = settings.seed;
+    options.seedRandom = settings.seedRandom;
+    options.users = settings.users;
+    options.loss = settings.loss;
+    options.recover = settings.recover;
+    options.resendAfter = settings.resendAfter;
+    options.order = settings.order;
+}
+
+namespace {
+
+std::string sourceName(std::string_view name, const SettingSource& source, std::string_view path) {
+    if (source.from == SettingSource::From::Given) return "option --" + std::string(name);
+    if (source.text.empty()) {
+        return "the lost copy (x) on line " + std::to_string(source.line) + " of " +
+               std::string(path);
+    }
+    return "the line \"" + source.text + "\" of " + std::string(path);
+}
+
+}  // namespace
+
+UsageError settingUsageError(const SettingFault& fault, std::string_view path) {
+    std::string named = sourceName(fault.subjectName, fault.subject, path);
+    if (fault.other.from != SettingSource::From::Default)
+        named += " with " + sourceName(fault.otherName, fault.other, path);
+    return UsageError{named + ": " + fault.expected};
+}
+
+std::optional<UsageError> compareConflict(const Options& options) {
     if (!options.compare.empty() && options.order)
         return UsageError{"option --compare runs every order it names: leave out --order"};
     if (!options.compare.empty()) {
@@ -223,24 +264,12 @@ std::optional<UsageError> checkOptionsTogether(const Options& options,
                                   name};
         }
     }
-    // A loss of 0 is no loss: only one above it, or recovery, needs the sequencer.
-    const bool loses = options.loss.value_or(0) > 0;
-    if (!loses && !options.recover) return std::nullopt;
-    const std::string losses = source(loses ? "loss" : "recover");
-    if (!options.compare.empty()) {
-        // Recovery is compared on the sequencer's row, the only order that has it.
-        if (!loses) return std::nullopt;
-        return UsageError{losses +
-                          " does not go with option --compare, which compares the orders on a "
-                          "network that loses nothing: losses and recovery are shown with the "
-                          "sequencer only, in a run of its own (leave out --compare)"};
-    }
-    if (options.orderOfRun() != OrderName::Sequencer) {
-        const std::string order(orderNameText(options.orderOfRun()));
-        return UsageError{losses + " works only with order sequencer, not with order " + order +
-                          " (" + source("order") +
-                          "): losses and recovery are shown with the sequencer only"};
-    }
+    return std::nullopt;
+}
+
+std::optional<UsageError> checkOptionsTogether(const Options& options) {
+    if (auto error = compareConflict(options)) return error;
+    if (auto fault = settingsConflict(settingsIn(options))) return settingUsageError(*fault);
     return std::nullopt;
 }
 

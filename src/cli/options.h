@@ -3,7 +3,6 @@
 // that says what was wrong with it.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "console/colour_setup.h"
+#include "core/scenario/run_settings.h"
 #include "core/scenario/setup_values.h"
 #include "core/story/orders/order_name.h"
 
@@ -69,18 +69,23 @@ bool optionTakesValue(std::string_view name);
 // when the value does not fit it.
 std::optional<std::string> setLongOption(Options& options, std::string_view name,
                                          std::string_view value);
-// Where a setting in force came from, as an error names it: "option --loss" for the
-// command line, a lesson file's line otherwise. Given a long option's name.
-using SettingSource = std::function<std::string(std::string_view name)>;
-// "option --NAME": every setting from the command line.
-std::string commandLineSource(std::string_view name);
+// The settings of the run the options hold, each given one (in `given`) with
+// the command line as its source; and the settings put back into the options.
+RunSettings settingsIn(const Options& options);
+void putSettings(Options& options, const RunSettings& settings);
 
-// What no single option shows: --resend-after without --recover, losses with an
-// order that has no sequencer. parseOptions leaves this to the caller when a
-// scenario file is given, whose setup may switch recover on; `source` names where
-// each setting came from.
-std::optional<UsageError> checkOptionsTogether(const Options& options,
-                                               const SettingSource& source = commandLineSource);
+// A conflict of settings as a usage error: each setting involved named where it
+// came from ("option --loss", the line "order causal" of `path`), then the same
+// words as everywhere else.
+UsageError settingUsageError(const SettingFault& fault, std::string_view path = {});
+
+// Options that do not go with --compare (--order, and the outputs it replaces).
+std::optional<UsageError> compareConflict(const Options& options);
+
+// What no single option shows: options that do not go with --compare, and the
+// settings' conflicts (settingsConflict). parseOptions leaves this to the caller
+// when a scenario file is given, whose setup may switch recover on.
+std::optional<UsageError> checkOptionsTogether(const Options& options);
 
 // The usage text that --help prints.
 std::string usageText();

@@ -15,21 +15,7 @@ bool onCommandLine(const Options& options, std::string_view name) {
 
 // "seed 7", "recover": a setting as a setup line writes it; empty when not in force.
 std::string settingText(const Options& options, std::string_view name) {
-    const std::string key(name);
-    if (name == "seed") {
-        if (options.seed) return key + " " + std::to_string(*options.seed);
-        return options.seedRandom ? key + " random" : "";
-    }
-    if (name == "users") return key + " " + std::to_string(options.users);
-    if (name == "loss") return options.loss ? key + " " + naturalNumber(*options.loss) : "";
-    if (name == "recover") return options.recover ? key : "";
-    if (name == "resend-after") {
-        return options.resendAfter ? key + " " + formatDecimalSeconds(*options.resendAfter) : "";
-    }
-    if (name == "order") {
-        return options.order ? key + " " + std::string(orderNameText(*options.order)) : "";
-    }
-    return "";
+    return settingLineText(settingsIn(options), name);
 }
 
 const SetupLine* lineFor(const std::vector<SetupLine>& setup, std::string_view name) {
@@ -98,28 +84,14 @@ std::variant<Lesson, std::string, UsageError> applyLessonSetup(const Options& co
                                                                Scenario& scenario) {
     Lesson lesson;
     lesson.options = commandLine;
-    for (const SetupLine& line : setup) {
-        if (onCommandLine(commandLine, line.name)) continue;
-        if (line.name == "order" && !commandLine.compare.empty()) continue;
-        if (const auto expected = setLongOption(lesson.options, line.name, line.value)) {
-            return path + ":" + std::to_string(line.line) + ":" + std::to_string(line.valueColumn) +
-                   ": expected " + *expected + "\n";
-        }
+    if (auto error = compareConflict(commandLine)) return *error;
+    auto made = settingsOf(setup, settingsIn(commandLine), scenario.firstLoss);
+    if (const auto* fault = std::get_if<SettingFault>(&made)) {
+        // Every setting involved in the file: a fault of the file, at its line.
+        if (fault->inFile()) return path + ":" + placedFault(*fault) + "\n";
+        return settingUsageError(*fault, path);
     }
-    // An error names where each setting came from: the command line or this file.
-    const SettingSource source = [&](std::string_view name) {
-        const SetupLine* line = lineFor(setup, name);
-        if (line == nullptr || onCommandLine(commandLine, name)) return commandLineSource(name);
-        return "the line \"" + settingText(lesson.options, name) + "\" of " + path;
-    };
-    if (const auto error = checkOptionsTogether(lesson.options, source)) {
-        const SetupLine* resend = lineFor(setup, "resend-after");
-        const bool resendAlone = lesson.options.resendAfter && !lesson.options.recover;
-        if (!resendAlone || resend == nullptr || onCommandLine(commandLine, "resend-after"))
-            return *error;
-        return path + ":" + std::to_string(resend->line) +
-               ":1: expected recover with resend-after (a line \"recover\" or --recover)\n";
-    }
+    putSettings(lesson.options, std::get<RunSettings>(made));
     if (!setup.empty()) lesson.notes.push_back(setupNote(lesson.options, commandLine, setup, path));
     if (auto note = keepPlansToUsers(scenario, lesson.options.users)) {
         lesson.notes.push_back(std::move(*note));

@@ -137,7 +137,9 @@ TEST(Options, UsageErrorsNameTheOptionAndWhatWasExpected) {
          "\"0.099999999\""},
         {{"--resend-after", "86400.5", "--recover"},
          "option --resend-after expects a timeout in seconds from 0.1 to 86400, not \"86400.5\""},
-        {{"--resend-after", "5"}, "option --resend-after needs --recover"},
+        {{"--resend-after", "5"},
+         "option --resend-after: expected recover with resend-after: only a user who recovers "
+         "asks again for a copy"},
         {{"--diagram", "d.svg", "--diagram-width", "799"},
          "option --diagram-width expects a width in pixels from 800 to 16000, not \"799\""},
         {{"--diagram", "d.svg", "--diagram-width", "16001"},
@@ -161,15 +163,14 @@ TEST(Options, UsageErrorsNameTheOptionAndWhatWasExpected) {
          "option --order expects an order: none, fifo, causal, sequencer or agreed, not "
          "\"total\""},
         {{"--order", "agreed", "--loss", "0.1"},
-         "option --loss works only with order sequencer, not with order agreed (option --order): "
-         "losses and recovery are shown with the sequencer only"},
+         "option --loss with option --order: expected a loss of 0 with order agreed: losses and "
+         "recovery are shown with the sequencer only"},
         {{"--order", "none", "--recover"},
-         "option --recover works only with order sequencer, not with order none (option "
-         "--order): losses and recovery are shown with the sequencer only"},
+         "option --recover with option --order: expected no recover with order none: losses and "
+         "recovery are shown with the sequencer only"},
         {{"--compare=sequencer", "--loss", "0.2"},
-         "option --loss does not go with option --compare, which compares the orders on a "
-         "network that loses nothing: losses and recovery are shown with the sequencer only, in a "
-         "run of its own (leave out --compare)"},
+         "option --loss with option --compare: expected a loss of 0 in a comparison of orders: "
+         "losses and recovery are shown with the sequencer only, in a run of its own"},
         // The list of a comparison goes after '=': a word after --compare is no file.
         {{"--compare", "causal"},
          "unexpected argument \"causal\": to compare only some orders, write --compare=causal"},

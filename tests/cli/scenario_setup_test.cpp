@@ -104,8 +104,8 @@ TEST(LessonSetup, ResendAfterNeedsRecoverFromEitherPlace) {
     auto lesson = applyLessonSetup(commandLine({}), setup, "lesson.txt", scenario);
     ASSERT_TRUE(std::holds_alternative<std::string>(lesson));
     EXPECT_EQ(std::get<std::string>(lesson),
-              "lesson.txt:2:1: expected recover with resend-after (a line \"recover\" or "
-              "--recover)\n");
+              "lesson.txt:2:1: expected recover with resend-after: only a user who recovers asks "
+              "again for a copy\n");
     // Recover from the command line is enough.
     EXPECT_TRUE(std::holds_alternative<Lesson>(
         applyLessonSetup(commandLine({"--recover"}), setup, "lesson.txt", scenario)));
@@ -118,7 +118,9 @@ TEST(LessonSetup, ResendAfterNeedsRecoverFromEitherPlace) {
     const auto refused =
         applyLessonSetup(commandLine({"--resend-after", "3"}), setup, "lesson.txt", scenario);
     ASSERT_TRUE(std::holds_alternative<UsageError>(refused));
-    EXPECT_EQ(std::get<UsageError>(refused).message, "option --resend-after needs --recover");
+    EXPECT_EQ(std::get<UsageError>(refused).message,
+              "option --resend-after: expected recover with resend-after: only a user who "
+              "recovers asks again for a copy");
 }
 
 TEST(LessonSetup, TheSetupInForceIsWhatASavedFileCarries) {
@@ -135,7 +137,8 @@ TEST(LessonSetup, TheSetupInForceIsWhatASavedFileCarries) {
 }
 
 // An error about losses under another order names where each setting came from:
-// the command line's option, or the lesson file's line.
+// the command line's option, or the lesson file's line; a fault of the file when
+// both are the file's.
 TEST(LessonSetup, ALossesConflictNamesTheSourceOfEachSetting) {
     const struct {
         std::vector<std::string_view> args;
@@ -144,30 +147,30 @@ TEST(LessonSetup, ALossesConflictNamesTheSourceOfEachSetting) {
     } cases[] = {
         {{"--order", "causal"},
          "loss 0.2\n0 text a\n",
-         "the line \"loss 0.2\" of lesson.txt works only with order sequencer, not with order "
-         "causal (option --order): losses and recovery are shown with the sequencer only"},
+         "the line \"loss 0.2\" of lesson.txt with option --order: expected a loss of 0 with "
+         "order causal: losses and recovery are shown with the sequencer only"},
         {{"--loss", "0.2"},
          "order causal\n0 text a\n",
-         "option --loss works only with order sequencer, not with order causal (the line "
-         "\"order causal\" of lesson.txt): losses and recovery are shown with the sequencer only"},
+         "option --loss with the line \"order causal\" of lesson.txt: expected a loss of 0 with "
+         "order causal: losses and recovery are shown with the sequencer only"},
+        // Both settings in the file: a fault of the file, at the line.
         {{},
          "order fifo\nrecover\n0 text a\n",
-         "the line \"recover\" of lesson.txt works only with order sequencer, not with order fifo "
-         "(the line \"order fifo\" of lesson.txt): losses and recovery are shown with the "
-         "sequencer only"},
+         "lesson.txt:2:1: expected no recover with order fifo: losses and recovery are shown "
+         "with the sequencer only\n"},
         {{"--compare"},
          "loss 0.2\n0 text a\n",
-         "the line \"loss 0.2\" of lesson.txt does not go with option --compare, which compares "
-         "the orders on a network that loses nothing: losses and recovery are shown with the "
-         "sequencer only, in a run of its own (leave out --compare)"},
+         "the line \"loss 0.2\" of lesson.txt with option --compare: expected a loss of 0 in a "
+         "comparison of orders: losses and recovery are shown with the sequencer only, in a run "
+         "of its own"},
         // A loss of 0 is the default, whatever the order.
         {{"--order", "causal", "--loss", "0"}, "0 text a\n", ""},
         {{"--order", "agreed"}, "loss 0\n0 text a\n", ""},
         // Recovery with resend-after in the file: the conflict, not resend-after, is named.
         {{"--order", "none"},
          "recover\nresend-after 5\n0 text a\n",
-         "the line \"recover\" of lesson.txt works only with order sequencer, not with order none "
-         "(option --order): losses and recovery are shown with the sequencer only"},
+         "the line \"recover\" of lesson.txt with option --order: expected no recover with "
+         "order none: losses and recovery are shown with the sequencer only"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -176,6 +179,9 @@ TEST(LessonSetup, ALossesConflictNamesTheSourceOfEachSetting) {
         const auto lesson = applyLessonSetup(commandLine(c.args), setup, "lesson.txt", scenario);
         if (std::string_view(c.message).empty()) {
             EXPECT_TRUE(std::holds_alternative<Lesson>(lesson));
+        } else if (std::string_view(c.message).starts_with("lesson.txt:")) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(lesson));
+            EXPECT_EQ(std::get<std::string>(lesson), c.message);
         } else {
             ASSERT_TRUE(std::holds_alternative<UsageError>(lesson));
             EXPECT_EQ(std::get<UsageError>(lesson).message, c.message);

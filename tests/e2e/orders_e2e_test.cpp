@@ -143,13 +143,14 @@ TEST(PipedRun, LossesStayWithTheSequencer) {
     const Case cases[] = {
         {{"--order", "chaos"}, "qvaro: option --order expects"},
         {{"--order", "none", "--loss", "0.1"},
-         "qvaro: option --loss works only with order sequencer, not with order none (option "
-         "--order)"},
+         "qvaro: option --loss with option --order: expected a loss of 0 with order none"},
         {{"--compare", "--order", "fifo"}, "qvaro: option --compare runs every order it names"},
         {{"--scenario", lossy.string(), "--order", "fifo"},
-         lossy.string() + ":1:10: expected no lost copy (x) with order fifo"},
+         "qvaro: the lost copy (x) on line 1 of " + lossy.string() +
+             " with option --order: expected no lost copy (x) with order fifo"},
         {{"--scenario", lossy.string(), "--compare"},
-         lossy.string() + ":1:10: expected no lost copy (x) in a comparison of orders"},
+         "qvaro: the lost copy (x) on line 1 of " + lossy.string() +
+             " with option --compare: expected no lost copy (x) in a comparison of orders"},
     };
     for (const Case& c : cases) {
         const Outcome got = run(c.args);
@@ -158,6 +159,51 @@ TEST(PipedRun, LossesStayWithTheSequencer) {
         EXPECT_EQ(got.err.rfind(c.err, 0), 0u) << got.err;
         EXPECT_EQ(std::count(got.err.begin(), got.err.end(), '\n'), 1) << got.err;
     }
+}
+
+// A lesson's settings that cannot go together, from the table the web module's
+// test reads too: a file error when every setting is the lesson's, a usage error
+// naming each source when an option is involved; the same words after the place.
+std::vector<std::string> fieldsOf(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t bar = line.find(" | ", at);
+        // Fields are not trimmed: a lesson's leading blanks are its own.
+        fields.push_back(line.substr(at, bar == std::string::npos ? bar : bar - at));
+        if (bar == std::string::npos) return fields;
+        at = bar + 3;
+    }
+}
+
+std::string unescaped(const std::string& lesson) {
+    return std::regex_replace(lesson, std::regex("\\\\n"), "\n");
+}
+
+TEST(PipedRun, SettingFaultsAreTheTablesFileAndUsageErrors) {
+    std::ifstream table(QVARO_SOURCE_DIR "/tests/core/scenario/setting_faults.txt");
+    ASSERT_TRUE(table) << "the table of setting faults";
+    const fs::path lesson = scratch("settings.txt");
+    int cases = 0;
+    for (std::string line; std::getline(table, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::vector<std::string> f = fieldsOf(line);
+        ASSERT_EQ(f.size(), 7u) << line;
+        std::ofstream(lesson, std::ios::binary) << unescaped(f[3]);
+        std::vector<std::string> args = {"--scenario", lesson.string()};
+        std::istringstream options(f[1]);
+        for (std::string option; options >> option;) args.push_back(option);
+        const std::string place = std::regex_replace(f[4], std::regex("FILE"), lesson.string());
+        const std::string expected =
+            f[0] == "file" ? lesson.string() + ":" + place + ": " + f[6] + "\n"
+                           : "qvaro: " + place + ": " + f[6] + " (try 'qvaro --help')\n";
+        const Outcome got = run(args);
+        EXPECT_EQ(got.status, 2) << line;
+        EXPECT_EQ(got.out, "") << line;
+        EXPECT_EQ(got.err, expected) << line;
+        ++cases;
+    }
+    EXPECT_GT(cases, 10);
 }
 
 // --compare with --html: the table on standard output as without a page, and

@@ -113,7 +113,8 @@ EditedLesson editCopy(std::string_view text, const Scenario& scenario, const Sce
                                  std::to_string(edit.user) + ".");
     }
     const CopyPlan plan = normalised(edit.plan);
-    if (plan.kind == CopyPlan::Kind::Fixed && (plan.extraSeconds < 0 || plan.extraSeconds > 4))
+    if (plan.kind == CopyPlan::Kind::Fixed &&
+        (plan.extraSeconds < 0 || plan.extraSeconds > MaxExtraSeconds))
         return refused(text, "A copy's fixed delay is 0 to 4 whole seconds.");
     const auto index = static_cast<std::size_t>(edit.message - 1);
     if (planOf(scenario.copies[index], edit.user) == plan) return unchanged(text);
@@ -154,7 +155,7 @@ EditedLesson editUplink(std::string_view text, const Scenario& scenario,
         return refused(text, "Message " + std::to_string(edit.message) +
                                  " is Main's: only a user's message goes over an uplink.");
     }
-    if (edit.extra && (*edit.extra < 0 || *edit.extra > 4))
+    if (edit.extra && (*edit.extra < 0 || *edit.extra > MaxExtraSeconds))
         return refused(text, "An uplink's fixed delay is 0 to 4 whole seconds.");
     if (message.uplinkExtra == edit.extra.value_or(-1)) return unchanged(text);
 

@@ -601,7 +601,7 @@ std::optional<Fault> readSetup(std::string_view line, const ScannedLine& scanned
     }
     if (takesValue && scanned.fieldCount < 2)
         return Fault{nameField.end, "expected a value after " + std::string(name)};
-    SetupLine read{std::string(name), {}, lineNumber, nameField.begin + 1};
+    SetupLine read{std::string(name), {}, lineNumber, nameField.begin + 1, nameField.begin + 1};
     if (takesValue) {
         const Field& valueField = scanned.fields[1];
         if (auto tooLong = checkFieldSize(valueField)) return tooLong;

@@ -49,6 +49,7 @@ struct SetupLine {
     std::string value;            // empty for a flag
     std::size_t line = 0;         // where the line stands in the file it was read from, from 1
     std::size_t valueColumn = 0;  // from 1; the name's column for a flag
+    std::size_t nameColumn = 0;   // from 1
     bool operator==(const SetupLine& other) const {
         return name == other.name && value == other.value;
     }

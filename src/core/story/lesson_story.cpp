@@ -8,6 +8,7 @@
 #include "core/record/replay_handles.h"
 #include "core/record/replay_json.h"
 #include "core/record/replay_page.h"
+#include "core/scenario/run_settings.h"
 #include "core/scenario/scenario_file.h"
 #include "core/scenario/setup_values.h"
 #include "core/story/network.h"
@@ -25,48 +26,6 @@ const SetupLine* lineFor(const std::vector<SetupLine>& setup, std::string_view n
     const auto found = std::find_if(setup.begin(), setup.end(),
                                     [name](const SetupLine& line) { return line.name == name; });
     return found == setup.end() ? nullptr : &*found;
-}
-
-// The settings the setup lines make, each as the command line would hold it.
-struct LessonSetup {
-    std::optional<std::uint64_t> seed;
-    int users = 3;
-    std::optional<double> loss;
-    bool recover = false;
-    std::optional<std::int64_t> resendAfter;
-    std::optional<OrderName> order;
-};
-
-// The reader has checked every value already; a value it let through that does
-// not read is still told as the line's fault rather than ignored.
-std::variant<LessonSetup, std::string> readSetup(const std::vector<SetupLine>& setup) {
-    LessonSetup read;
-    for (const SetupLine& line : setup) {
-        Expected expected;
-        if (line.name == "seed") {
-            expected = readSeedValue(line.value, read.seed);
-        } else if (line.name == "users") {
-            expected = readUsersValue(line.value, read.users);
-        } else if (line.name == "loss") {
-            double loss = 0;
-            expected = readLossValue(line.value, loss);
-            read.loss = loss;
-        } else if (line.name == "recover") {
-            read.recover = true;
-        } else if (line.name == "resend-after") {
-            std::int64_t nanos = 0;
-            expected = readResendAfterValue(line.value, nanos);
-            read.resendAfter = nanos;
-        } else if (line.name == "order") {
-            OrderName order = OrderName::Sequencer;
-            expected = readOrderValue(line.value, order);
-            read.order = order;
-        } else {
-            expected = "a known setting";
-        }
-        if (expected) return placed(line.line, line.valueColumn, "expected " + *expected);
-    }
-    return read;
 }
 
 // Keeps the @ delays to the users of the run, as the program does.
@@ -97,34 +56,17 @@ std::variant<RunRecord, std::string> tellLesson(std::string_view text,
         return placed(error->line, error->column, expected);
     }
     Scenario scenario = std::get<Scenario>(std::move(parsed));
-    auto read = readSetup(setupLines);
-    if (const auto* fault = std::get_if<std::string>(&read)) return *fault;
-    const LessonSetup setup = std::get<LessonSetup>(read);
-    const OrderName order = telling.order.value_or(setup.order.value_or(OrderName::Sequencer));
-    const std::string orderText(orderNameText(order));
+    // The order told under wins over the lesson's own order line.
+    RunSettings given;
+    if (telling.order) {
+        given.order = telling.order;
+        given.sourceOf("order").from = SettingSource::From::Given;
+    }
+    auto made = settingsOf(setupLines, given, scenario.firstLoss);
+    if (const auto* fault = std::get_if<SettingFault>(&made)) return placedFault(*fault);
+    const RunSettings& setup = std::get<RunSettings>(made);
+    const OrderName order = setup.orderOfRun();
 
-    if (setup.resendAfter && !setup.recover) {
-        return placed(lineFor(setupLines, "resend-after")->line, 1,
-                      "expected recover with resend-after (a line \"recover\")");
-    }
-    // Losses and recovery are shown with the sequencer only.
-    const std::string onlySequencer = ": losses and recovery are shown with the sequencer only";
-    if (order != OrderName::Sequencer) {
-        if (setup.loss.value_or(0) > 0) {
-            const SetupLine* line = lineFor(setupLines, "loss");
-            return placed(line->line, line->valueColumn,
-                          "expected a loss of 0 with order " + orderText + onlySequencer);
-        }
-        if (setup.recover) {
-            const SetupLine* line = lineFor(setupLines, "recover");
-            return placed(line->line, line->valueColumn,
-                          "expected no recover with order " + orderText + onlySequencer);
-        }
-        if (scenario.firstLoss.line != 0) {
-            return placed(scenario.firstLoss.line, scenario.firstLoss.column,
-                          "expected no lost copy (x) with order " + orderText + onlySequencer);
-        }
-    }
     keepPlansToUsers(scenario, setup.users);
     // A message from a user who is not in the run cannot be sent.
     if (const auto error = checkSenders(scenario, setup.users))

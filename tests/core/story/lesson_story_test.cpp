@@ -61,7 +61,8 @@ TEST(LessonStory, FaultsAreTheProgramsOwnLines) {
         {"a sender outside the lesson's users", "users 2\n0 text A\n1 u3 text B\n", std::nullopt,
          "3:3: expected a sender from u1 to u2 (the run has 2 users) or main"},
         {"resend-after without recover", "seed 1\nresend-after 5\n0 text A\n", std::nullopt,
-         "2:1: expected recover with resend-after (a line \"recover\")"},
+         "2:1: expected recover with resend-after: only a user who recovers asks again for a "
+         "copy"},
         {"a loss under another order", "loss 0.2\n0 text A\n", OrderName::Fifo,
          "1:6: expected a loss of 0 with order fifo" + OnlySequencer},
         {"recovery under another order", "recover\n0 text A\n", OrderName::Causal,
