@@ -229,7 +229,7 @@ def losses(browser):
     check("sequencer only" in copy["title"], "agreed: the title %r" % copy["title"])
     before = text(browser)
     click(browser, copy)
-    check(text(browser) == before and narration(browser).startswith("Not done: losses are shown with the sequencer"),
+    check(text(browser) == before and narration(browser) == "Not done: expected no lost copy (x) with order agreed: losses and recovery are shown with the sequencer only.",
           "agreed: %r" % narration(browser))
     check(browser.evaluate("document.getElementById('pg-recover').disabled"), "agreed: recovery is not disabled")
     print("ok  losses: a click loses a copy and brings it back, recovery on and off, refused under agreed")
@@ -250,6 +250,10 @@ def controls(browser):
     said = narration(browser)
     check(said == "Not done: expected a sender from u1 to u2 (the run has 2 users) or main.", "users 2: %r" % said)
     check(browser.evaluate("document.getElementById('pg-users').value") == "3", "users 2: the control kept 2")
+    # The number itself is the core's to refuse, in its words.
+    set_users(10)
+    check(text(browser) == before and narration(browser) == "Not done: expected a whole number of users from 1 to 9.",
+          "users 10: %r" % narration(browser))
     set_users(5)
     check(text(browser) == "# three senders\nseed 4\nusers 5\n\n0 u3 text A\n0 text B\n", "users 5: %r" % text(browser))
     check(told(browser)["users"] == 5 and "5 users now, from 3" in narration(browser), "users 5: %r" % narration(browser))

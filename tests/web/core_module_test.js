@@ -3,13 +3,19 @@
 // module under node and by the native tool write_record_json, and the two
 // results must be equal byte for byte (the record's JSON, or the fault's line).
 //
+// The lessons of the table of setting faults (--faults) are told too: their
+// words after LINE:COLUMN are the program's own (tests/e2e reads the same table).
+// Then the exports' edges: numbers that do not fit are refused, and every export
+// that tells a lesson leaves no earlier lesson's pictures behind.
+//
 //   node core_module_test.js --module qvaro_core.js --writer write_record_json
-//        --examples DIR --lessons DIR [--require]
+//        --examples DIR --lessons DIR --faults FILE [--require]
 //
 // Exit status 77 (skipped) when no module was built (--module ""), unless
 // --require says that its absence is a failure.
 'use strict';
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
 
@@ -56,6 +62,21 @@ function table() {
         fault: `4:6: expected a loss of 0 with order fifo${OnlySequencer}` });
     cases.push({ lesson: own('faulty-pause.txt'), order: 'sequencer',
         fault: '4:1: expected a pause in seconds (like 0, 2 or 2.5)' });
+    // The table both the program's test and this one read: KIND | OPTIONS | ORDER |
+    // LESSON | CONSOLE PLACE | PAGE PLACE | WORDS; "-" for what the page cannot make.
+    const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'qvaro-settings-'));
+    const lines = fs.readFileSync(args.faults, 'utf8').split('\n');
+    let made = 0;
+    for (const line of lines) {
+        if (line === '' || line.startsWith('#')) continue;
+        const f = line.split(' | ');
+        if (f.length !== 7) throw new Error('not a case of the table: ' + line);
+        if (f[2] === '-') continue;
+        const lesson = path.join(scratch, `fault-${++made}.txt`);
+        fs.writeFileSync(lesson, f[3].replace(/\\n/g, '\n'));
+        cases.push({ lesson, order: f[2] === 'own' ? '' : f[2], fault: `${f[5]}: ${f[6]}` });
+    }
+    if (made < 5) throw new Error('too few cases in ' + args.faults);
     // The order's name as the page may give it: any letter case, or none known.
     cases.push({ lesson: path.join(args.examples, 'question-answer.txt'), order: 'AGREED',
         check: (r) => r.order === 'agreed' });
@@ -74,6 +95,84 @@ function tellInModule(M, lesson, order) {
     const start = M._qvaro_result();
     const text = Buffer.from(M.HEAPU8.slice(start, start + M._qvaro_result_size()));
     return { told: told === 1, text };
+}
+
+// Calls an export on the lesson's text and the arguments after it, as the page does.
+function callOnText(M, name, lesson, ...rest) {
+    const bytes = Buffer.from(lesson);
+    const at = M._malloc(Math.max(bytes.length, 1));
+    M.HEAPU8.set(bytes, at);
+    const types = rest.map((arg) => (typeof arg === 'number' ? 'number' : 'string'));
+    const told = M.ccall(name, 'number', ['number', 'number', ...types], [at, bytes.length, ...rest]);
+    M._free(at);
+    const sized = (where, size) => Buffer.from(M.HEAPU8.slice(where, where + size)).toString();
+    return {
+        told,
+        result: sized(M._qvaro_result(), M._qvaro_result_size()),
+        pictures: M._qvaro_diagram_size() + M._qvaro_legend_size() + M._qvaro_handles_size(),
+    };
+}
+
+// The exports at their edges: what each must refuse, and what each must clear.
+function exportEdges(M) {
+    const problems = [];
+    const lesson = '0 text a\n1 u1 text b @1,2\n';
+    // Numbers as JavaScript has them: one that an int would wrap into 1 is no message 1.
+    const refused = [
+        ['qvaro_edit_copy', 4294967297, 1, 2], ['qvaro_edit_copy', 1, 4294967297, 2],
+        ['qvaro_edit_copy', 1, 1, 4294967298], ['qvaro_edit_copy', 1.5, 1, 2],
+        ['qvaro_edit_copy', NaN, 1, 2], ['qvaro_edit_copy', -1, 1, 2], ['qvaro_edit_copy', 1, 1, -3],
+        ['qvaro_edit_copy', 2 ** 64, 1, 2], ['qvaro_edit_copy', 3, 1, 2], ['qvaro_edit_copy', 1, 1, 5],
+        ['qvaro_edit_uplink', 4294967298, 1], ['qvaro_edit_uplink', 2, 4294967297],
+        ['qvaro_edit_uplink', 2, -2], ['qvaro_edit_uplink', 2, Infinity],
+    ];
+    for (const [name, ...numbers] of refused) {
+        const got = callOnText(M, name, lesson, ...numbers);
+        if (got.told !== 0 || got.result === '' || got.result.includes('text a'))
+            problems.push(`${name}(${numbers.join(', ')}): told ${got.told}, ${JSON.stringify(got.result)}`);
+    }
+    const setups = [[2, false], [-1, false], [0.5, false], [4294967297, false], [1, true], [0, true]];
+    for (const [present, done] of setups) {
+        const got = callOnText(M, 'qvaro_edit_setup', lesson, 'seed', '4', present);
+        if ((got.told === 1) !== done) problems.push(`qvaro_edit_setup(present ${present}): told ${got.told}`);
+    }
+    // The edges that are within reach still act.
+    const made = [['qvaro_edit_copy', 2, 9, 4, '0 text a\n1 u1 text b @1,2,,,,,,,4\n'],
+                  ['qvaro_edit_uplink', 2, 0, '0 text a\n1 u1+0 text b @1,2\n']];
+    for (const [name, ...rest] of made) {
+        const wanted = rest.pop();
+        const got = callOnText(M, name, lesson, ...rest);
+        if (got.told !== 1 || got.result !== wanted)
+            problems.push(`${name}(${rest.join(', ')}): ${JSON.stringify(got.result)}`);
+    }
+    // Every export that tells a lesson leaves no picture of the page's story behind.
+    const exportsAfterPage = [['qvaro_story_svg', ''], ['qvaro_story_replay_page', ''],
+                              ['qvaro_tell_lesson', ''], ['qvaro_compare_lesson'],
+                              ['qvaro_edit_copy', 1, 1, 2], ['qvaro_story_svg', 'lamport']];
+    for (const [name, ...rest] of exportsAfterPage) {
+        const page = callOnText(M, 'qvaro_tell_lesson_page', lesson, '');
+        if (page.told !== 1 || page.pictures === 0) problems.push('qvaro_tell_lesson_page drew nothing');
+        const got = callOnText(M, name, lesson, ...rest);
+        if (got.pictures !== 0) problems.push(`${name} kept the earlier lesson's pictures`);
+    }
+    // The rules the page's acts ask for rather than restate.
+    if (typeof M._qvaro_most_extra_seconds !== 'function' || typeof M._qvaro_refused_under !== 'function') {
+        problems.push('the rules the page asks for are not exported');
+        return problems;
+    }
+    if (M._qvaro_most_extra_seconds() !== 4) problems.push('the most seconds of a drag');
+    const refusal = (what, order) => {
+        const told = M.ccall('qvaro_refused_under', 'number', ['string', 'string'], [what, order]);
+        return { told, words: Buffer.from(M.HEAPU8.slice(M._qvaro_result(), M._qvaro_result() + M._qvaro_result_size())).toString() };
+    };
+    const x = refusal('x', 'fifo');
+    if (x.told !== 1 || x.words !== `expected no lost copy (x) with order fifo${OnlySequencer}`)
+        problems.push('the lost copy under fifo: ' + JSON.stringify(x));
+    for (const [what, order] of [['x', 'sequencer'], ['recover', 'SEQUENCER'], ['users', 'fifo'], ['x', 'lamport']]) {
+        const allowed = refusal(what, order);
+        if (allowed.told !== 0 || allowed.words !== '') problems.push(`${what} under ${order}: ${JSON.stringify(allowed)}`);
+    }
+    return problems;
 }
 
 function tellNatively(lesson, order) {
@@ -134,7 +233,10 @@ async function main() {
         }
     }
     console.log(`${cases.length} cases, ${compared} bytes compared, ${failures} failed`);
-    return failures === 0 ? 0 : 1;
+    const edges = exportEdges(M);
+    for (const problem of edges) console.log(`FAIL ${problem}`);
+    console.log(`exports' edges: ${edges.length} failed`);
+    return failures === 0 && edges.length === 0 ? 0 : 1;
 }
 
 main().then((status) => process.exit(status), (error) => {

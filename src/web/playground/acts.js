@@ -16,7 +16,8 @@ function makeActs(page) {
   const recoverBox = byId('pg-recover');
   const undoButton = byId('pg-undo');
   const redoButton = byId('pg-redo');
-  const Most = 4;  // seconds: the random part of a delay is 0 to 4 whole seconds
+  // Seconds: the random part of a delay is 0 to this many whole seconds, as the core says.
+  const most = () => page.mostExtraSeconds();
 
   // ---- History ----
 
@@ -216,10 +217,8 @@ function makeActs(page) {
     return act(made ? made.edit : delayEdit(h, extra), moved(h, extra),
       { story: made && made.story, users: h.kind === 'uplink' ? undefined : [h.user] });
   }
-  // Why a copy cannot be lost under the order shown, or '' when it can.
-  function noLoss(order) {
-    return order === 'sequencer' ? '' : 'losses are shown with the sequencer only (order ' + order + ' has no recovery): choose order sequencer to lose a copy';
-  }
+  // Why a copy cannot be lost under the order shown, or '' when it can: the core's words.
+  const noLoss = (order) => page.refusedUnder('x', order);
   function toggleLoss(h) {
     const order = String(page.shownStory().data.order);
     if (noLoss(order)) {
@@ -240,20 +239,17 @@ function makeActs(page) {
     if (!data) return;
     usersInput.value = String(data.users);
     recoverBox.checked = Boolean(data.recover);
-    const why = noLoss(String(data.order));
+    const why = page.refusedUnder('recover', String(data.order));
     recoverBox.disabled = Boolean(why) && !data.recover;
-    recoverBox.title = why ? 'Recovery needs the sequencer: ' + why.replace(/^losses/, 'losses and recovery') : 'Recovery: a user who misses a copy asks the sequencer for it again (the lesson\u2019s recover line)';
+    recoverBox.title = why ? 'Recovery: ' + why : 'Recovery: a user who misses a copy asks the sequencer for it again (the lesson\u2019s recover line)';
   }
   usersInput.addEventListener('change', () => {
-    const users = Number(usersInput.value);
+    // The value goes to the lesson as typed: the core says which numbers of users a run may have.
+    const value = usersInput.value.trim();
+    const users = Number(value);
     const shownData = page.shownStory() && page.shownStory().data;
-    if (!Number.isInteger(users) || users < 1 || users > 9) {
-      say('Not done: a run has 1 to 9 users.');
-      showSetup(shownData);
-      return;
-    }
-    if (shownData && users === Number(shownData.users)) return;
-    act(edited('qvaro_edit_setup', 'users', String(users), 1),
+    if (shownData && value !== '' && users === Number(shownData.users)) return;
+    act(edited('qvaro_edit_setup', 'users', value, 1),
       { done: users + (users === 1 ? ' user' : ' users') + ' now, from ' + (shownData ? shownData.users : '?'), undo: 'the number of users' },
       { quiet: true });
   });
@@ -308,7 +304,7 @@ function makeActs(page) {
       return what + ', lost. ' + (noLoss(order) ? '' : 'Click, or press Delete, to bring it back.');
     }
     const loss = h.kind === 'copy' ? (noLoss(order) ? ' It cannot be lost here: ' + noLoss(order) + '.' : ' Click, or press Delete, to lose it.') : '';
-    return what + ': ' + h.extra + ' s of random delay. Drag it along the lane, or press the arrow keys, to change it (0 to ' + Most + ' s).' + loss;
+    return what + ': ' + h.extra + ' s of random delay. Drag it along the lane, or press the arrow keys, to change it (0 to ' + most() + ' s).' + loss;
   }
   function drawHandles(story) {
     const drawing = page.app.querySelector('.drawing');
@@ -335,7 +331,7 @@ function makeActs(page) {
         if (movable(h)) {
           ring.setAttribute('role', 'slider');
           ring.setAttribute('aria-valuemin', '0');
-          ring.setAttribute('aria-valuemax', String(Most));
+          ring.setAttribute('aria-valuemax', String(most()));
           ring.setAttribute('aria-valuenow', String(h.extra));
           ring.setAttribute('aria-valuetext', h.extra + ' s of random delay');
         } else {
@@ -371,10 +367,10 @@ function makeActs(page) {
     if (!h || event.ctrlKey || event.metaKey || event.altKey) return;
     const moves = movable(h);
     let extra = null;
-    if (moves && (event.key === 'ArrowRight' || event.key === 'ArrowUp')) extra = Math.min(Most, h.extra + 1);
+    if (moves && (event.key === 'ArrowRight' || event.key === 'ArrowUp')) extra = Math.min(most(), h.extra + 1);
     else if (moves && (event.key === 'ArrowLeft' || event.key === 'ArrowDown')) extra = Math.max(0, h.extra - 1);
     else if (moves && event.key === 'Home') extra = 0;
-    else if (moves && event.key === 'End') extra = Most;
+    else if (moves && event.key === 'End') extra = most();
     else if (['Delete', 'Backspace', 'x', 'X', 'Enter', ' '].includes(event.key) && h.kind !== 'uplink') toggleLoss(h);
     else return;
     event.preventDefault();
@@ -420,7 +416,7 @@ function makeActs(page) {
   // nearest first: a pointer takes a tenth of a second or more to pass a second of
   // the picture, so each is ready before it is wanted.
   function prefetch(held) {
-    const wanted = [1, -1, 2, -2, 3, -3, 4, -4].map((d) => held.h.extra + d).filter((v) => v >= 0 && v <= Most);
+    const wanted = Array.from({ length: most() }, (x, k) => [k + 1, -k - 1]).flat().map((d) => held.h.extra + d).filter((v) => v >= 0 && v <= most());
     const next = () => {
       if (drag !== held || wanted.length === 0) return;
       storyWith(held, wanted.shift());
@@ -431,7 +427,7 @@ function makeActs(page) {
   function follow(event) {
     if (!drag || event.pointerId !== drag.pointer || !movable(drag.h) || !perSecond) return;
     const moved = (event.clientX - drag.startX) / drag.scale / perSecond;
-    const extra = Math.max(0, Math.min(Most, Math.round(drag.h.extra + moved)));
+    const extra = Math.max(0, Math.min(most(), Math.round(drag.h.extra + moved)));
     if (extra === drag.extra) return;
     drag.extra = extra;
     const started = performance.now();

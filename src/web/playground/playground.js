@@ -654,6 +654,14 @@
         return { told: false, result: encoder.encode('the core stopped: try again in a moment') };
       }
     },
+    // The rules an act needs, asked of the core rather than restated here.
+    mostExtraSeconds: () => (core ? core._qvaro_most_extra_seconds() : 0),
+    // Why `what` (x, a lost copy; recover) cannot be shown under the order, or ''.
+    refusedUnder: (what, order) => {
+      if (!core) return '';
+      const refused = core.ccall('qvaro_refused_under', 'number', ['string', 'string'], [what, order]);
+      return refused === 1 ? decoder.decode(heapBytes(core._qvaro_result(), core._qvaro_result_size())) : '';
+    },
     app,
     shownStory: () => shownStory,
     present,
