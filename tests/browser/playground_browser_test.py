@@ -399,12 +399,16 @@ def program_story(qvaro, folder, lesson, order):
     return {"record": record}
 
 
-def lesson_line(refusal, lesson):
-    """LINE: of the line a refusal quotes ('the line "loss 0.3" of FILE works only ...')."""
-    quoted = refusal.split('the line "', 1)[1].split('"', 1)[0]
-    lines = [line.strip() for line in lesson.split("\n")]
-    check(quoted in lines, "the program quotes %r, which the lesson does not hold" % quoted)
-    return "%d:" % (lines.index(quoted) + 1)
+def refused_at(refusal, lesson):
+    """LINE: of the lesson's line a refusal names ('the line "loss 0.3" of FILE with option --order: ...'
+    or 'the lost copy (x) on line 4 of FILE ...'), and its words after the names ('expected ...')."""
+    words = refusal[refusal.index(": expected ") + 2:].removesuffix(" (try 'qvaro --help')")
+    if 'the line "' in refusal:
+        quoted = refusal.split('the line "', 1)[1].split('"', 1)[0]
+        lines = [line.strip() for line in lesson.split("\n")]
+        check(quoted in lines, "the program quotes %r, which the lesson does not hold" % quoted)
+        return "%d:" % (lines.index(quoted) + 1), words
+    return "%s:" % refusal.split(" on line ", 1)[1].split(" ", 1)[0], words
 
 
 def same_engine(browser, qvaro, folder, lessons, work):
@@ -428,7 +432,9 @@ def same_engine(browser, qvaro, folder, lessons, work):
             want = program_story(qvaro, work, lesson, order)
             fault = browser.evaluate("window.qvaroPlayground.fault()")
             if "refused" in want:
-                check(fault.startswith(lesson_line(want["refused"], lesson)),
+                # The same words after the place: the page's LINE:COLUMN, the program's names of the settings.
+                line, words = refused_at(want["refused"], lesson)
+                check(fault.startswith(line) and fault.split(": ", 1)[1] == words,
                       "same engine, %s under %s: the page says %r, the program %r" % (name, order, fault, want["refused"]))
                 faults_count += 1
                 continue
