@@ -26,15 +26,8 @@ std::variant<Scenario, std::string> loadScenario(const std::string& path, const 
     auto parsed = parseScenario(std::get<std::string>(text), MaxUsers, &setup);
     if (const auto* error = std::get_if<ScenarioError>(&parsed)) {
         std::string expected = error->expected;
-        if (error->sender != SenderFault::None) {
-            Options inForce = options;
-            for (const SetupLine& line : setup) {
-                if (line.name == "users" && std::find(options.given.begin(), options.given.end(),
-                                                      "users") == options.given.end())
-                    setLongOption(inForce, line.name, line.value);
-            }
-            expected = senderExpected(error->sender, inForce.users);
-        }
+        if (error->sender != SenderFault::None)
+            expected = senderExpected(error->sender, usersInForce(setup, settingsIn(options)));
         return path + ":" + std::to_string(error->line) + ":" + std::to_string(error->column) +
                ": " + expected + "\n";
     }

@@ -148,6 +148,15 @@ std::variant<RunSettings, SettingFault> settingsOf(const std::vector<SetupLine>&
     return settings;
 }
 
+int usersInForce(const std::vector<SetupLine>& setup, const RunSettings& given) {
+    int users = given.users;
+    if (given.sourceOf("users").from == SettingSource::From::Given) return users;
+    for (const SetupLine& line : setup) {
+        if (line.name == "users") (void)readUsersValue(line.value, users);
+    }
+    return users;
+}
+
 std::string placedFault(const SettingFault& fault) {
     const SettingSource& at =
         fault.subject.from == SettingSource::From::File ? fault.subject : fault.other;

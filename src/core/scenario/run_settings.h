@@ -45,6 +45,7 @@ struct RunSettings {
     // Where each came from, in the order of SetupOptionNames.
     std::array<SettingSource, std::size(SetupOptionNames)> sources{};
 
+    // `name` is one of SetupOptionNames.
     SettingSource& sourceOf(std::string_view name);
     const SettingSource& sourceOf(std::string_view name) const;
     OrderName orderOfRun() const { return order.value_or(OrderName::Sequencer); }
@@ -74,6 +75,10 @@ struct SettingFault {
 std::variant<RunSettings, SettingFault> settingsOf(const std::vector<SetupLine>& setup,
                                                    const RunSettings& given,
                                                    FilePlace firstLoss = {});
+
+// The users of the run for a fault at a sender found while the lesson was read:
+// the given number, or the lesson's users line read before the fault, or the default.
+int usersInForce(const std::vector<SetupLine>& setup, const RunSettings& given);
 
 // The conflicts of settings already in force, checked as settingsOf checks them.
 std::optional<SettingFault> settingsConflict(const RunSettings& settings, FilePlace firstLoss = {});

@@ -22,12 +22,6 @@ std::string placed(std::size_t line, std::size_t column, std::string_view expect
     return std::to_string(line) + ":" + std::to_string(column) + ": " + std::string(expected);
 }
 
-const SetupLine* lineFor(const std::vector<SetupLine>& setup, std::string_view name) {
-    const auto found = std::find_if(setup.begin(), setup.end(),
-                                    [name](const SetupLine& line) { return line.name == name; });
-    return found == setup.end() ? nullptr : &*found;
-}
-
 // Keeps the @ delays to the users of the run, as the program does.
 void keepPlansToUsers(Scenario& scenario, int users) {
     for (auto& plans : scenario.copies) {
@@ -48,10 +42,7 @@ std::variant<RunRecord, std::string> tellLesson(std::string_view text,
         std::string expected = error->expected;
         if (error->sender != SenderFault::None) {
             // The range of senders is the lesson's own users line's, read before the fault.
-            int users = 3;
-            if (const SetupLine* line = lineFor(setupLines, "users"))
-                (void)readUsersValue(line->value, users);
-            expected = senderExpected(error->sender, users);
+            expected = senderExpected(error->sender, usersInForce(setupLines, RunSettings{}));
         }
         return placed(error->line, error->column, expected);
     }
