@@ -56,6 +56,13 @@ bool hasColour(const std::string& bytes) {
     return std::regex_search(bytes, sgr);
 }
 
+// A colour sequence written twice in a row, as the program without options
+// writes every styled piece.
+bool hasDoubledColour(const std::string& bytes) {
+    static const std::regex doubled("(\x1b\\[[0-9;]+m)\\1");
+    return std::regex_search(bytes, doubled);
+}
+
 bool hasEscape(const std::string& bytes) { return bytes.find('\x1b') != std::string::npos; }
 
 // A line that begins "User 2 | ", as `grep '^User 2 |'` finds it.
@@ -64,6 +71,14 @@ bool hasUserTwoLine(const std::string& bytes) {
 }
 
 const std::string Lesson = "0 text hi\n0 image cat @1,0,2\n";
+
+const std::string E = "\x1b";
+// One of the lesson's lines with seed 7, as a run with options writes it.
+const std::string PlainLine =
+    "User 2 | SUCCESS | RECEIVED MESSAGE AND DISPLAY, at 5.0 s, Seq 1, Type text, hi\n";
+const std::string ColouredLine =
+    E + "[1;33mUser 2" + E + "[0m | " + E + "[30;42mSUCCESS" + E + "[0m | " + E +
+    "[32mRECEIVED MESSAGE AND DISPLAY, at 5.0 s, Seq 1, Type text, hi" + E + "[0m\n";
 
 TEST(PipedRun, LinesAndLogsArePlainUnlessColourIsAskedFor) {
     const Folder folder;
@@ -111,8 +126,16 @@ TEST(PipedRun, LinesAndLogsArePlainUnlessColourIsAskedFor) {
         if (!c.coloured) {
             EXPECT_FALSE(hasEscape(text)) << c.name;
         }
-        if (c.argv.size() == 1) continue;  // the program without options: no log, no lines
+        if (c.argv.size() == 1) {
+            // The program without options: no log, no lines, and its doubled sequences.
+            EXPECT_EQ(hasDoubledColour(text), c.coloured) << c.name;
+            continue;
+        }
         EXPECT_EQ(hasUserTwoLine(text), !c.coloured) << c.name;
+        EXPECT_FALSE(hasDoubledColour(text)) << c.name;
+        const std::string& line = c.coloured ? ColouredLine : PlainLine;
+        EXPECT_NE(text.find("\n" + line), std::string::npos)
+            << c.name << ": each styled piece in one sequence and one reset";
         const std::string logged = slurp(log);
         EXPECT_FALSE(hasEscape(logged)) << c.name << ": the log file is plain";
         EXPECT_TRUE(hasUserTwoLine(logged)) << c.name;
@@ -131,6 +154,7 @@ TEST(ColourRunOnTerminal, AnOptionRunIsColouredOnATerminalAndItsLogIsNot) {
         PtySession session(argv, 40, 100);
         ASSERT_EQ(session.waitForExit(60s), 0);
         EXPECT_EQ(hasColour(session.output()), !never) << "--color=never: " << never;
+        EXPECT_FALSE(hasDoubledColour(session.output())) << "one sequence in, one out";
         EXPECT_TRUE(hasEscape(session.output())) << "the board is drawn in place either way";
         const std::string logged = slurp(log);
         EXPECT_FALSE(hasEscape(logged));
