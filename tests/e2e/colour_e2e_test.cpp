@@ -3,53 +3,24 @@
 // colour sequence, and the program without options writes its colours into a
 // pipe as it always has.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "process.h"
 #include "pty_session.h"
+#include "scratch.h"
 
 namespace qvaro::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A fresh folder of this test, removed afterwards.
-class Folder {
-public:
-    Folder()
-        : path_(fs::temp_directory_path() /
-                ("qvaro-colour-e2e-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
 
 bool hasColour(const std::string& bytes) {
     static const std::regex sgr("\x1b\\[[0-9;]*m");
@@ -81,7 +52,7 @@ const std::string ColouredLine =
     "[32mRECEIVED MESSAGE AND DISPLAY, at 5.0 s, Seq 1, Type text, hi" + E + "[0m\n";
 
 TEST(PipedRun, LinesAndLogsArePlainUnlessColourIsAskedFor) {
-    const Folder folder;
+    const ScratchFolder folder("colour-e2e-" + currentTestName());
     const std::string lesson = folder / "lesson.txt";
     std::ofstream(lesson) << Lesson;
     const std::string answers = folder / "answers.txt";
@@ -143,7 +114,7 @@ TEST(PipedRun, LinesAndLogsArePlainUnlessColourIsAskedFor) {
 }
 
 TEST(ColourRunOnTerminal, AnOptionRunIsColouredOnATerminalAndItsLogIsNot) {
-    const Folder folder;
+    const ScratchFolder folder("colour-e2e-" + currentTestName());
     const std::string lesson = folder / "lesson.txt";
     std::ofstream(lesson) << Lesson;
     const std::string log = folder / "events.log";
