@@ -93,10 +93,15 @@ bool colourWanted(const ColourEnvironment& env, const ColourRequest& request,
     return outputIsConsole && colourEnabledFor(env);
 }
 
+ColourWrap colourWrapFor(const ColourRequest& request) {
+    return request.withOptions ? ColourWrap::Once : ColourWrap::Twice;
+}
+
 void setUpColourOutput(const ColourRequest& request, Terminal& out) {
     const ColourEnvironment env = readColourEnvironment();
     // Without options the output is not asked about: its bytes stay as they were.
     colourEnabled = colourWanted(env, request, request.withOptions && out.isConsole());
+    colourWrap = colourWrapFor(request);
     if (!colourEnabled) return;  // without colour the console mode is left alone
     const std::string procVersion = looksLikeWsl(env) ? readProcVersion() : std::string();
     if (consoleNeedsSwitching(env, osVersion(), procVersion)) enableAnsiConsole();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/platform.h"
+#include "console/style.h"
 #include "console/terminal.h"
 
 namespace qvaro {
@@ -61,8 +62,13 @@ struct ColourRequest {
 // auto colours a console and nothing else, and NO_COLOR turns it off.
 bool colourWanted(const ColourEnvironment& env, const ColourRequest& request, bool outputIsConsole);
 
-// Sets colourEnabled for the run that writes to `out`, from the request and the
-// environment, and switches the console when that is needed and colour is on.
+// How styled text is wrapped when it is coloured: the run without options keeps
+// its doubled sequences; a run with options gives each styled line one opening
+// sequence and one reset, on a console, in a pipe or in a file alike.
+ColourWrap colourWrapFor(const ColourRequest& request);
+
+// Sets colourEnabled and colourWrap for the run that writes to `out`, from the
+// request and the environment, and switches the console when that is needed and colour is on.
 // Runs once, before anything is written.
 void setUpColourOutput(const ColourRequest& request, Terminal& out);
 

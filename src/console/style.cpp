@@ -5,6 +5,7 @@
 namespace qvaro {
 
 bool colourEnabled = true;
+ColourWrap colourWrap = ColourWrap::Twice;
 
 namespace {
 
@@ -34,9 +35,15 @@ std::string TextStyle::codeString() const {
 
 std::string TextStyle::openingSequence() const { return "\x1b[" + codeString() + "m"; }
 
-std::string TextStyle::render(std::string_view text) const { return render(text, colourEnabled); }
+std::string TextStyle::render(std::string_view text) const {
+    return render(text, colourEnabled, colourWrap);
+}
 
 std::string TextStyle::render(std::string_view text, bool colour) const {
+    return render(text, colour, colourWrap);
+}
+
+std::string TextStyle::render(std::string_view text, bool colour, ColourWrap wrap) const {
     const std::string opening = openingSequence();
     std::string afterReset(ResetSequence);
     afterReset.append(opening);
@@ -71,7 +78,8 @@ std::string TextStyle::render(std::string_view text, bool colour) const {
         start = lf + 1;
     }
 
-    if (codes.empty()) return joined;
+    // Under ColourWrap::Once the lines' own sequences are all there is.
+    if (codes.empty() || (colour && wrap == ColourWrap::Once)) return joined;
     std::string out;
     out.reserve(joined.size() + 2 * opening.size() + 8);
     wrapOrStrip(out, joined, opening, colour);

@@ -30,6 +30,21 @@ inline constexpr std::string_view ResetSequence = "\x1b[0m";
 // first output and before any other thread exists; only read afterwards.
 extern bool colourEnabled;
 
+// How a non-empty style wraps a text when colour is on.
+enum class ColourWrap : std::uint8_t {
+    // Each line in its opening sequence and a reset, then the whole text once
+    // more: a one-line text gets both sequences twice. The program's bytes
+    // without options.
+    Twice,
+    // Each line in its opening sequence and a reset, nothing around the whole:
+    // one sequence in and one out per line. Runs with options.
+    Once,
+};
+
+// The wrap that render() uses. Set once at start-up with colourEnabled, under
+// the same rule; only read afterwards.
+extern ColourWrap colourWrap;
+
 // An ordered list of SGR codes; a value, never changed once made.
 struct TextStyle {
     std::vector<ColourCode> codes;
@@ -38,11 +53,15 @@ struct TextStyle {
     std::string codeString() const;
     // ESC[ codeString m; ESC[m for the empty style.
     std::string openingSequence() const;
-    // The text wrapped in this style, line by line and once more as a whole;
-    // with colour disabled, the text with every SGR sequence removed.
+    // The text wrapped in this style line by line, and once more as a whole
+    // under ColourWrap::Twice; with colour disabled, the text with every SGR
+    // sequence removed. Reads colourEnabled and colourWrap.
     std::string render(std::string_view text) const;
-    // render() with an explicit colour switch instead of the process-wide one.
+    // render() with an explicit colour switch instead of the process-wide one;
+    // the wrap is still the process-wide one.
     std::string render(std::string_view text, bool colour) const;
+    // render() with both the colour switch and the wrap given.
+    std::string render(std::string_view text, bool colour, ColourWrap wrap) const;
 };
 
 // Length of the SGR sequence (ESC "[" then one or more of 0-9 ";" "?" then "m")

@@ -1,5 +1,6 @@
 #pragma once
-// Sets the process-wide colour switch for one test and puts it back afterwards.
+// Sets the process-wide colour switch (and, if given, the wrap) for one test and
+// puts both back afterwards.
 
 #include "console/style.h"
 
@@ -7,13 +8,20 @@ namespace qvaro {
 
 class ColourGuard {
 public:
-    explicit ColourGuard(bool on) : saved_(colourEnabled) { colourEnabled = on; }
-    ~ColourGuard() { colourEnabled = saved_; }
+    explicit ColourGuard(bool on) : savedOn_(colourEnabled), savedWrap_(colourWrap) {
+        colourEnabled = on;
+    }
+    ColourGuard(bool on, ColourWrap wrap) : ColourGuard(on) { colourWrap = wrap; }
+    ~ColourGuard() {
+        colourEnabled = savedOn_;
+        colourWrap = savedWrap_;
+    }
     ColourGuard(const ColourGuard&) = delete;
     ColourGuard& operator=(const ColourGuard&) = delete;
 
 private:
-    bool saved_;
+    bool savedOn_;
+    ColourWrap savedWrap_;
 };
 
 }  // namespace qvaro

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "colour_guard.h"
+#include "console/event_log.h"
+#include "console/label.h"
 
 namespace qvaro {
 namespace {
@@ -234,6 +236,53 @@ TEST_P(ColourRuleTest, SetsTheProcessWideSwitchForTheOutputGiven) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, ColourRuleTest, ::testing::ValuesIn(ColourCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// One log line as each way of choosing colour writes it, to the byte: every
+// styled piece of a run with options has one sequence in and one out; the run
+// without options keeps its doubled sequences.
+struct ColourLineCase {
+    const char* name;
+    bool withOptions;
+    ColourChoice choice;
+    bool console;
+    std::string line;
+};
+
+void PrintTo(const ColourLineCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+const std::string E = "\x1b";
+const std::string PlainLine = "User 2 | INFO | hi\n";
+const std::string ColouredOnce = E + "[1;33mUser 2" + E + "[0m | " + E + "[30;46mINFO" + E +
+                                 "[0m | " + E + "[96mhi" + E + "[0m\n";
+const std::string ColouredTwice = E + "[1;33m" + E + "[1;33mUser 2" + E + "[0m" + E + "[0m | " + E +
+                                  "[30;46m" + E + "[30;46mINFO" + E + "[0m" + E + "[0m | " + E +
+                                  "[96m" + E + "[96mhi" + E + "[0m" + E + "[0m\n";
+
+const std::vector<ColourLineCase> ColourLineCases = {
+    {"AlwaysConsole", true, ColourChoice::Always, true, ColouredOnce},
+    {"AlwaysPipe", true, ColourChoice::Always, false, ColouredOnce},
+    {"AutoConsole", true, ColourChoice::Auto, true, ColouredOnce},
+    {"AutoPipe", true, ColourChoice::Auto, false, PlainLine},
+    {"NeverConsole", true, ColourChoice::Never, true, PlainLine},
+    {"NeverPipe", true, ColourChoice::Never, false, PlainLine},
+    {"NoOptionsConsole", false, ColourChoice::Auto, true, ColouredTwice},
+    {"NoOptionsPipe", false, ColourChoice::Auto, false, ColouredTwice},
+};
+
+class ColourLineTest : public ::testing::TestWithParam<ColourLineCase> {};
+
+TEST_P(ColourLineTest, WritesEachStyledPieceInItsSequencesOnce) {
+    const ColourLineCase& c = GetParam();
+    ColourGuard restore(false);
+    EnvironmentGuard noColor("NO_COLOR", nullptr);
+    OutputKind out(c.console);
+    setUpColourOutput(ColourRequest{c.withOptions, c.choice}, out);
+    EXPECT_EQ(renderLogLine("User 2", InfoLabel, "hi"), c.line);
+    EXPECT_EQ(renderLogLine("User 2", InfoLabel, "hi", false), PlainLine) << "a --log file's line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Situations, ColourLineTest, ::testing::ValuesIn(ColourLineCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -81,6 +81,35 @@ INSTANTIATE_TEST_SUITE_P(
             "x"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// The wrap of runs with options: each line in one opening sequence and one
+// reset, nothing around the whole; colourless text is the same either way.
+TEST(TextStyle, WrapOnceGivesEachLineOneSequenceInAndOneOut) {
+    const struct {
+        const char* name;
+        TextStyle style;
+        std::string text;
+        std::string once;
+    } cases[] = {
+        {"one line", TextStyle{{30, 42}}, "T", E + "[30;42mT" + E + "[0m"},
+        {"two lines", TextStyle{{94}}, "AB\nCD",
+         E + "[94mAB" + E + "[0m\n" + E + "[94mCD" + E + "[0m"},
+        {"trailing line feed", TextStyle{{94}}, "AB\n",
+         E + "[94mAB" + E + "[0m\n" + E + "[94m" + E + "[0m"},
+        {"inner reset", TextStyle{{32}}, "x" + E + "[0;31my" + E + "[0mz",
+         E + "[32mx" + E + "[0;31my" + E + "[0m" + E + "[32mz" + E + "[0m"},
+        {"empty text", TextStyle{{30, 42}}, "", E + "[30;42m" + E + "[0m"},
+        {"empty style", TextStyle{}, "a" + E + "[0mb", "a" + E + "[0m" + E + "[mb"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.style.render(c.text, true, ColourWrap::Once), c.once) << c.name;
+        EXPECT_EQ(c.style.render(c.text, false, ColourWrap::Once),
+                  c.style.render(c.text, false, ColourWrap::Twice))
+            << c.name;
+        const ColourGuard process(true, ColourWrap::Once);
+        EXPECT_EQ(c.style.render(c.text), c.once) << c.name << ": the process-wide wrap";
+    }
+}
+
 TEST(StripSgr, PatternAndNearMisses) {
     EXPECT_EQ(stripSgr(E + "[30;42mA" + E + "[0m"), "A");
     EXPECT_EQ(stripSgr(E + "[m"), E + "[m");

@@ -2,19 +2,17 @@
 // and first lines, prepared scenarios run reproducibly on a pseudo-terminal, and
 // a typed scenario saved and loaded again.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 
 #include "process.h"
 #include "pty_session.h"
 #include "scenario.h"
+#include "scratch.h"
 
 namespace qvaro::e2e {
 namespace {
@@ -27,18 +25,17 @@ struct Outcome {
     std::string err;
 };
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+// A file of this test process's folder, which goes when the process ends.
+fs::path scratch(const std::string& name) {
+    static const ScratchFolder folder("classroom-e2e");
+    return folder.path() / name;
 }
 
 // Runs the program with arguments, standard input from `input` (a file path, or
 // /dev/null), standard output and error each into a file of their own.
 Outcome runProgram(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
-    const fs::path dir = fs::temp_directory_path() / ("qvaro-cli-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::string outPath = (dir / "out").string();
-    const std::string errPath = (dir / "err").string();
+    const std::string outPath = scratch("out").string();
+    const std::string errPath = scratch("err").string();
     std::vector<std::string> argv = {QVARO_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     Outcome outcome;
@@ -49,12 +46,6 @@ Outcome runProgram(const std::vector<std::string>& args, const std::string& inpu
 }
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / "qvaro-classroom-e2e";
-    fs::create_directories(dir);
-    return dir / name;
-}
 
 fs::path writeScenario(const std::string& name, const std::string& text) {
     const fs::path path = scratch(name);

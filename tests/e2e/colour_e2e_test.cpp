@@ -3,20 +3,18 @@
 // colour sequence, and the program without options writes its colours into a
 // pipe as it always has.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "process.h"
 #include "pty_session.h"
+#include "scratch.h"
 
 namespace qvaro::e2e {
 namespace {
@@ -24,36 +22,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A fresh folder of this test, removed afterwards.
-class Folder {
-public:
-    Folder()
-        : path_(fs::temp_directory_path() /
-                ("qvaro-colour-e2e-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
 bool hasColour(const std::string& bytes) {
     static const std::regex sgr("\x1b\\[[0-9;]*m");
     return std::regex_search(bytes, sgr);
+}
+
+// A colour sequence written twice in a row, as the program without options
+// writes every styled piece.
+bool hasDoubledColour(const std::string& bytes) {
+    static const std::regex doubled("(\x1b\\[[0-9;]+m)\\1");
+    return std::regex_search(bytes, doubled);
 }
 
 bool hasEscape(const std::string& bytes) { return bytes.find('\x1b') != std::string::npos; }
@@ -65,8 +43,16 @@ bool hasUserTwoLine(const std::string& bytes) {
 
 const std::string Lesson = "0 text hi\n0 image cat @1,0,2\n";
 
+const std::string E = "\x1b";
+// One of the lesson's lines with seed 7, as a run with options writes it.
+const std::string PlainLine =
+    "User 2 | SUCCESS | RECEIVED MESSAGE AND DISPLAY, at 5.0 s, Seq 1, Type text, hi\n";
+const std::string ColouredLine =
+    E + "[1;33mUser 2" + E + "[0m | " + E + "[30;42mSUCCESS" + E + "[0m | " + E +
+    "[32mRECEIVED MESSAGE AND DISPLAY, at 5.0 s, Seq 1, Type text, hi" + E + "[0m\n";
+
 TEST(PipedRun, LinesAndLogsArePlainUnlessColourIsAskedFor) {
-    const Folder folder;
+    const ScratchFolder folder("colour-e2e-" + currentTestName());
     const std::string lesson = folder / "lesson.txt";
     std::ofstream(lesson) << Lesson;
     const std::string answers = folder / "answers.txt";
@@ -111,8 +97,16 @@ TEST(PipedRun, LinesAndLogsArePlainUnlessColourIsAskedFor) {
         if (!c.coloured) {
             EXPECT_FALSE(hasEscape(text)) << c.name;
         }
-        if (c.argv.size() == 1) continue;  // the program without options: no log, no lines
+        if (c.argv.size() == 1) {
+            // The program without options: no log, no lines, and its doubled sequences.
+            EXPECT_EQ(hasDoubledColour(text), c.coloured) << c.name;
+            continue;
+        }
         EXPECT_EQ(hasUserTwoLine(text), !c.coloured) << c.name;
+        EXPECT_FALSE(hasDoubledColour(text)) << c.name;
+        const std::string& line = c.coloured ? ColouredLine : PlainLine;
+        EXPECT_NE(text.find("\n" + line), std::string::npos)
+            << c.name << ": each styled piece in one sequence and one reset";
         const std::string logged = slurp(log);
         EXPECT_FALSE(hasEscape(logged)) << c.name << ": the log file is plain";
         EXPECT_TRUE(hasUserTwoLine(logged)) << c.name;
@@ -120,7 +114,7 @@ TEST(PipedRun, LinesAndLogsArePlainUnlessColourIsAskedFor) {
 }
 
 TEST(ColourRunOnTerminal, AnOptionRunIsColouredOnATerminalAndItsLogIsNot) {
-    const Folder folder;
+    const ScratchFolder folder("colour-e2e-" + currentTestName());
     const std::string lesson = folder / "lesson.txt";
     std::ofstream(lesson) << Lesson;
     const std::string log = folder / "events.log";
@@ -131,6 +125,7 @@ TEST(ColourRunOnTerminal, AnOptionRunIsColouredOnATerminalAndItsLogIsNot) {
         PtySession session(argv, 40, 100);
         ASSERT_EQ(session.waitForExit(60s), 0);
         EXPECT_EQ(hasColour(session.output()), !never) << "--color=never: " << never;
+        EXPECT_FALSE(hasDoubledColour(session.output())) << "one sequence in, one out";
         EXPECT_TRUE(hasEscape(session.output())) << "the board is drawn in place either way";
         const std::string logged = slurp(log);
         EXPECT_FALSE(hasEscape(logged));

@@ -2,18 +2,16 @@
 // lost copy and thirty messages with pauses of 0 to 1.5 s fit 1,920 pixels, and no
 // text of them leaves the picture or overlaps another.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 
 #include "../core/record/svg_tools.h"
 #include "process.h"
+#include "scratch.h"
 
 namespace qvaro::e2e {
 namespace {
@@ -50,26 +48,19 @@ protected:
         for (const char* tool : {"/usr/bin/xmllint", "/usr/bin/rsvg-convert", "/usr/bin/python3"}) {
             if (!testing::toolPresent(tool)) GTEST_SKIP() << tool << " missing";
         }
-        folder_ = fs::temp_directory_path() / ("qvaro-diagram-e2e-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
-        std::ofstream(folder_ / "texts.py") << testing::SvgTextCheckScript;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
+        std::ofstream(folder_.path() / "texts.py") << testing::SvgTextCheckScript;
     }
 
     // The diagram of a seeded run of `scenario` with the extra options; its width.
     long diagramWidth(const std::string& name, const std::string& scenario,
                       std::vector<std::string> extra) {
-        const std::string svg = (folder_ / (name + ".svg")).string();
+        const std::string svg = folder_ / (name + ".svg");
         std::vector<std::string> argv{QVARO_BINARY, "--scenario", scenario, "--seed",    "7",
                                       "--speed",    "1000",       "--yes",  "--diagram", svg};
         argv.insert(argv.end(), extra.begin(), extra.end());
         const CommandResult run = runCommand(argv, environmentWith({"NO_COLOR=1"}), 120, false);
         EXPECT_EQ(run.status, 0) << name;
-        std::ifstream in(svg, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        const std::string text = slurp(svg);
         static const std::regex size(R"re(<svg[^>]* width="([0-9]+)" height="([0-9]+)")re");
         std::smatch found;
         if (!std::regex_search(text, found, size)) {
@@ -79,10 +70,10 @@ protected:
         const auto [lint, lintStatus] =
             testing::runCommand("/usr/bin/xmllint --noout '" + svg + "' 2>&1");
         EXPECT_EQ(lintStatus, 0) << name << ": " << lint;
-        const auto [report, status] = testing::runCommand(
-            "/usr/bin/python3 '" + (folder_ / "texts.py").string() + "' '" + svg + "'");
+        const auto [report, status] =
+            testing::runCommand("/usr/bin/python3 '" + (folder_ / "texts.py") + "' '" + svg + "'");
         EXPECT_EQ(status, 0) << name << ": " << report;
-        const std::string png = (folder_ / (name + ".png")).string();
+        const std::string png = folder_ / (name + ".png");
         const auto [render, renderStatus] =
             testing::runCommand("/usr/bin/rsvg-convert -o '" + png + "' '" + svg + "' 2>&1");
         EXPECT_EQ(renderStatus, 0) << name << ": " << render;
@@ -90,12 +81,12 @@ protected:
     }
 
     std::string scenarioFile(const std::string& name, const std::string& text) {
-        const fs::path path = folder_ / name;
+        const fs::path path = folder_.path() / name;
         std::ofstream(path) << text;
         return path.string();
     }
 
-    fs::path folder_;
+    const ScratchFolder folder_{"diagram-e2e"};
 };
 
 TEST_F(DiagramRunOnTerminal, TheLessonsFitASlideWithEveryTextInsideAndApart) {
@@ -117,11 +108,6 @@ TEST_F(DiagramRunOnTerminal, AnotherTargetWidthIsKeptUnlessASecondWouldGetTooNar
         1000);
 }
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Crash lines on a real run: User 2 goes down and comes back, the sequencer goes down
 // for good while a user's message and Main's are on their way to it. Each crash is a
 // cross with the time down as a band, the restart a triangle, and what reached a down
@@ -137,7 +123,7 @@ TEST_F(DiagramRunOnTerminal, CrashesAreDrawnWithTheTimeDownAndWhatWasLostThen) {
                                               "1 crash sequencer\n"
                                               "1 text D\n");
     EXPECT_EQ(diagramWidth("crashes", scenario, {}), 1920);
-    const std::string text = slurp(folder_ / "crashes.svg");
+    const std::string text = slurp(folder_.path() / "crashes.svg");
     const auto count = [&text](const std::string& piece) {
         std::size_t n = 0;
         for (std::size_t at = text.find(piece); at != std::string::npos;
@@ -159,7 +145,7 @@ TEST_F(DiagramRunOnTerminal, CrashesAreDrawnWithTheTimeDownAndWhatWasLostThen) {
 // wide as its own run needs, the longest 1,920 pixels), and each well-formed,
 // rendered, with its texts inside and apart and its order in the title.
 TEST_F(DiagramRunOnTerminal, AComparisonDrawsOnePicturePerOrderOnOneScale) {
-    const std::string given = (folder_ / "qa.svg").string();
+    const std::string given = folder_ / "qa.svg";
     const CommandResult run =
         runCommand({QVARO_BINARY, "--scenario", Examples + "question-answer.txt", "--seed", "3",
                     "--yes", "--compare", "--diagram", given},
@@ -170,7 +156,7 @@ TEST_F(DiagramRunOnTerminal, AComparisonDrawsOnePicturePerOrderOnOneScale) {
     std::set<std::string> scales;
     for (const char* order : {"none", "fifo", "causal", "sequencer", "agreed"}) {
         SCOPED_TRACE(order);
-        const fs::path svg = folder_ / ("qa-" + std::string(order) + ".svg");
+        const fs::path svg = folder_.path() / ("qa-" + std::string(order) + ".svg");
         const std::string text = slurp(svg);
         // A narrower picture wraps its title.
         static const std::regex headingLine(R"re(class="heading"[^>]*>([^<]*)<)re");
@@ -191,7 +177,7 @@ TEST_F(DiagramRunOnTerminal, AComparisonDrawsOnePicturePerOrderOnOneScale) {
             testing::runCommand("/usr/bin/xmllint --noout '" + svg.string() + "' 2>&1");
         EXPECT_EQ(lintStatus, 0) << lint;
         const auto [report, status] = testing::runCommand(
-            "/usr/bin/python3 '" + (folder_ / "texts.py").string() + "' '" + svg.string() + "'");
+            "/usr/bin/python3 '" + (folder_ / "texts.py") + "' '" + svg.string() + "'");
         EXPECT_EQ(status, 0) << report;
         const fs::path png = fs::path(svg).replace_extension(".png");
         const auto [render, renderStatus] = testing::runCommand(
@@ -208,11 +194,11 @@ TEST_F(DiagramRunOnTerminal, AComparisonDrawsOnePicturePerOrderOnOneScale) {
 // refused before anything runs: status 2, one line on standard error, nothing on
 // standard output, and no picture written.
 TEST_F(DiagramRunOnTerminal, ComparisonPictureNamesGetTheChecksOfEveryOutput) {
-    const std::string lesson = (folder_ / "qa-fifo.svg").string();
+    const std::string lesson = folder_ / "qa-fifo.svg";
     fs::copy_file(Examples + "question-answer.txt", lesson);
-    const std::string given = (folder_ / "qa.svg").string();
-    const std::string saved = (folder_ / "qa-none.svg").string();
-    const std::string out = (folder_ / "stdout").string();
+    const std::string given = folder_ / "qa.svg";
+    const std::string saved = folder_ / "qa-none.svg";
+    const std::string out = folder_ / "stdout";
     const struct {
         std::vector<std::string> args;
         std::string error;
@@ -230,11 +216,11 @@ TEST_F(DiagramRunOnTerminal, ComparisonPictureNamesGetTheChecksOfEveryOutput) {
         SCOPED_TRACE(c.error);
         std::vector<std::string> argv{QVARO_BINARY, "--compare", "--seed", "3", "--yes"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const std::string err = (folder_ / "stderr").string();
+        const std::string err = folder_ / "stderr";
         EXPECT_EQ(runWithFiles(argv, environmentWith({"NO_COLOR=1"}), "/dev/null", out, err), 2);
         EXPECT_EQ(slurp(err), "qvaro: " + c.error + " (try 'qvaro --help')\n");
         EXPECT_EQ(slurp(out), "");
-        for (const auto& entry : fs::directory_iterator(folder_)) {
+        for (const auto& entry : fs::directory_iterator(folder_.path())) {
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name == "qa-fifo.svg" || name == "texts.py" || name == "stdout" ||
                         name == "stderr")

@@ -3,32 +3,24 @@
 // that repeats the comparison, a lesson with its order and a reply saved and
 // run again, and the combinations that are usage or file errors.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 
 #include "process.h"
+#include "scratch.h"
 
 namespace qvaro::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
+// A file of this test process's folder, which goes when the process ends.
 fs::path scratch(const std::string& name) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("qvaro-orders-e2e-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir / name;
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    static const ScratchFolder folder("orders-e2e");
+    return folder.path() / name;
 }
 
 struct Outcome {

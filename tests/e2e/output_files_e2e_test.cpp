@@ -5,7 +5,6 @@
 // final board once.
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -18,38 +17,12 @@
 #include <vector>
 
 #include "process.h"
+#include "scratch.h"
 
 namespace qvaro::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A fresh folder of this test, removed afterwards.
-class Folder {
-public:
-    Folder()
-        : path_(fs::temp_directory_path() /
-                ("qvaro-output-files-e2e-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
 
 struct Outcome {
     int status = -1;
@@ -77,7 +50,7 @@ ino_t inodeOf(const std::string& path) {
 const std::string Lesson = "# Two messages for the class\n0 text hi\n0 image cat @1,0,2\n";
 
 TEST(OutputFilesDialogue, AnOutputThatIsAnInputOrAnotherOutputIsAUsageErrorThatTouchesNothing) {
-    const Folder folder;
+    const ScratchFolder folder("output-files-e2e-" + currentTestName());
     const std::string lesson = folder / "lesson.txt";
     const std::string answers = folder / "answers.txt";
     std::ofstream(lesson) << Lesson;
@@ -143,7 +116,7 @@ std::vector<std::string> seededRun(const std::string& lesson, std::vector<std::s
 }
 
 TEST(PipedRun, AnOutputThatIsStandardOutputIsWrittenIntoItLast) {
-    const Folder folder;
+    const ScratchFolder folder("output-files-e2e-" + currentTestName());
     const std::string lesson = folder / "lesson.txt";
     std::ofstream(lesson) << Lesson;
     // The trace by itself, written to a file of its own, is what must come last.
@@ -181,7 +154,7 @@ TEST(PipedRun, AnOutputThatIsStandardOutputIsWrittenIntoItLast) {
 }
 
 TEST(PipedRun, WithOptionsEachEventIsOneLineThenTheFinalBoardOnce) {
-    const Folder folder;
+    const ScratchFolder folder("output-files-e2e-" + currentTestName());
     const std::string lesson = folder / "lesson.txt";
     std::ofstream(lesson) << Lesson;
     const std::string out = folder / "out";

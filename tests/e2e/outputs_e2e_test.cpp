@@ -2,20 +2,18 @@
 // a seeded prepared run tells the same story in its diagram, trace and page
 // at any speed, and a file that cannot be written spares the others.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 
 #include "../core/record/svg_tools.h"
 #include "pty_session.h"
 #include "scenario.h"
+#include "scratch.h"
 
 namespace qvaro::e2e {
 namespace {
@@ -23,33 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view ShivizParser = R"((?<host>\S*) (?<clock>{.*})\n(?<event>.*))";
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A fresh, empty folder of this test process, removed with everything in it
-// when the test is over.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::string& name)
-        : path_(fs::temp_directory_path() / ("qvaro-outputs-e2e-" + std::to_string(::getpid())) /
-                name) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_.parent_path(), ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // Wall-clock timestamps quoted from board lines are the only bytes that may
 // differ between two runs; the speed differs because the runs were asked for
@@ -110,8 +81,8 @@ std::size_t lastBoardRow(const std::vector<std::string>& rows) {
 }
 
 TEST(OutputsRunOnTerminal, TwoSpeedsWriteTheSameDiagramTraceAndPage) {
-    const ScratchFolder slow("speed20");
-    const ScratchFolder fast("speed50");
+    const ScratchFolder slow("outputs-e2e-speed20");
+    const ScratchFolder fast("outputs-e2e-speed50");
     const ProgramRun first = runExample("20", slow.path());
     const ProgramRun second = runExample("50", fast.path());
     ASSERT_EQ(first.status, 0) << dump(first.rows);
@@ -156,7 +127,7 @@ TEST(OutputsRunOnTerminal, TheDiagramIsWellFormedAndRendersToAPicture) {
     if (!testing::toolPresent("/usr/bin/xmllint")) GTEST_SKIP() << "xmllint missing";
     if (!testing::toolPresent("/usr/bin/rsvg-convert")) GTEST_SKIP() << "rsvg-convert missing";
     if (!testing::toolPresent("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 missing";
-    const ScratchFolder scratch("render");
+    const ScratchFolder scratch("outputs-e2e-render");
     const fs::path& folder = scratch.path();
     const ProgramRun run = runExample("50", folder);
     ASSERT_EQ(run.status, 0) << dump(run.rows);
@@ -191,7 +162,7 @@ TEST(OutputsRunOnTerminal, TheDiagramIsWellFormedAndRendersToAPicture) {
 TEST(OutputsRunOnTerminal, AFileThatCannotBeWrittenIsNamedAfterTheBoardAndTheOthersAreWritten) {
     // /proc takes no new files, even from root: the check before the dialogue
     // cannot know that, the write at the end finds out.
-    const ScratchFolder folder("proc");
+    const ScratchFolder folder("outputs-e2e-proc");
     const ProgramRun run = runExample("50", folder.path(), "/proc/qvaro.log");
     EXPECT_EQ(run.status, 1) << dump(run.rows);
     const auto errors = std::count_if(run.rows.begin(), run.rows.end(), [](const auto& row) {
