@@ -50,6 +50,26 @@ std::unique_ptr<Order> makeOrder(OrderName order, const OrderSetup& setup) {
     return makeSequencerOrder(setup);
 }
 
+bool Order::goDown(int process) {
+    if (process < 0 || static_cast<std::size_t>(process) >= down_.size() ||
+        down_[static_cast<std::size_t>(process)])
+        return false;
+    down_[static_cast<std::size_t>(process)] = true;
+    forget(process);
+    return true;
+}
+
+bool Order::comeBack(int user) {
+    if (user < 1 || !isDown(user)) return false;
+    down_[static_cast<std::size_t>(user)] = false;
+    restart(user);
+    return true;
+}
+
+bool keepsHeldBack(OrderName order) {
+    return makeOrder(order, OrderSetup{1, 0, false})->keepsHeldBack();
+}
+
 std::string senderWord(int sender) {
     return sender == 0 ? std::string("MAIN") : "USER " + std::to_string(sender);
 }
