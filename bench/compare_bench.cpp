@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/order_compare.h"
-#include "core/story/run_time.h"
+#include "core/text/run_time.h"
 #include "group_chat.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/scenario/messages.h"
 #include "core/story/delay_plan.h"
-#include "core/story/messages.h"
 #include "core/story/random.h"
 #include "simulation/channel.h"
 #include "simulation/clock.h"

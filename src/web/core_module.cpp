@@ -30,9 +30,9 @@
 
 #include <emscripten/emscripten.h>
 
+#include "core/lesson/lesson_comparison.h"
+#include "core/lesson/lesson_story.h"
 #include "core/scenario/lesson_edit.h"
-#include "core/story/lesson_comparison.h"
-#include "core/story/lesson_story.h"
 
 namespace {
 

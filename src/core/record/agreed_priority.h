@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/record/run_record.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
 

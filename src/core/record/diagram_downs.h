@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/record/event_links.h"
-#include "core/record/run_record.h"
 #include "core/record/svg_out.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
 

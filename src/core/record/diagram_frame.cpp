@@ -7,7 +7,7 @@
 #include "core/record/diagram_style.h"
 #include "core/record/verdict.h"
 #include "core/record/xml_text.h"
-#include "core/story/process_fault.h"
+#include "core/scenario/process_fault.h"
 #include "core/text/format.h"
 
 namespace qvaro {

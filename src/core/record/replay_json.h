@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/record/diagram_svg.h"
-#include "core/record/run_record.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
 

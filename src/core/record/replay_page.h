@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/record/order_comparison.h"
-#include "core/record/run_record.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/scenario/messages.h"
+#include "core/scenario/process_fault.h"
 #include "core/story/effects.h"
-#include "core/story/messages.h"
-#include "core/story/process_fault.h"
 
 namespace qvaro {
 

@@ -1,7 +1,7 @@
 #include "core/story/network.h"
 
 #include "core/story/delay_plan.h"
-#include "core/story/run_time.h"
+#include "core/text/run_time.h"
 
 namespace qvaro {
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/story/copy_plan.h"
-#include "core/story/messages.h"
-#include "core/story/orders/order_name.h"
-#include "core/story/process_fault.h"
-#include "core/story/run_time.h"
+#include "core/scenario/copy_plan.h"
+#include "core/scenario/messages.h"
+#include "core/scenario/order_name.h"
+#include "core/scenario/process_fault.h"
+#include "core/text/run_time.h"
 
 namespace qvaro {
 

@@ -6,8 +6,8 @@
 
 #include "core/story/down_lines.h"
 #include "core/story/priority.h"
-#include "core/story/run_time.h"
 #include "core/text/format.h"
+#include "core/text/run_time.h"
 
 namespace qvaro {
 

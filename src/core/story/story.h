@@ -25,8 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/scenario/messages.h"
 #include "core/story/effects.h"
-#include "core/story/messages.h"
 #include "core/story/network.h"
 #include "core/story/orders/order.h"
 

@@ -7,10 +7,10 @@
 #include <variant>
 #include <vector>
 
+#include "core/lesson/lesson_story.h"
 #include "core/record/diagram_svg.h"
 #include "core/record/summary.h"
 #include "core/record/verdict.h"
-#include "core/story/lesson_story.h"
 
 namespace qvaro {
 namespace {

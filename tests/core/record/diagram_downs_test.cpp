@@ -15,11 +15,11 @@
 #include <variant>
 #include <vector>
 
+#include "core/lesson/lesson_story.h"
 #include "core/record/diagram_holdbacks.h"
 #include "core/record/diagram_legend.h"
 #include "core/record/diagram_svg.h"
 #include "core/scenario/scenario_file.h"
-#include "core/story/lesson_story.h"
 #include "core/story/story.h"
 #include "record_fixture.h"
 #include "svg_tools.h"

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/scenario/messages.h"
+#include "core/scenario/order_name.h"
 #include "core/story/effects.h"
-#include "core/story/messages.h"
-#include "core/story/orders/order_name.h"
 
 namespace qvaro {
 

@@ -1,4 +1,4 @@
-#include "core/story/lesson_comparison.h"
+#include "core/lesson/lesson_comparison.h"
 
 #include <gtest/gtest.h>
 

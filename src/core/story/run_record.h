@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "core/story/orders/order_name.h"
-#include "core/story/process_fault.h"
+#include "core/scenario/order_name.h"
+#include "core/scenario/process_fault.h"
 
 namespace qvaro {
 

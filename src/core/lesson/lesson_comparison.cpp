@@ -1,13 +1,13 @@
-#include "core/story/lesson_comparison.h"
+#include "core/lesson/lesson_comparison.h"
 
 #include <string>
 #include <utility>
 #include <variant>
 
+#include "core/lesson/lesson_story.h"
 #include "core/record/order_comparison.h"
 #include "core/record/replay_json.h"
-#include "core/story/lesson_story.h"
-#include "core/story/orders/order_name.h"
+#include "core/scenario/order_name.h"
 
 namespace qvaro {
 namespace {
