@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/order_compare.h"
+#include "cli/comparison_board.h"
 #include "core/text/run_time.h"
 #include "group_chat.h"
 

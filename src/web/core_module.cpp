@@ -30,7 +30,7 @@
 
 #include <emscripten/emscripten.h>
 
-#include "core/lesson/lesson_comparison.h"
+#include "core/lesson/comparison_data.h"
 #include "core/lesson/lesson_story.h"
 #include "core/scenario/lesson_edit.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/record/order_comparison.h"
+#include "core/record/comparison_table.h"
 #include "core/story/run_record.h"
 
 namespace qvaro {

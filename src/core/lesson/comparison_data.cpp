@@ -1,11 +1,11 @@
-#include "core/lesson/lesson_comparison.h"
+#include "core/lesson/comparison_data.h"
 
 #include <string>
 #include <utility>
 #include <variant>
 
 #include "core/lesson/lesson_story.h"
-#include "core/record/order_comparison.h"
+#include "core/record/comparison_table.h"
 #include "core/record/replay_json.h"
 #include "core/scenario/order_name.h"
 
