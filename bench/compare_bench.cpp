@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/order_compare.h"
-#include "core/story/run_time.h"
+#include "cli/comparison_board.h"
+#include "core/text/run_time.h"
 #include "group_chat.h"
 
 namespace {

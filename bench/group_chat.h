@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/story/messages.h"
-#include "core/story/run_time.h"
+#include "core/scenario/messages.h"
+#include "core/text/run_time.h"
 
 namespace qvaro::bench {
 

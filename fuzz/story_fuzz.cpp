@@ -27,14 +27,14 @@
 #include <cstdint>
 #include <set>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
-#include "core/record/run_record.h"
 #include "core/record/verdict.h"
 #include "core/scenario/scenario_file.h"
+#include "core/story/run_record.h"
 #include "core/story/story.h"
 #include "fuzz_check.h"
 

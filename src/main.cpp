@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli/compare_run.h"
+#include "cli/comparison_console.h"
 #include "cli/dialogue_plan.h"
 #include "cli/lesson_load.h"
 #include "cli/live_run.h"

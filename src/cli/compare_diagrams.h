@@ -10,7 +10,7 @@
 #include "cli/options.h"
 #include "cli/output_plan.h"
 #include "console/terminal.h"
-#include "core/record/order_comparison.h"
+#include "core/record/comparison_table.h"
 
 namespace qvaro {
 

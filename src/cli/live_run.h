@@ -9,8 +9,8 @@
 #include "cli/options.h"
 #include "cli/output_plan.h"
 #include "console/terminal.h"
+#include "core/scenario/messages.h"
 #include "core/scenario/scenario_file.h"
-#include "core/story/messages.h"
 #include "simulation/driver.h"
 
 namespace qvaro {

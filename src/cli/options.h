@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "console/colour_setup.h"
+#include "core/scenario/order_name.h"
 #include "core/scenario/run_settings.h"
 #include "core/scenario/setup_values.h"
-#include "core/story/orders/order_name.h"
 
 namespace qvaro {
 

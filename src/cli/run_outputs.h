@@ -9,8 +9,8 @@
 #include "cli/options.h"
 #include "cli/output_plan.h"
 #include "console/terminal.h"
-#include "core/record/run_record.h"
-#include "core/story/messages.h"
+#include "core/scenario/messages.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/record/run_record.h"
 #include "core/record/summary.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
 

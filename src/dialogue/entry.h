@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/terminal.h"
-#include "core/story/messages.h"
+#include "core/scenario/messages.h"
 #include "dialogue/answer.h"
 #include "simulation/clock.h"
 

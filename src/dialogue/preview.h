@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/terminal.h"
-#include "core/story/messages.h"
-#include "core/story/process_fault.h"
+#include "core/scenario/messages.h"
+#include "core/scenario/process_fault.h"
 #include "dialogue/answer.h"
 
 namespace qvaro {

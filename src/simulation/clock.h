@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/story/run_time.h"
+#include "core/text/run_time.h"
 
 namespace qvaro {
 

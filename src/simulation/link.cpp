@@ -7,15 +7,16 @@
 
 namespace qvaro {
 
-std::int64_t drawDelay(std::string_view messageType, const LinkDeps& deps) {
+std::int64_t drawDelay(std::string_view messageType, const LinkDeps& deps, int* drawn) {
     const std::int64_t sleepDuration = fixedDelay(messageType);
     deps.random.reseed(static_cast<std::uint64_t>(deps.clock.nowNanos()));
     const auto k = static_cast<std::int64_t>(deps.random.below(5));
+    if (drawn != nullptr) *drawn = static_cast<int>(k);
     return sleepDuration + k * NanosPerSecond;
 }
 
 void sendMulticastMessage(Channel<MulticastMessage>& c, MulticastMessage msg, LinkDeps deps) {
-    deps.sleeper.sleepFor(drawDelay(msg.messageType, deps));
+    deps.sleeper.sleepFor(drawDelay(msg.messageType, deps, &msg.drawn));
     c.send(std::move(msg));
 }
 

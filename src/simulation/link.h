@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/scenario/messages.h"
 #include "core/story/delay_plan.h"
-#include "core/story/messages.h"
 #include "core/story/random.h"
 #include "simulation/channel.h"
 #include "simulation/clock.h"
@@ -20,8 +20,8 @@ struct LinkDeps {
 };
 
 // The delay of one delivery: reseeds the generator from the clock, draws k from
-// 0 to 4 and returns the fixed part plus k seconds.
-std::int64_t drawDelay(std::string_view messageType, const LinkDeps& deps);
+// 0 to 4 and returns the fixed part plus k seconds; k goes to `drawn` if given.
+std::int64_t drawDelay(std::string_view messageType, const LinkDeps& deps, int* drawn = nullptr);
 
 // One delivery: sleeps for its delay, then sends msg on c and returns once the
 // user has taken it.

@@ -10,8 +10,8 @@
 #include "console/event_log.h"
 #include "console/label.h"
 #include "console/live_area.h"
-#include "core/record/run_record.h"
 #include "core/story/effects.h"
+#include "core/story/run_record.h"
 #include "simulation/clock.h"
 #include "simulation/run_clock.h"
 

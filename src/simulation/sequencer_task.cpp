@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/story/run_time.h"
+#include "core/text/run_time.h"
 
 namespace qvaro {
 

@@ -35,13 +35,13 @@
 
 #include <emscripten/emscripten.h>
 
+#include "core/lesson/comparison_data.h"
+#include "core/lesson/lesson_story.h"
+#include "core/scenario/copy_plan.h"
 #include "core/scenario/lesson_edit.h"
+#include "core/scenario/messages.h"
 #include "core/scenario/run_settings.h"
 #include "core/scenario/setup_values.h"
-#include "core/story/copy_plan.h"
-#include "core/story/lesson_comparison.h"
-#include "core/story/lesson_story.h"
-#include "core/story/messages.h"
 
 namespace {
 

@@ -33,7 +33,10 @@ TEST_P(LinkDelay, IsTheFixedPartOfTheTypePlusTheDrawnSeconds) {
         std::thread delivery([&] {
             sendMulticastMessage(channel, msg, LinkDeps{clock, sleeper, random});
         });
-        EXPECT_EQ(channel.receive(), msg);
+        // It arrives with the seconds drawn for it, for the record of its arrival.
+        MulticastMessage arrived = msg;
+        arrived.drawn = static_cast<int>(k);
+        EXPECT_EQ(channel.receive(), arrived);
         delivery.join();
 
         ASSERT_EQ(sleeper.sleeps().size(), 1u);

@@ -16,9 +16,9 @@
 #include "console/label.h"
 #include "console/width.h"
 #include "core/scenario/scenario_file.h"
-#include "core/story/run_time.h"
 #include "core/story/story.h"
 #include "core/text/format.h"
+#include "core/text/run_time.h"
 
 namespace qvaro {
 namespace {

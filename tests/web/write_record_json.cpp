@@ -8,11 +8,11 @@
 // be compared with the module's. Status 2 when the lesson cannot be read.
 
 #include <cstdio>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <string>
 
-#include "core/story/lesson_story.h"
+#include "core/lesson/lesson_story.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "write_record_json: cannot read %s\n", argv[1]);
         return 2;
     }
-    const std::string lesson{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string lesson{std::istreambuf_iterator<char>(file),
+                             std::istreambuf_iterator<char>()};
     const qvaro::LessonJson told = qvaro::lessonRecordJson(lesson, argv[2]);
     if (std::fwrite(told.text.data(), 1, told.text.size(), stdout) != told.text.size() ||
         std::fflush(stdout) != 0)

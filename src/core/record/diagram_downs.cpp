@@ -1,7 +1,6 @@
 #include "core/record/diagram_downs.h"
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <string>
 
@@ -11,32 +10,27 @@ namespace qvaro {
 
 namespace {
 
-// The receives that something lost at a down process may stand for, most likely
-// first. The process and the other end tell most of it: at the sequencer a
-// hand-over (Main's, or a user's message) or a resend request; at a user a copy,
-// the last number or a final priority for that user, or another user's proposal
-// for a message this user sent. What names a type is a message (a copy or a
-// hand-over); the rest name none.
-using Candidates = std::array<EventKind, 4>;
-constexpr EventKind None = EventKind::LostAtDown;  // stands for no more candidates
-
-Candidates candidatesFor(const RunEvent& lost) {
-    const bool message = !lost.type.empty();
-    if (lost.task == SequencerTask) {
-        if (lost.user == 0) return {EventKind::Sequenced, None, None, None};
-        return message
-                   ? Candidates{EventKind::Sequenced, EventKind::ResendRequestReceived, None, None}
-                   : Candidates{EventKind::ResendRequestReceived, EventKind::Sequenced, None, None};
+// The receive that what reached a down process would have been; LostAtDown,
+// which takes no send, for a record that does not say what it was.
+EventKind receiveOf(Parcel parcel) {
+    switch (parcel) {
+        case Parcel::Copy:
+            return EventKind::Displayed;
+        case Parcel::Announcement:
+            return EventKind::LastSeqReceived;
+        case Parcel::Final:
+            return EventKind::FinalReceived;
+        case Parcel::Proposal:
+            return EventKind::ProposalReceived;
+        case Parcel::HandOver:
+        case Parcel::Uplink:
+            return EventKind::Sequenced;
+        case Parcel::Request:
+            return EventKind::ResendRequestReceived;
+        case Parcel::None:
+            break;
     }
-    if (userOfTask(lost.task) == 0) return {None, None, None, None};
-    if (lost.user != 0 && lost.user != userOfTask(lost.task)) {
-        return {EventKind::ProposalReceived, EventKind::Displayed, EventKind::FinalReceived,
-                EventKind::LastSeqReceived};
-    }
-    return message ? Candidates{EventKind::Displayed, EventKind::FinalReceived,
-                                EventKind::LastSeqReceived, EventKind::ProposalReceived}
-                   : Candidates{EventKind::FinalReceived, EventKind::LastSeqReceived,
-                                EventKind::Displayed, EventKind::ProposalReceived};
+    return EventKind::LostAtDown;
 }
 
 }  // namespace
@@ -69,35 +63,15 @@ bool hasDownEvents(const RunRecord& record) {
 }
 
 std::vector<std::ptrdiff_t> diagramSends(const RunRecord& record) {
-    std::vector<std::size_t> lost;
-    for (std::size_t i = 0; i < record.events.size(); ++i) {
-        if (record.events[i].kind == EventKind::LostAtDown) lost.push_back(i);
-    }
-    if (lost.empty()) return matchingSends(record);
-
-    // Each loss stands in for the receive it would have been, candidate after
-    // candidate until one finds a send: a receive whose link has no send at all is
-    // left unmatched without taking any send's turn, so trying does no harm.
+    const auto lost = [](const RunEvent& e) { return e.kind == EventKind::LostAtDown; };
+    if (std::none_of(record.events.begin(), record.events.end(), lost))
+        return matchingSends(record);
+    // Each loss stands in for the receive it would have been.
     RunRecord probe = record;
-    std::vector<Candidates> candidates;
-    for (const std::size_t i : lost) candidates.push_back(candidatesFor(record.events[i]));
-    std::vector<bool> found(lost.size(), false);
-    std::vector<std::ptrdiff_t> match;
-    for (std::size_t round = 0; round < std::tuple_size_v<Candidates>; ++round) {
-        bool tried = false;
-        for (std::size_t k = 0; k < lost.size(); ++k) {
-            if (found[k]) continue;
-            const EventKind kind = candidates[k][round];
-            probe.events[lost[k]].kind = kind;
-            tried |= kind != None;
-        }
-        if (!tried && round > 0) break;
-        match = matchingSends(probe);
-        for (std::size_t k = 0; k < lost.size(); ++k)
-            found[k] = found[k] || match[lost[k]] != NoEvent;
-        if (std::all_of(found.begin(), found.end(), [](bool f) { return f; })) break;
+    for (RunEvent& event : probe.events) {
+        if (lost(event)) event.kind = receiveOf(event.parcel);
     }
-    return match;
+    return matchingSends(probe);
 }
 
 std::string downMarkStyle(DownMark mark, bool classed) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/record/event_links.h"
-#include "core/record/run_record.h"
 #include "core/record/svg_out.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
 
@@ -28,11 +28,11 @@ std::vector<DownSpan> downSpans(const RunRecord& record);
 bool hasDownEvents(const RunRecord& record);
 
 // matchingSends, and for everything lost at a down process the send it came from:
-// the send that a receive of the same thing would take (a copy's, an announcement's,
-// a final's or a proposal's at a user; a hand-over's or a resend request's at the
-// sequencer). A thing lost there takes its turn among the receives of its link, so
-// that a later receive of the same link takes the send after it. Without such
-// losses, exactly matchingSends.
+// the send that a receive of what the event says it was would take (a copy's, an
+// announcement's, a final's or a proposal's at a user; a hand-over's, an uplink's or
+// a resend request's at the sequencer). A thing lost there takes its turn among the
+// receives of its link, so that a later receive of the same link takes the send
+// after it. Without such losses, exactly matchingSends.
 std::vector<std::ptrdiff_t> diagramSends(const RunRecord& record);
 
 // The marks, the same in the lanes and the legend: a crash is a red cross on its

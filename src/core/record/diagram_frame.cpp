@@ -7,7 +7,7 @@
 #include "core/record/diagram_style.h"
 #include "core/record/verdict.h"
 #include "core/record/xml_text.h"
-#include "core/story/process_fault.h"
+#include "core/scenario/process_fault.h"
 #include "core/text/format.h"
 
 namespace qvaro {
@@ -233,31 +233,23 @@ std::vector<std::string> unsentNotes(const RunRecord& record) {
             return e.kind == EventKind::NotSent || e.kind == EventKind::NotSentDown;
         }))
         return notes;
-    const Progress progress = judgeRun(record).progress;
-    // Replies never sent, and messages due while their user was down, by line.
-    std::vector<std::pair<std::uint64_t, std::string>> said;
-    for (const UnsentReply& reply : progress.notSent) {
-        said.emplace_back(
-            reply.line,
-            reply.answered != 0
-                ? formatText("No. %d was not sent (User %d never displayed message %d).",
-                             {reply.line, reply.user, reply.answered})
-                : formatText("No. %d was not sent (it answers a message never sent).",
-                             {reply.line}));
+    const UnsentList unsent = unsentMessages(judgeRun(record).progress);
+    for (const UnsentMessage& message : unsent.named) {
+        if (!message.reply) {
+            notes.push_back(formatText("No. %d was not sent (User %d was down when it was due).",
+                                       {message.line, message.user}));
+        } else if (message.answered != 0) {
+            notes.push_back(formatText("No. %d was not sent (User %d never displayed message %d).",
+                                       {message.line, message.user, message.answered}));
+        } else {
+            notes.push_back(formatText("No. %d was not sent (it answers a message never sent).",
+                                       {message.line}));
+        }
     }
-    for (const DownUnsent& down : progress.notSentDown) {
-        said.emplace_back(down.line,
-                          formatText("No. %d was not sent (User %d was down when it was due).",
-                                     {down.line, down.user}));
-    }
-    std::sort(said.begin(), said.end());
-    // A chain of replies can be long: the first few say it.
-    constexpr std::size_t Named = 5;
-    for (std::size_t i = 0; i < said.size() && i < Named; ++i) notes.push_back(said[i].second);
-    if (said.size() > Named) {
-        notes.push_back(formatText(progress.notSentDown.empty() ? "… and %d more replies not sent."
-                                                                : "… and %d more not sent.",
-                                   {said.size() - Named}));
+    if (unsent.more > 0) {
+        notes.push_back(formatText(
+            unsent.repliesOnly ? "… and %d more replies not sent." : "… and %d more not sent.",
+            {unsent.more}));
     }
     return notes;
 }

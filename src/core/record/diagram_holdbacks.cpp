@@ -5,6 +5,7 @@
 
 #include "core/record/event_links.h"
 #include "core/record/record_bounds.h"
+#include "core/story/orders/order.h"
 
 namespace qvaro {
 
@@ -21,7 +22,7 @@ struct BufferExits {
 BufferExits bufferExits(const RunRecord& record) {
     const auto& events = record.events;
     BufferExits exits{{}, std::vector<std::ptrdiff_t>(events.size(), NoEvent)};
-    const bool crashesEmpty = record.info.order != OrderName::Agreed &&
+    const bool crashesEmpty = !keepsHeldBack(record.info.order) &&
                               std::any_of(events.begin(), events.end(), [](const RunEvent& e) {
                                   return e.kind == EventKind::Crashed;
                               });

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/record/run_record.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
 

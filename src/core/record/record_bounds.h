@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/record/run_record.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/record/diagram_svg.h"
-#include "core/record/run_record.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
 

@@ -10,7 +10,6 @@
 #include "core/record/record_bounds.h"
 #include "core/record/replay_json.h"
 #include "core/record/svg_out.h"
-#include "core/story/delay_plan.h"
 
 namespace qvaro {
 namespace {
@@ -77,15 +76,8 @@ std::string replayHandlesJson(const RunRecord& record, const DiagramLayout& layo
         if (sent != nullptr) {
             const auto from = static_cast<std::size_t>(sends[i]);
             if (from < layout.eventX.size()) out.raw(",\"sentX\":").num(layout.eventX[from]);
-            if (kind == "copy" || kind == "uplink") {
-                // Within a day either way, whatever a malformed record holds.
-                const double random =
-                    std::clamp(static_cast<double>(nanosBetween(sent->instant, arrival.instant) -
-                                                   fixedDelay(arrival.type)) /
-                                   1e9,
-                               -86400.0, 86400.0);
-                out.raw(",\"extra\":").integer(static_cast<std::int64_t>(std::llround(random)));
-            }
+            if ((kind == "copy" || kind == "uplink") && arrival.drawn >= 0)
+                out.raw(",\"extra\":").integer(arrival.drawn);
         }
         out.raw(",\"type\":");
         appendJsonString(out.text, arrival.type);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/record/diagram_svg.h"
-#include "core/record/run_record.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
 
@@ -21,7 +21,8 @@ namespace qvaro {
 // never arrived), "uplink" (User U's message M handed to the sequencer), or one
 // that cannot be moved: "resend", "request", "announcement", "proposal",
 // "final". extra: the random part of a copy's or uplink's delay in whole seconds
-// (absent for a lost copy and for the others); message: the message's line in
+// (absent for a lost copy, for the others, and where the record does not say
+// it); message: the message's line in
 // the scenario, from 1 (0 where the record does not know it).
 std::string replayHandlesJson(const RunRecord& record, const DiagramLayout& layout);
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/record/diagram_svg.h"
-#include "core/record/run_record.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
 
@@ -19,12 +19,17 @@ std::string pageText(std::string_view bytes);
 void appendJsonString(std::string& out, std::string_view bytes);
 
 // {"order":..,"users":..,"seed":..,"speed":..,"recover":..,"loss":..,"messages":[..],
-//  "kinds":[..],"events":[..],"verdict":{..},"layout":{..}}: the seed as a string (it may exceed
+//  "kinds":[..],"events":[..],"facts":{..},"verdict":{..},"layout":{..}}: the seed as a string (it
+//  may exceed
 // what a JavaScript number holds exactly), instants and pauses in nanoseconds.
 // An event is [task, kind (its place in "kinds"), user, seq, attempt, instant,
 // text], followed by type and word only where they differ from the message seq's.
 // A message is {"type","word","pause"}, with "sender" (a user) and "replyTo" (the
 // line it answers) where they are not 0.
+// "facts" (only when some event has one) gives, by the event's place in "events",
+// "priority" ("1.2") for an agreement's event that names one and "lost" for what
+// reached a down process: "copy", "announcement", "final", "proposal", "main"
+// (Main's hand-over), "uplink" or "request".
 // "verdict" holds the run's verdicts as the summary says them: "agreementHeld" and
 // "agreement" (its sentence), "complete" and "progress".
 std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layout);

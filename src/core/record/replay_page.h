@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/record/order_comparison.h"
-#include "core/record/run_record.h"
+#include "core/record/comparison_table.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
 

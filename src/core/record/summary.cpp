@@ -8,7 +8,7 @@
 #include "core/record/event_links.h"
 #include "core/record/record_bounds.h"
 #include "core/record/verdict.h"
-#include "core/story/process_fault.h"
+#include "core/scenario/process_fault.h"
 #include "core/text/format.h"
 
 namespace qvaro {

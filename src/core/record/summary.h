@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/record/run_record.h"
 #include "core/story/line_kind.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
 

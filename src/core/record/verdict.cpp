@@ -4,6 +4,8 @@
 #include <set>
 
 #include "core/record/record_bounds.h"
+#include "core/story/orders/order.h"
+#include "core/story/wait_words.h"
 #include "core/text/format.h"
 
 namespace qvaro {
@@ -183,6 +185,7 @@ Verdict judgeRun(const RunRecord& record) {
     const std::size_t users = displayed.size();
     std::vector<std::multiset<std::uint64_t>> held(users);
     std::vector<std::uint64_t> lastKnown(users, 0);
+    const bool keepsHeld = keepsHeldBack(record.info.order);
     for (const RunEvent& event : record.events) {
         const int user = userOfTask(event.task);
         if (user < 1 || user > static_cast<int>(users)) continue;
@@ -194,9 +197,8 @@ Verdict judgeRun(const RunRecord& record) {
         }
         if (event.kind == EventKind::LastSeqReceived)
             lastKnown[u] = std::max(lastKnown[u], event.seq);
-        // A crash loses what was held back, but under agreement on priorities.
-        if (event.kind == EventKind::Crashed && record.info.order != OrderName::Agreed)
-            held[u].clear();
+        // A crash loses what was held back, unless the order keeps it.
+        if (event.kind == EventKind::Crashed && !keepsHeld) held[u].clear();
     }
     // Crashes: who is down at the end and since when, what reached a user while
     // it was down, and why a user that holds messages was stopped by a crash.
@@ -223,18 +225,12 @@ Verdict judgeRun(const RunRecord& record) {
             case EventKind::LostAtDown:
                 if (!event.type.empty()) lostWhileDown[u].insert(event.seq);
                 break;
-            case EventKind::Stuck: {
-                const std::size_t why = event.text.find("; waiting for ");
-                if (why == std::string::npos) break;
-                // In a sentence a message is "message 2", as on the board "Message 2".
-                std::string said = event.text.substr(why + 2);
-                for (std::size_t at = said.find("Message "); at != std::string::npos;
-                     at = said.find("Message ", at + 1))
-                    said[at] = 'm';
-                blockedBy[u] = std::move(said);
+            case EventKind::Stuck:
+                if (event.cause == WaitCause::None) break;
+                blockedBy[u] = "waiting for " +
+                               waitWords(event.cause, event.whose, event.seq, user, "message");
                 blockedAt[u] = event.seq;
                 break;
-            }
             default:
                 break;
         }
@@ -336,28 +332,41 @@ std::string agreementSentence(const Verdict& verdict) {
         {verdict.users, verdict.progress.messages, messagesWord(verdict.progress.messages)});
 }
 
-std::string notSentSentence(const Verdict& verdict) {
-    const std::vector<UnsentReply>& notSent = verdict.progress.notSent;
-    const std::vector<DownUnsent>& down = verdict.progress.notSentDown;
-    if (notSent.empty() && down.empty()) return {};
+UnsentList unsentMessages(const Progress& progress) {
+    UnsentList list;
+    std::vector<UnsentMessage> all;
+    all.reserve(progress.notSent.size() + progress.notSentDown.size());
+    for (const UnsentReply& reply : progress.notSent)
+        all.push_back({reply.line, reply.user, true, reply.answered});
+    for (const DownUnsent& down : progress.notSentDown)
+        all.push_back({down.line, down.user, false, 0});
+    std::sort(all.begin(), all.end(),
+              [](const UnsentMessage& a, const UnsentMessage& b) { return a.line < b.line; });
     // A chain of replies can be long: the first few say it.
-    constexpr std::size_t Named = 5;
+    list.more = all.size() > UnsentNamed ? all.size() - UnsentNamed : 0;
+    all.resize(std::min(all.size(), UnsentNamed));
+    list.named = std::move(all);
+    list.repliesOnly = progress.notSentDown.empty();
+    return list;
+}
+
+std::string notSentSentence(const Verdict& verdict) {
+    const UnsentList unsent = unsentMessages(verdict.progress);
+    if (unsent.named.empty()) return {};
     std::string text = "Not sent: ";
-    std::size_t named = 0;
-    for (std::size_t i = 0; i < notSent.size() && named < Named; ++i, ++named) {
-        const UnsentReply& reply = notSent[i];
-        if (named > 0) text += "; ";
-        text += formatText("reply No. %d (", {reply.line});
-        text += reply.answered != 0 ? formatText("User %d never displayed message %d)",
-                                                 {reply.user, reply.answered})
-                                    : std::string("it answers a message never sent)");
+    for (std::size_t i = 0; i < unsent.named.size(); ++i) {
+        const UnsentMessage& message = unsent.named[i];
+        if (i > 0) text += "; ";
+        if (!message.reply) {
+            text += formatText("message No. %d (User %d was down)", {message.line, message.user});
+            continue;
+        }
+        text += formatText("reply No. %d (", {message.line});
+        text += message.answered != 0 ? formatText("User %d never displayed message %d)",
+                                                   {message.user, message.answered})
+                                      : std::string("it answers a message never sent)");
     }
-    for (std::size_t i = 0; i < down.size() && named < Named; ++i, ++named) {
-        if (named > 0) text += "; ";
-        text += formatText("message No. %d (User %d was down)", {down[i].line, down[i].user});
-    }
-    const std::size_t all = notSent.size() + down.size();
-    if (all > Named) text += formatText("; and %d more", {all - Named});
+    if (unsent.more > 0) text += formatText("; and %d more", {unsent.more});
     return text + ".";
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/record/run_record.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
 
@@ -61,6 +61,23 @@ struct UnsentReply {
 struct DownUnsent {
     std::uint64_t line = 0;  // its place in the scenario, from 1
     int user = 0;
+};
+
+// A message never sent, either kind, as the summary and the diagram name it.
+struct UnsentMessage {
+    std::uint64_t line = 0;
+    int user = 0;
+    bool reply = false;          // a reply (else a message due while its user was down)
+    std::uint64_t answered = 0;  // a reply's: the line it answers; 0 when that was never sent
+};
+
+// The messages never sent that a reader names, by line: the first UnsentNamed,
+// and how many more there are.
+inline constexpr std::size_t UnsentNamed = 5;
+struct UnsentList {
+    std::vector<UnsentMessage> named;
+    std::size_t more = 0;
+    bool repliesOnly = true;  // no message was due while its user was down
 };
 
 struct Progress {
@@ -113,6 +130,8 @@ std::string userList(const std::vector<int>& users);
 std::string agreementSentence(const Verdict& verdict);
 // "Progress complete: ..." or "Progress stopped: User 2 after 1 of 3 messages, ..."
 std::string progressSentence(const Verdict& verdict);
+// Both kinds of message never sent, in one list by line, cut to UnsentNamed.
+UnsentList unsentMessages(const Progress& progress);
 // "Not sent: reply No. 2 (User 1 never displayed message 1)."; empty when every
 // message was sent.
 std::string notSentSentence(const Verdict& verdict);

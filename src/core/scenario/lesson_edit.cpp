@@ -8,10 +8,10 @@
 #include <iterator>
 #include <vector>
 
+#include "core/scenario/messages.h"
 #include "core/scenario/scenario_chars.h"
 #include "core/scenario/scenario_file.h"
 #include "core/scenario/setup_values.h"
-#include "core/story/messages.h"
 
 namespace qvaro {
 

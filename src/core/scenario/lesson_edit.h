@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core/story/copy_plan.h"
+#include "core/scenario/copy_plan.h"
 
 namespace qvaro {
 

@@ -13,9 +13,9 @@
 #include <variant>
 #include <vector>
 
+#include "core/scenario/order_name.h"
 #include "core/scenario/scenario_file.h"
 #include "core/scenario/setup_values.h"
-#include "core/story/orders/order_name.h"
 
 namespace qvaro {
 

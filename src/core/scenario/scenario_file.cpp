@@ -13,7 +13,7 @@
 #include "core/scenario/scenario_chars.h"
 #include "core/scenario/scenario_file.h"
 #include "core/scenario/setup_values.h"
-#include "core/story/run_time.h"
+#include "core/text/run_time.h"
 #include "core/text/words.h"
 
 namespace qvaro {

@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/story/copy_plan.h"
-#include "core/story/messages.h"
-#include "core/story/process_fault.h"
+#include "core/scenario/copy_plan.h"
+#include "core/scenario/messages.h"
+#include "core/scenario/process_fault.h"
 
 namespace qvaro {
 

@@ -5,8 +5,8 @@
 
 #include "core/scenario/scenario_chars.h"
 #include "core/scenario/scenario_file.h"
-#include "core/story/run_time.h"
 #include "core/text/decimal.h"
+#include "core/text/run_time.h"
 #include "core/text/words.h"
 
 namespace qvaro {

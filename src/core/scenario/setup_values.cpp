@@ -6,10 +6,10 @@
 #include <iterator>
 #include <system_error>
 
-#include "core/story/messages.h"
-#include "core/story/run_time.h"
+#include "core/scenario/messages.h"
 #include "core/text/decimal.h"
 #include "core/text/numbers.h"
+#include "core/text/run_time.h"
 
 namespace qvaro {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/story/orders/order_name.h"
+#include "core/scenario/order_name.h"
 
 namespace qvaro {
 

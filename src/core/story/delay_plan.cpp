@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "core/story/random.h"
-#include "core/story/run_time.h"
+#include "core/text/run_time.h"
 
 namespace qvaro {
 

@@ -33,7 +33,7 @@ BoardLine restartedLine(int user, std::string_view stamp, std::int64_t at) {
     return processLine(user, EventKind::Restarted, formatText("RESTARTED, %s", {stamp}), at);
 }
 
-BoardLine lostAtDownLine(int process, std::string_view what, int other,
+BoardLine lostAtDownLine(int process, Parcel parcel, std::string_view what, int other,
                          const MulticastMessage& message, std::string_view stamp, std::int64_t at) {
     // Under the orders without a sequencer a message is known by its line.
     RunEvent event{processTask(process),
@@ -46,6 +46,7 @@ BoardLine lostAtDownLine(int process, std::string_view what, int other,
                    at,
                    {}};
     event.line = message.line;
+    event.parcel = parcel;
     return BoardLine{processSection(process), LineKind::Error,
                      formatText("LOST WHILE DOWN, %s, %s", {stamp, what}), std::move(event)};
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/scenario/messages.h"
+#include "core/scenario/process_fault.h"
 #include "core/story/effects.h"
-#include "core/story/messages.h"
-#include "core/story/process_fault.h"
 
 namespace qvaro {
 
@@ -21,10 +21,10 @@ BoardLine crashedLine(int process, std::string_view stamp, std::int64_t at);
 // "RESTARTED, at 6 s" in the user's section.
 BoardLine restartedLine(int user, std::string_view stamp, std::int64_t at);
 
-// What reached `process` while it was down, in its section: `what` names it
-// ("Seq 3, Type text, Hi"); `other` is the other end of the sending (the user a
-// copy was for, or who sent an uplink or request; 0 for Main).
-BoardLine lostAtDownLine(int process, std::string_view what, int other,
+// What reached `process` while it was down, in its section: `parcel` is what it
+// was, `what` names it ("Seq 3, Type text, Hi"); `other` is the other end of the
+// sending (the user a copy was for, or who sent an uplink or request; 0 for Main).
+BoardLine lostAtDownLine(int process, Parcel parcel, std::string_view what, int other,
                          const MulticastMessage& message, std::string_view stamp, std::int64_t at);
 
 // A user's message not sent since its user was down when it was due:

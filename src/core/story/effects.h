@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/record/run_record.h"
+#include "core/scenario/messages.h"
 #include "core/story/line_kind.h"
-#include "core/story/messages.h"
 #include "core/story/priority.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
 

@@ -1,17 +1,16 @@
 #include "core/story/network.h"
 
 #include "core/story/delay_plan.h"
-#include "core/story/run_time.h"
+#include "core/text/run_time.h"
 
 namespace qvaro {
 
 namespace {
 
 // The random part of a delay: 0 to 4 whole seconds.
-std::int64_t drawnSeconds(const StoryPlan& plan, DrawPurpose purpose, std::uint64_t key, int user,
-                          int attempt) {
-    return static_cast<std::int64_t>(seededBelow(plan.seed, purpose, key, user, attempt, 5)) *
-           NanosPerSecond;
+int drawnSeconds(const StoryPlan& plan, DrawPurpose purpose, std::uint64_t key, int user,
+                 int attempt) {
+    return static_cast<int>(seededBelow(plan.seed, purpose, key, user, attempt, 5));
 }
 
 CopyPlan planFor(const StoryPlan& plan, std::uint64_t line, int user) {
@@ -38,47 +37,48 @@ Fate copyFate(const StoryPlan& plan, const MulticastMessage& copy, int user, std
             9007199254740992.0;
         lost = draw < plan.loss;
     }
-    std::int64_t delay = fixedDelay(copy.messageType);
-    if (fixed.kind == CopyPlan::Kind::Fixed) {
-        delay += fixed.extraSeconds * NanosPerSecond;
-    } else {
-        delay +=
-            drawnSeconds(plan, copy.attempt == 0 ? DrawPurpose::Delay : DrawPurpose::ResendDelay,
-                         copy.line, user, copy.attempt);
-    }
-    return Fate{lost, later(leaves, delay)};
+    const int drawn =
+        fixed.kind == CopyPlan::Kind::Fixed
+            ? fixed.extraSeconds
+            : drawnSeconds(plan, copy.attempt == 0 ? DrawPurpose::Delay : DrawPurpose::ResendDelay,
+                           copy.line, user, copy.attempt);
+    return Fate{lost, later(leaves, fixedDelay(copy.messageType) + drawn * NanosPerSecond), drawn};
 }
 
-std::int64_t uplinkArrival(const StoryPlan& plan, std::uint64_t line, int sender,
-                           std::string_view type, int extraSeconds, std::int64_t leaves) {
-    const std::int64_t extra = extraSeconds >= 0
-                                   ? extraSeconds * NanosPerSecond
-                                   : drawnSeconds(plan, DrawPurpose::UplinkDelay, line, sender, 0);
-    return later(leaves, fixedDelay(type) + extra);
+Fate uplinkFate(const StoryPlan& plan, std::uint64_t line, int sender, std::string_view type,
+                int extraSeconds, std::int64_t leaves) {
+    const int drawn = extraSeconds >= 0
+                          ? extraSeconds
+                          : drawnSeconds(plan, DrawPurpose::UplinkDelay, line, sender, 0);
+    return Fate{false, later(leaves, fixedDelay(type) + drawn * NanosPerSecond), drawn};
 }
 
 std::int64_t requestArrival(const StoryPlan& plan, std::uint64_t line, int user, int attempt,
                             std::int64_t leaves) {
-    return later(leaves, fixedDelay("text") +
-                             drawnSeconds(plan, DrawPurpose::RequestDelay, line, user, attempt));
+    return later(leaves,
+                 fixedDelay("text") + NanosPerSecond * drawnSeconds(plan, DrawPurpose::RequestDelay,
+                                                                    line, user, attempt));
 }
 
 std::int64_t proposalArrival(const StoryPlan& plan, std::uint64_t line, int user,
                              std::int64_t leaves) {
     return later(
-        leaves, fixedDelay("text") + drawnSeconds(plan, DrawPurpose::ProposalDelay, line, user, 0));
+        leaves, fixedDelay("text") +
+                    NanosPerSecond * drawnSeconds(plan, DrawPurpose::ProposalDelay, line, user, 0));
 }
 
 std::int64_t finalArrival(const StoryPlan& plan, std::uint64_t line, int user,
                           std::int64_t leaves) {
     return later(leaves,
-                 fixedDelay("text") + drawnSeconds(plan, DrawPurpose::FinalDelay, line, user, 0));
+                 fixedDelay("text") +
+                     NanosPerSecond * drawnSeconds(plan, DrawPurpose::FinalDelay, line, user, 0));
 }
 
 std::int64_t announcementArrival(const StoryPlan& plan, std::uint64_t seq, int user,
                                  std::int64_t leaves) {
     return later(leaves, fixedDelay("text") +
-                             drawnSeconds(plan, DrawPurpose::AnnouncementDelay, seq, user, 0));
+                             NanosPerSecond *
+                                 drawnSeconds(plan, DrawPurpose::AnnouncementDelay, seq, user, 0));
 }
 
 }  // namespace qvaro

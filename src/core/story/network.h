@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/story/copy_plan.h"
-#include "core/story/messages.h"
-#include "core/story/orders/order_name.h"
-#include "core/story/process_fault.h"
-#include "core/story/run_time.h"
+#include "core/scenario/copy_plan.h"
+#include "core/scenario/messages.h"
+#include "core/scenario/order_name.h"
+#include "core/scenario/process_fault.h"
+#include "core/text/run_time.h"
 
 namespace qvaro {
 
@@ -36,6 +36,7 @@ struct StoryPlan {
 struct Fate {
     bool lost = false;
     std::int64_t arrives = 0;
+    int drawn = 0;  // the random part of the delay in whole seconds
 };
 
 // `at` plus `span`, held at the end of time.
@@ -46,8 +47,8 @@ Fate copyFate(const StoryPlan& plan, const MulticastMessage& copy, int user, std
 
 // A user's message on the uplink to the sequencer, sent at `leaves`: never lost.
 // extraSeconds fixes the random part; -1 draws it.
-std::int64_t uplinkArrival(const StoryPlan& plan, std::uint64_t line, int sender,
-                           std::string_view type, int extraSeconds, std::int64_t leaves);
+Fate uplinkFate(const StoryPlan& plan, std::uint64_t line, int sender, std::string_view type,
+                int extraSeconds, std::int64_t leaves);
 
 // A request for the message on `line`, sending number `attempt`, from user.
 std::int64_t requestArrival(const StoryPlan& plan, std::uint64_t line, int user, int attempt,

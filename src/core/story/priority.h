@@ -2,20 +2,11 @@
 // A message's place under agreement without a sequencer: a number, then the
 // user who proposed it to break ties, written "1.2".
 
-#include <cstdint>
 #include <string>
-#include <tuple>
+
+#include "core/story/run_record.h"
 
 namespace qvaro {
-
-struct Priority {
-    std::uint64_t number = 0;
-    int user = 0;  // the proposing user
-    bool operator<(const Priority& other) const {
-        return std::tie(number, user) < std::tie(other.number, other.user);
-    }
-    bool operator==(const Priority&) const = default;
-};
 
 // "1.2": the number, then the proposing user.
 inline std::string priorityText(const Priority& p) {

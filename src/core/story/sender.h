@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/scenario/messages.h"
 #include "core/story/effects.h"
-#include "core/story/messages.h"
 
 namespace qvaro {
 

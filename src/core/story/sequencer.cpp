@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "core/story/run_time.h"
 #include "core/text/format.h"
+#include "core/text/run_time.h"
 
 namespace qvaro {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/scenario/messages.h"
 #include "core/story/effects.h"
-#include "core/story/messages.h"
 
 namespace qvaro {
 

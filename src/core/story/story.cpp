@@ -6,8 +6,8 @@
 
 #include "core/story/down_lines.h"
 #include "core/story/priority.h"
-#include "core/story/run_time.h"
 #include "core/text/format.h"
+#include "core/text/run_time.h"
 
 namespace qvaro {
 
@@ -76,8 +76,7 @@ Story::Story(const std::vector<MessagesQueue>& messages, StoryPlan plan)
     });
     sent_.assign(messages.size(), false);
     dropped_.assign(messages.size(), false);
-    down_.assign(static_cast<std::size_t>(plan_.users) + 1, false);
-    epochs_.assign(down_.size(), 0);
+    epochs_.assign(static_cast<std::size_t>(plan_.users) + 1, 0);
     over_ = messages.empty() && faults.empty();
 }
 
@@ -272,27 +271,37 @@ void Story::take(const Step& step, std::string_view stamp, std::vector<BoardLine
         return;
     }
     Effects effects = order_->arrive(parcel, input);
+    if (parcel.message.drawn >= 0) markDrawn(parcel, effects);
     freeParcels_.push_back(step.parcel);
     follow(std::move(effects), step.at, lines);
+}
+
+void Story::markDrawn(const Outgoing& parcel, Effects& effects) {
+    const bool uplink = parcel.kind == Outgoing::Kind::Uplink;
+    if (!uplink && parcel.kind != Outgoing::Kind::Copy) return;
+    for (BoardLine& line : effects.lines) {
+        const EventKind kind = line.event.kind;
+        const bool receives =
+            uplink ? kind == EventKind::Sequenced
+                   : kind == EventKind::Displayed || kind == EventKind::HeldBack ||
+                         kind == EventKind::DuplicateIgnored || kind == EventKind::CopyLost;
+        if (!receives) continue;
+        line.event.drawn = parcel.message.drawn;
+        return;
+    }
 }
 
 void Story::takeFault(const ProcessFault& fault, std::string_view stamp,
                       std::vector<BoardLine>& lines) {
     const int process = fault.process;
-    if (process < 0 || static_cast<std::size_t>(process) >= down_.size()) return;
-    const auto at = static_cast<std::size_t>(process);
     if (fault.kind == ProcessFault::Kind::Crash) {
-        if (down_[at]) return;
-        down_[at] = true;
-        ++epochs_[at];
+        if (!order_->goDown(process)) return;
+        ++epochs_[static_cast<std::size_t>(process)];
         crashed_ = true;
-        order_->crash(process);
         lines.push_back(crashedLine(process, stamp, lastAt_));
         return;
     }
-    if (process == SequencerProcess || !down_[at]) return;
-    down_[at] = false;
-    order_->restart(process);
+    if (process == SequencerProcess || !order_->comeBack(process)) return;
     lines.push_back(restartedLine(process, stamp, lastAt_));
 }
 
@@ -332,34 +341,43 @@ BoardLine Story::lostAtDown(int process, const Outgoing& parcel, std::string_vie
     const int sender = line >= 1 && line <= messages_.size() ? messages_[line - 1].sender : 0;
     std::string what;
     const int other = parcel.user;
+    Parcel lost = Parcel::None;
     switch (parcel.kind) {
         case Outgoing::Kind::Copy:
+            lost = Parcel::Copy;
             what = m.seq != 0 ? formatText("Seq %d, Type %s, %s", {m.seq, m.messageType, m.message})
                               : formatText("Message %d from %s, Type %s, %s",
                                            {line, senderName(sender), m.messageType, m.message});
             break;
         case Outgoing::Kind::Announcement:
+            lost = Parcel::Announcement;
             what = formatText("Last Seq %d", {m.seq});
             break;
         case Outgoing::Kind::Final:
+            lost = Parcel::Final;
             what = formatText("Final %s, Message %d", {priorityText(parcel.priority), line});
             break;
         case Outgoing::Kind::Proposal:
+            lost = Parcel::Proposal;
             what = formatText("Proposal %s from User %d, Message %d",
                               {priorityText(parcel.priority), parcel.user, line});
             break;
         case Outgoing::Kind::Uplink:
+            lost = Parcel::Uplink;
             what = formatText("Message from User %d, Type %s, %s",
                               {parcel.user, m.messageType, m.message});
             break;
         case Outgoing::Kind::Request:
+            lost = Parcel::Request;
             what = formatText("Request for Seq %d from User %d", {m.seq, parcel.user});
             break;
         case Outgoing::Kind::Timer:
         case Outgoing::Kind::Quiet:
             break;
     }
-    return lostAtDownLine(process, what, other, m, stamp, at);
+    BoardLine said = lostAtDownLine(process, lost, what, other, m, stamp, at);
+    said.event.priority = parcel.priority;
+    return said;
 }
 
 void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lines) {
@@ -396,6 +414,7 @@ void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lin
                 step.kind = Kind::Copy;
                 if (plan_.order != OrderName::Sequencer) step.key = out.message.line;
                 if (fate.lost) out.message.kind = CopyKind::Lost;
+                out.message.drawn = fate.drawn;
                 break;
             }
             case Outgoing::Kind::Announcement:
@@ -417,7 +436,10 @@ void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lin
                 const std::uint64_t line = out.message.line;
                 const int extra =
                     line >= 1 && line <= messages_.size() ? messages_[line - 1].uplinkExtra : -1;
-                step.at = uplinkArrival(plan_, line, out.user, out.message.messageType, extra, at);
+                const Fate fate =
+                    uplinkFate(plan_, line, out.user, out.message.messageType, extra, at);
+                step.at = fate.arrives;
+                out.message.drawn = fate.drawn;
                 step.kind = Kind::Uplink;
                 step.key = line;
                 break;

@@ -25,8 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/scenario/messages.h"
 #include "core/story/effects.h"
-#include "core/story/messages.h"
 #include "core/story/network.h"
 #include "core/story/orders/order.h"
 
@@ -99,6 +99,8 @@ private:
     // Whether every message sent is displayed everywhere and no more will be sent.
     bool complete() const;
     void take(const Step& step, std::string_view stamp, std::vector<BoardLine>& lines);
+    // The random part drawn for a copy or uplink, on the event that receives it.
+    static void markDrawn(const Outgoing& parcel, Effects& effects);
     // A crash or restart line.
     void takeFault(const ProcessFault& fault, std::string_view stamp,
                    std::vector<BoardLine>& lines);
@@ -106,10 +108,7 @@ private:
     void neverSent(std::uint64_t line, const OrderInput& input, std::vector<BoardLine>& lines);
     // Where a parcel is taken in: a user, SequencerProcess, or -1 for Main.
     int destination(const Outgoing& parcel) const;
-    bool isDown(int process) const {
-        return process >= 0 && static_cast<std::size_t>(process) < down_.size() &&
-               down_[static_cast<std::size_t>(process)];
-    }
+    bool isDown(int process) const { return order_->isDown(process); }
     std::uint32_t epochOf(int process) const {
         return process >= 0 && static_cast<std::size_t>(process) < epochs_.size()
                    ? epochs_[static_cast<std::size_t>(process)]
@@ -148,9 +147,8 @@ private:
     std::size_t vainQueued_ = 0;
     std::vector<bool> sent_;     // by line - 1
     std::vector<bool> dropped_;  // by line - 1: due while its user was down
-    // By process (SequencerProcess, then the users): whether it is down, and how
-    // many times it crashed.
-    std::vector<bool> down_;
+    // By process (SequencerProcess, then the users): how many times it crashed.
+    // Who is down the order keeps.
     std::vector<std::uint32_t> epochs_;
     std::uint64_t sentCount_ = 0;
     std::uint64_t displays_ = 0;

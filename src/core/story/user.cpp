@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "core/story/run_time.h"
 #include "core/text/format.h"
+#include "core/text/run_time.h"
 
 namespace qvaro {
 
@@ -45,7 +45,12 @@ struct UserLog {
                        msg != nullptr ? msg->message : std::string(),
                        at >= 0 ? at : input.at,
                        {}};
-        if (msg != nullptr) event.line = msg->line;
+        if (msg != nullptr) {
+            event.line = msg->line;
+            if (kind == EventKind::Displayed || kind == EventKind::HeldBack ||
+                kind == EventKind::DuplicateIgnored)
+                event.drawn = msg->drawn;
+        }
         effects.lines.push_back(
             BoardLine{senderSection(input.user), look, std::move(text), std::move(event)});
     }

@@ -1,6 +1,6 @@
 #include "core/text/decimal.h"
 
-#include "core/story/run_time.h"
+#include "core/text/run_time.h"
 
 namespace qvaro {
 

@@ -15,11 +15,11 @@
 #include <variant>
 #include <vector>
 
+#include "core/lesson/lesson_story.h"
 #include "core/record/diagram_holdbacks.h"
 #include "core/record/diagram_legend.h"
 #include "core/record/diagram_svg.h"
 #include "core/scenario/scenario_file.h"
-#include "core/story/lesson_story.h"
 #include "core/story/story.h"
 #include "record_fixture.h"
 #include "svg_tools.h"
@@ -49,6 +49,8 @@ struct Made {
     int attempt = 0;
     std::uint64_t line = 0;
     std::string text = {};
+    Parcel parcel = Parcel::None;  // what a LostAtDown stands for
+    Priority priority = {};
 };
 
 RunEvent made(const Made& m) {
@@ -63,6 +65,8 @@ RunEvent made(const Made& m) {
     e.instant = std::llround(m.seconds * 1e9);
     e.text = m.text;
     e.line = m.line;
+    e.parcel = m.parcel;
+    e.priority = m.priority;
     return e;
 }
 
@@ -87,7 +91,10 @@ RunRecord userDownRecord() {
     RunRecord record = holdBackRecord({{1, 2, 3}, {1, 2, 3}});
     for (RunEvent& e : record.events) {
         if (e.task != userTask(2)) continue;
-        if (e.seq == 2) e.kind = EventKind::LostAtDown;
+        if (e.seq == 2) {
+            e.kind = EventKind::LostAtDown;
+            e.parcel = Parcel::Copy;
+        }
         if (e.seq == 3) e.kind = EventKind::HeldBack;
     }
     record.events.push_back(made({userTask(2), EventKind::Crashed, 2, 0, 3.5, "", ""}));
@@ -103,8 +110,17 @@ RunRecord sequencerDownRecord() {
     record.info.messages.push_back({"video", "m3", Second, 0, 0});
     record.events.push_back(made({SequencerTask, EventKind::Crashed, 0, 0, 1.5, "", ""}));
     record.events.push_back(made({MainTask, EventKind::HandOver, 0, 3, 2, "video", "m3", 0, 3}));
-    record.events.push_back(
-        made({SequencerTask, EventKind::LostAtDown, 0, 3, 2, "video", "m3", 0, 3}));
+    record.events.push_back(made({SequencerTask,
+                                  EventKind::LostAtDown,
+                                  0,
+                                  3,
+                                  2,
+                                  "video",
+                                  "m3",
+                                  0,
+                                  3,
+                                  {},
+                                  Parcel::HandOver}));
     sortByInstant(record);
     return record;
 }
@@ -236,8 +252,7 @@ std::vector<LostCase> lostCases() {
     const TaskIndex u1 = userTask(1), u2 = userTask(2), u3 = userTask(3);
     using K = EventKind;
     // An agreement's messages go by their line and carry no type.
-    const Made finalToUser2{
-        u1, K::FinalSent, 2, 1, 1.5, "", "", 0, 1, "SENT FINAL 2.3 TO USER 2, at 1.5 s, Message 1"};
+    const Made finalToUser2{u1, K::FinalSent, 2, 1, 1.5, "", "", 0, 1, {}, Parcel::None, {2, 3}};
     return {
         {"CopyFromSequencer",
          "a copy from the sequencer, not the copy of the same number for another user",
@@ -245,7 +260,7 @@ std::vector<LostCase> lostCases() {
          {{u2, K::Crashed, 2, 0, 0.5, "", ""},
           {SequencerTask, K::CopySent, 1, 3, 1},
           {SequencerTask, K::CopySent, 2, 3, 1},
-          {u2, K::LostAtDown, 2, 3, 2}},
+          {u2, K::LostAtDown, 2, 3, 2, "text", "w", 0, 0, {}, Parcel::Copy}},
          3,
          2,
          "text",
@@ -257,7 +272,7 @@ std::vector<LostCase> lostCases() {
           {u2, K::CopyLost, 2, 3, 2},
           {u2, K::Crashed, 2, 0, 2.5, "", ""},
           {SequencerTask, K::CopyResent, 2, 3, 3, "text", "w", 1},
-          {u2, K::LostAtDown, 2, 3, 4, "text", "w", 1}},
+          {u2, K::LostAtDown, 2, 3, 4, "text", "w", 1, 0, {}, Parcel::Copy}},
          4,
          3,
          "text",
@@ -268,7 +283,7 @@ std::vector<LostCase> lostCases() {
          {{u2, K::Crashed, 2, 0, 0.5, "", ""},
           {SequencerTask, K::CopySent, 2, 4, 1},
           {SequencerTask, K::LastSeqSent, 2, 4, 1, "", ""},
-          {u2, K::LostAtDown, 2, 4, 2, "", ""}},
+          {u2, K::LostAtDown, 2, 4, 2, "", "", 0, 0, {}, Parcel::Announcement}},
          3,
          2,
          "announce",
@@ -279,7 +294,7 @@ std::vector<LostCase> lostCases() {
          {{SequencerTask, K::Crashed, 0, 0, 0.5, "", ""},
           {u1, K::HandOver, 0, 0, 1, "image", "pic", 0, 2},
           {u1, K::ResendRequested, 1, 2, 1, "", ""},
-          {SequencerTask, K::LostAtDown, 1, 2, 3, "", ""}},
+          {SequencerTask, K::LostAtDown, 1, 2, 3, "", "", 0, 0, {}, Parcel::Request}},
          3,
          2,
          "request",
@@ -291,7 +306,7 @@ std::vector<LostCase> lostCases() {
          {{SequencerTask, K::Crashed, 0, 0, 0.5, "", ""},
           {u1, K::HandOver, 0, 0, 1, "image", "pic", 0, 5},
           {u1, K::ResendRequested, 1, 5, 1, "", ""},
-          {SequencerTask, K::LostAtDown, 1, 5, 3, "image", "pic", 0, 5}},
+          {SequencerTask, K::LostAtDown, 1, 5, 3, "image", "pic", 0, 5, {}, Parcel::Uplink}},
          3,
          1,
          "image",
@@ -304,7 +319,7 @@ std::vector<LostCase> lostCases() {
           {MainTask, K::HandOver, 0, 1, 1, "text", "hi", 0, 1},
           {SequencerTask, K::Sequenced, 0, 1, 1, "text", "hi", 0, 1},
           {MainTask, K::HandOver, 0, 2, 2, "video", "<&>", 0, 2},
-          {SequencerTask, K::LostAtDown, 0, 2, 2, "video", "<&>", 0, 2}},
+          {SequencerTask, K::LostAtDown, 0, 2, 2, "video", "<&>", 0, 2, {}, Parcel::HandOver}},
          4,
          3,
          "video",
@@ -314,11 +329,9 @@ std::vector<LostCase> lostCases() {
          "a proposal at its down sender, from the user that proposed it",
          OrderName::Agreed,
          {{u1, K::Crashed, 1, 0, 0.5, "", ""},
-          {u2, K::ProposalSent, 1, 1, 1, "", "", 0, 1,
-           "SENT PROPOSAL 2.2 TO USER 1, at 1.0 s, Message 1"},
-          {u3, K::ProposalSent, 1, 1, 1, "", "", 0, 1,
-           "SENT PROPOSAL 3.3 TO USER 1, at 1.0 s, Message 1"},
-          {u1, K::LostAtDown, 3, 1, 2, "", "", 0, 1}},
+          {u2, K::ProposalSent, 1, 1, 1, "", "", 0, 1, {}, Parcel::None, {2, 2}},
+          {u3, K::ProposalSent, 1, 1, 1, "", "", 0, 1, {}, Parcel::None, {3, 3}},
+          {u1, K::LostAtDown, 3, 1, 2, "", "", 0, 1, {}, Parcel::Proposal, {3, 3}}},
          3,
          2,
          "proposal",
@@ -330,7 +343,7 @@ std::vector<LostCase> lostCases() {
          {{u2, K::Crashed, 2, 0, 0.5, "", ""},
           {u1, K::CopySent, 2, 1, 1, "text", "w", 0, 1},
           finalToUser2,
-          {u2, K::LostAtDown, 2, 1, 3, "", "", 0, 1}},
+          {u2, K::LostAtDown, 2, 1, 3, "", "", 0, 1, {}, Parcel::Final, {2, 3}}},
          3,
          2,
          "final",
@@ -342,7 +355,7 @@ std::vector<LostCase> lostCases() {
          {{u2, K::Crashed, 2, 0, 0.5, "", ""},
           {u1, K::CopySent, 2, 1, 1, "text", "w", 0, 1},
           finalToUser2,
-          {u2, K::LostAtDown, 2, 1, 3, "text", "w", 0, 1}},
+          {u2, K::LostAtDown, 2, 1, 3, "text", "w", 0, 1, {}, Parcel::Copy}},
          3,
          1,
          "text",
@@ -408,13 +421,13 @@ INSTANTIATE_TEST_SUITE_P(DiagramDowns, LostAtDown, ::testing::ValuesIn(lostCases
 TEST(DiagramDowns, ALossAtADownProcessTakesItsTurnAmongTheReceivesOfItsLink) {
     const TaskIndex u2 = userTask(2);
     using K = EventKind;
-    const RunRecord record =
-        recordOf(OrderName::Sequencer, {{u2, K::Crashed, 2, 0, 0.5, "", ""},
-                                        {SequencerTask, K::LastSeqSent, 2, 3, 1, "", ""},
-                                        {u2, K::LostAtDown, 2, 3, 2, "", ""},
-                                        {u2, K::Restarted, 2, 0, 2.5, "", ""},
-                                        {SequencerTask, K::LastSeqSent, 2, 3, 3, "", ""},
-                                        {u2, K::LastSeqReceived, 2, 3, 4, "", ""}});
+    const RunRecord record = recordOf(
+        OrderName::Sequencer, {{u2, K::Crashed, 2, 0, 0.5, "", ""},
+                               {SequencerTask, K::LastSeqSent, 2, 3, 1, "", ""},
+                               {u2, K::LostAtDown, 2, 3, 2, "", "", 0, 0, {}, Parcel::Announcement},
+                               {u2, K::Restarted, 2, 0, 2.5, "", ""},
+                               {SequencerTask, K::LastSeqSent, 2, 3, 3, "", ""},
+                               {u2, K::LastSeqReceived, 2, 3, 4, "", ""}});
     const std::vector<std::ptrdiff_t> sends = diagramSends(record);
     EXPECT_EQ(sends[2], 1);
     EXPECT_EQ(sends[5], 4);
@@ -446,11 +459,20 @@ TEST(DiagramDowns, ALossAtTheCrashStandsBesideTheCrossOnTheSideItCameFrom) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RunRecord record = recordOf(
-            OrderName::Sequencer,
-            {{SequencerTask, K::Crashed, 0, 0, 1.5, "", ""},
-             {c.sender, K::HandOver, 0, 0, 1, "text", "w", 0, 2},
-             {SequencerTask, K::LostAtDown, userOfTask(c.sender), 2, c.lostAt, "text", "w", 0, 2},
-             {userTask(1), K::Displayed, 1, 1, 6}});
+            OrderName::Sequencer, {{SequencerTask, K::Crashed, 0, 0, 1.5, "", ""},
+                                   {c.sender, K::HandOver, 0, 0, 1, "text", "w", 0, 2},
+                                   {SequencerTask,
+                                    K::LostAtDown,
+                                    userOfTask(c.sender),
+                                    2,
+                                    c.lostAt,
+                                    "text",
+                                    "w",
+                                    0,
+                                    2,
+                                    {},
+                                    c.sender == MainTask ? Parcel::HandOver : Parcel::Uplink},
+                                   {userTask(1), K::Displayed, 1, 1, 6}});
         const DiagramLayout layout = layoutDiagram(record);
         const std::string svg = renderDiagramSvgElement(record, layout);
         const double laneY = layout.laneY[SequencerTask];
@@ -480,8 +502,9 @@ TEST(DiagramDowns, ALossAtTheCrashStandsBesideTheCrossOnTheSideItCameFrom) {
 // Without a send in the record the ring still says what was lost, and where.
 TEST(DiagramDowns, ALossWithoutItsSendIsARingThatSaysWhatWasLost) {
     const RunRecord record = recordOf(
-        OrderName::Sequencer, {{userTask(2), EventKind::Crashed, 2, 0, 0.5, "", ""},
-                               {userTask(2), EventKind::LostAtDown, 2, 4, 2, "image", "x"}});
+        OrderName::Sequencer,
+        {{userTask(2), EventKind::Crashed, 2, 0, 0.5, "", ""},
+         {userTask(2), EventKind::LostAtDown, 2, 4, 2, "image", "x", 0, 0, {}, Parcel::Copy}});
     EXPECT_EQ(diagramSends(record)[1], NoEvent);
     const std::string svg = renderDiagramSvg(record);
     EXPECT_EQ(countOf(svg, "class=\"arrow "), 0u);
@@ -601,14 +624,14 @@ TEST(DiagramDowns, FaultLinesWithoutCrashEventsChangeNoMark) {
 TEST(DiagramDowns, ACrashEndsTheHoldBackBarsOfWhatItLostAndNoOther) {
     using K = EventKind;
     const TaskIndex u1 = userTask(1);
-    const RunRecord sequencer =
-        recordOf(OrderName::Sequencer, {{u1, K::HeldBack, 1, 2, 2.1},
-                                        {u1, K::Crashed, 1, 0, 2.5},
-                                        {u1, K::LostAtDown, 1, 1, 3},
-                                        {u1, K::Restarted, 1, 0, 3.5},
-                                        {u1, K::HeldBack, 1, 2, 4},
-                                        {u1, K::Displayed, 1, 1, 5},
-                                        {u1, K::DisplayedFromBuffer, 1, 2, 5}});
+    const RunRecord sequencer = recordOf(
+        OrderName::Sequencer, {{u1, K::HeldBack, 1, 2, 2.1},
+                               {u1, K::Crashed, 1, 0, 2.5},
+                               {u1, K::LostAtDown, 1, 1, 3, "text", "w", 0, 0, {}, Parcel::Copy},
+                               {u1, K::Restarted, 1, 0, 3.5},
+                               {u1, K::HeldBack, 1, 2, 4},
+                               {u1, K::Displayed, 1, 1, 5},
+                               {u1, K::DisplayedFromBuffer, 1, 2, 5}});
     const RunRecord agreed =
         recordOf(OrderName::Agreed, {{u1, K::HeldBack, 1, 2, 2.1, "text", "w", 0, 2},
                                      {u1, K::Crashed, 1, 0, 2.5},

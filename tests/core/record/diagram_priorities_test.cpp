@@ -28,29 +28,43 @@ RunRecord agreedGroupChat() {
     return test::comparedScenario(GroupChat, {OrderName::Agreed}).front().record;
 }
 
-TEST(AgreedPriority, IsTheNumberPairBeforeTheFirstComma) {
+TEST(AgreedPriority, IsTheEventsPriorityForProposalsAndFinalsOnly) {
     struct Case {
         EventKind kind;
-        const char* text;
-        const char* priority;
+        Priority priority;
+        const char* expected;
     };
     const Case cases[] = {
-        {EventKind::ProposalSent, "SENT PROPOSAL 1.2 TO MAIN, Timestamp 5, Message 1", "1.2"},
-        {EventKind::ProposalReceived, "RECEIVED PROPOSAL 12.3 FROM USER 3, at 4.50 s, Message 2",
-         "12.3"},
-        {EventKind::FinalSent, "SENT FINAL 3.1 TO USER 2, at 12.0 s, Message 10", "3.1"},
-        {EventKind::FinalReceived, "AGREED 4.3, Timestamp 9, Message 4", "4.3"},
-        // No pair before the stamp: none, though the stamp and the message have numbers.
-        {EventKind::FinalReceived, "RECEIVED FINAL, at 1.5 s, Message 4", ""},
-        // Another kind of event names no priority, whatever its text.
-        {EventKind::DisplayedFromBuffer, "DISPLAY FROM BUFFER, Priority 2.1", ""},
+        {EventKind::ProposalSent, {1, 2}, "1.2"},
+        {EventKind::ProposalReceived, {12, 3}, "12.3"},
+        {EventKind::FinalSent, {3, 1}, "3.1"},
+        {EventKind::FinalReceived, {4, 3}, "4.3"},
+        // An event that carries none names none, whatever its line says.
+        {EventKind::FinalReceived, {}, ""},
+        // Another kind of event names no priority, though it carries one.
+        {EventKind::DisplayedFromBuffer, {2, 1}, ""},
     };
     for (const Case& c : cases) {
         RunEvent event;
         event.kind = c.kind;
-        event.text = c.text;
-        EXPECT_EQ(agreedPriority(event), c.priority) << c.text;
+        event.priority = c.priority;
+        event.text = "SENT PROPOSAL 9.9 TO MAIN";  // never read
+        EXPECT_EQ(agreedPriority(event), c.expected) << static_cast<int>(c.kind);
     }
+}
+
+// The story writes each agreement's line from the same priority it puts in the
+// event, so the picture's values are the board's.
+TEST(AgreedPriority, IsThePriorityTheBoardLineWrites) {
+    const RunRecord record = agreedGroupChat();
+    std::size_t named = 0;
+    for (const RunEvent& event : record.events) {
+        const std::string value = agreedPriority(event);
+        if (value.empty()) continue;
+        ++named;
+        EXPECT_NE(event.text.find(" " + value), std::string::npos) << event.text;
+    }
+    EXPECT_GT(named, 18u);
 }
 
 struct Label {

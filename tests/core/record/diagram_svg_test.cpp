@@ -12,7 +12,7 @@
 #include "core/record/diagram_geometry.h"
 #include "core/record/diagram_legend.h"
 #include "core/record/order_story.h"
-#include "core/story/compare_orders.h"
+#include "core/story/comparison_runs.h"
 #include "record_fixture.h"
 #include "svg_tools.h"
 

@@ -13,7 +13,7 @@
 
 #include "core/record/verdict.h"
 #include "core/scenario/scenario_file.h"
-#include "core/story/compare_orders.h"
+#include "core/story/comparison_runs.h"
 
 namespace qvaro {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/record/run_record.h"
-#include "core/story/compare_orders.h"
+#include "core/story/comparison_runs.h"
+#include "core/story/run_record.h"
 
 namespace qvaro::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/record/run_record.h"
+#include "core/story/run_record.h"
 
 namespace qvaro::testing {
 

@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/lesson/lesson_story.h"
 #include "core/record/replay_diagram.h"
-#include "core/story/lesson_story.h"
 
 namespace qvaro {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/scenario/messages.h"
 #include "core/scenario/scenario_file.h"
-#include "core/story/messages.h"
 
 namespace qvaro {
 

@@ -252,8 +252,9 @@ TEST(CrashStory, TellsOnlyWhatHappened) {
          Every,
          {"3: NOT SENT, answers a message never sent, Type text, R"},
          {"Run: 1 message in ", "Progress complete: every user displayed all 1 message.",
-          "Not sent: reply No. 2 (it answers a message never sent); message No. 1 (User 1 was "
-          "down)."}},
+          // By line, whatever kind each is: as the diagram's notes name them.
+          "Not sent: message No. 1 (User 1 was down); reply No. 2 (it answers a message never "
+          "sent)."}},
         // At one instant the crash goes first, wherever its line stands among the
         // others due then: the reply due at 1.0 s is not sent in either lesson.
         {"crash-line-after-an-unrelated-line",

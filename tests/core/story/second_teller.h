@@ -13,9 +13,9 @@
 #include <tuple>
 #include <vector>
 
-#include "core/record/run_record.h"
+#include "core/scenario/order_name.h"
 #include "core/scenario/scenario_file.h"
-#include "core/story/orders/order_name.h"
+#include "core/story/run_record.h"
 
 namespace qvaro::second {
 

@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/story/lesson_story.h"
+#include "core/lesson/lesson_story.h"
 
 namespace qvaro {
 namespace {

@@ -40,8 +40,11 @@
 
     // An event comes as [task, kind, user, seq, attempt, t, text, line], with its type
     // and word added only where they are not those of its message: the one on its
-    // line of the scenario, or without a line, message seq.
-    function eventOf(a) {
+    // line of the scenario, or without a line, message seq. What else the core knows
+    // of it (a priority, what reached a down process) is in data.facts by its place.
+    const facts = data.facts && typeof data.facts === 'object' ? data.facts : {};
+    function eventOf(a, i) {
+      const fact = Object.prototype.hasOwnProperty.call(facts, i) && facts[i] && typeof facts[i] === 'object' ? facts[i] : {};
       if (!Array.isArray(a)) a = [];
       const seq = Number(a[3]) || 0;
       const line = Number(a[7]) || 0;
@@ -58,14 +61,9 @@
         line: line || seq,
         type: own ? String(a[8]) : message ? message.type : '',
         word: own ? String(a[9]) : message ? message.word : '',
-        priority: order === 'agreed' ? priorityIn(a[6]) : '',
+        priority: typeof fact.priority === 'string' ? fact.priority : '',
+        lostAs: typeof fact.lost === 'string' ? fact.lost : '',
       };
-    }
-    // The priority an agreement's line names before its timestamp ("PROPOSED 1.2").
-    function priorityIn(text) {
-      const head = typeof text === 'string' ? text.split(', Timestamp')[0] : '';
-      const found = /(\d+)\.(\d+)/.exec(head);
-      return found ? found[1] + '.' + found[2] : '';
     }
     const events = Array.isArray(data.events) ? data.events.map(eventOf) : [];
     const layout = data.layout || {};
@@ -145,34 +143,12 @@
     const hasFaults = events.some((e) => e.kind === Crashed || e.kind === Restarted || NeverSent.has(e.kind));
     const isProcess = (task) => task >= 0 && task < taskCount;
 
-    // What reached a process while it was down, as its board line names it after the
-    // time ("LOST WHILE DOWN, at 4.0 s, Seq 2, Type text, B"): a copy, the last number,
-    // a final priority, a proposal, a message on its way to the sequencer (from Main
-    // or a user) or a request for a resend; read from the event's fields where the
-    // line names none of them. A priority is the one the line names.
-    const LostNames = [
-      [/^Last Seq \d+/, 'announcement'],
-      [/^Final (\d+\.\d+)/, 'final'],
-      [/^Proposal (\d+\.\d+) from User \d+/, 'proposal'],
-      [/^Message from Main\b/, 'main'],
-      [/^Message from User \d+/, 'uplink'],
-      [/^Request for Seq \d+/, 'request'],
-      [/^(?:Seq \d+|Message \d+ from )/, 'copy'],
-    ];
-    function lostThing(e) {
-      for (const part of e.text.split(', ').slice(1)) {
-        for (const [pattern, kind] of LostNames) {
-          const found = pattern.exec(part);
-          if (found) return { kind, priority: found[1] || '' };
-        }
-      }
-      if (e.task === SequencerTask) return { kind: e.user === 0 ? 'main' : e.type ? 'uplink' : 'request', priority: '' };
-      return { kind: e.type ? 'copy' : 'announcement', priority: '' };
-    }
+    // What reached a process while it was down, as the core says: a copy, the last
+    // number, a final priority, a proposal, a message on its way to the sequencer (from
+    // Main or a user) or a request for a resend; with its priority where it has one.
     for (const e of events) {
       if (e.kind !== LostAtDown) continue;
-      e.lost = lostThing(e);
-      e.priority = e.lost.priority;
+      e.lost = { kind: e.lostAs, priority: e.priority };
     }
 
     // The first sending of each message: its row in the table shows from then on.

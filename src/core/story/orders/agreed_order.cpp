@@ -16,6 +16,7 @@
 #include "core/story/orders/direct_order.h"
 #include "core/story/orders/order_makers.h"
 #include "core/story/priority.h"
+#include "core/story/wait_words.h"
 #include "core/text/format.h"
 
 namespace qvaro {
@@ -49,10 +50,10 @@ struct Ballot {
 class AgreedOrder final : public Order {
 public:
     explicit AgreedOrder(const OrderSetup& setup)
-        : setup_(setup),
+        : Order(setup.users),
+          setup_(setup),
           members_(static_cast<std::size_t>(setup.users)),
-          ballots_(setup.messages + 1),
-          down_(static_cast<std::size_t>(setup.users) + 1, false) {}
+          ballots_(setup.messages + 1) {}
 
     Effects begin(const OrderInput& input) override {
         Effects effects;
@@ -91,7 +92,7 @@ public:
                 formatText("HELD OWN MESSAGE BACK, PROPOSED %s, %s, Message %d, Type "
                            "%s, %s",
                            {priorityText(own), input.stamp, line, ballot.type, ballot.word}),
-                EventKind::HeldBack, sender, line, input, true);
+                EventKind::HeldBack, sender, line, input, true, own);
             tally(effects, line, own, input);
         }
         return effects;
@@ -111,12 +112,12 @@ public:
                         "RECEIVED MESSAGE AND PROPOSED %s, %s, Message %d, Type "
                         "%s, %s",
                         {priorityText(proposal), input.stamp, line, ballot.type, ballot.word}),
-                    EventKind::HeldBack, user, line, input, true);
+                    EventKind::HeldBack, user, line, input, true, proposal);
                 add(effects, user, LineKind::Success,
                     formatText(
                         "SENT PROPOSAL %s TO %s, %s, Message %d",
                         {priorityText(proposal), senderWord(ballot.sender), input.stamp, line}),
-                    EventKind::ProposalSent, ballot.sender, line, input, false);
+                    EventKind::ProposalSent, ballot.sender, line, input, false, proposal);
                 MulticastMessage message;
                 message.line = line;
                 effects.sends.push_back(
@@ -129,7 +130,7 @@ public:
                     formatText("RECEIVED PROPOSAL %s FROM USER %d, %s, Message %d",
                                {priorityText(proposal), parcel.user, input.stamp, line}) +
                         (ballot.forgotten ? ", forgotten in the crash" : ""),
-                    EventKind::ProposalReceived, parcel.user, line, input, false);
+                    EventKind::ProposalReceived, parcel.user, line, input, false, proposal);
                 // A sender that crashed lost the proposals it had gathered.
                 if (!ballot.forgotten) tally(effects, line, proposal, input);
                 return effects;
@@ -147,11 +148,16 @@ public:
         Effects effects;
         for (int user = 1; user <= setup_.users; ++user) {
             const Member& member = members_[static_cast<std::size_t>(user) - 1];
-            if (member.held.empty() || down_[static_cast<std::size_t>(user)]) continue;
+            if (member.held.empty() || isDown(user)) continue;
             std::vector<std::uint64_t> lines;
             for (const Held& h : member.held) lines.push_back(h.line);
             BoardLine stuck = stuckLine(user, lines, input.at);
-            stuck.text += waitingFor(user, member.held.front());
+            waitingFor(user, member.held.front(), stuck.event);
+            if (stuck.event.cause != WaitCause::None) {
+                stuck.text += "; waiting for ";
+                stuck.text += waitWords(stuck.event.cause, stuck.event.whose, stuck.event.seq, user,
+                                        "Message");
+            }
             effects.lines.push_back(std::move(stuck));
         }
         return effects;
@@ -160,9 +166,8 @@ public:
     // A user keeps, as if on disk, the largest number it proposed or saw agreed
     // and what it holds with their priorities; a sender forgets the proposals it
     // was gathering, so its message never gets a final priority.
-    void crash(int process) override {
+    void forget(int process) override {
         if (process < 1 || process > setup_.users) return;
-        down_[static_cast<std::size_t>(process)] = true;
         crashed_ = true;
         for (Ballot& ballot : ballots_) {
             if (ballot.sender == process && ballot.proposals < setup_.users)
@@ -170,43 +175,35 @@ public:
         }
     }
 
-    void restart(int user) override {
-        if (user >= 1 && user <= setup_.users) down_[static_cast<std::size_t>(user)] = false;
-    }
+    bool keepsHeldBack() const override { return true; }
 
 private:
     // Why the first message a user holds never becomes final, when a crash is
-    // the cause: "; waiting for User 2's proposal; User 2 is down".
-    std::string waitingFor(int user, const Held& head) const {
-        if (!crashed_ || head.final || head.line >= ballots_.size()) return {};
+    // the cause: its Stuck event's cause and whose part it lacks.
+    void waitingFor(int user, const Held& head, RunEvent& stuck) const {
+        if (!crashed_ || head.final || head.line >= ballots_.size()) return;
         const Ballot& ballot = ballots_[head.line];
         if (ballot.forgotten) {
-            return formatText(
-                "; waiting for Message %d's final priority; %s crashed before "
-                "announcing it",
-                {head.line, senderName(ballot.sender)});
+            stuck.cause = WaitCause::FinalForgotten;
+            stuck.whose = ballot.sender;
+            return;
         }
         if (ballot.proposals >= setup_.users) {
-            return formatText(
-                "; waiting for Message %d's final priority; it came while User %d "
-                "was down",
-                {head.line, user});
+            stuck.cause = WaitCause::FinalWhileDown;
+            stuck.whose = user;
+            return;
         }
         for (int other = 1; other <= setup_.users; ++other) {
             if ((ballot.proposers >> other & 1U) != 0) continue;
-            return down_[static_cast<std::size_t>(other)]
-                       ? formatText("; waiting for User %d's proposal; User %d is down",
-                                    {other, other})
-                       : formatText(
-                             "; waiting for User %d's proposal; User %d was down when "
-                             "Message %d came",
-                             {other, other, head.line});
+            stuck.cause = isDown(other) ? WaitCause::ProposalDown : WaitCause::ProposalMissed;
+            stuck.whose = other;
+            return;
         }
-        return {};
     }
 
     void add(Effects& effects, int who, LineKind look, std::string text, EventKind kind, int user,
-             std::uint64_t line, const OrderInput& input, bool withMessage) const {
+             std::uint64_t line, const OrderInput& input, bool withMessage,
+             const Priority& priority = {}) const {
         const Ballot& ballot = ballots_[line];
         RunEvent event{senderTask(who),
                        kind,
@@ -218,6 +215,7 @@ private:
                        input.at,
                        {}};
         event.line = line;
+        event.priority = priority;
         effects.lines.push_back(
             BoardLine{senderSection(who), look, std::move(text), std::move(event)});
     }
@@ -260,7 +258,7 @@ private:
             add(effects, ballot.sender, LineKind::Success,
                 formatText("SENT FINAL %s TO USER %d, %s, Message %d",
                            {priorityText(ballot.best), user, input.stamp, line}),
-                EventKind::FinalSent, user, line, input, false);
+                EventKind::FinalSent, user, line, input, false, ballot.best);
             MulticastMessage message;
             message.line = line;
             effects.sends.push_back(
@@ -283,7 +281,7 @@ private:
         add(effects, user, LineKind::Info,
             std::string(what) +
                 formatText(" %s, %s, Message %d", {priorityText(agreed), input.stamp, line}),
-            EventKind::FinalReceived, user, line, input, false);
+            EventKind::FinalReceived, user, line, input, false, agreed);
         std::size_t shown = 0;
         while (shown < m.held.size() && m.held[shown].final) {
             const Held& h = m.held[shown];
@@ -291,7 +289,7 @@ private:
                 formatText("DISPLAY FROM BUFFER, %s, Message %d, Priority %s, Type %s, "
                            "%s",
                            {input.stamp, h.line, priorityText(h.priority), h.type, h.word}),
-                EventKind::DisplayedFromBuffer, user, h.line, input, true);
+                EventKind::DisplayedFromBuffer, user, h.line, input, true, h.priority);
             ++effects.displayed;
             ++shown;
         }
@@ -301,7 +299,6 @@ private:
     OrderSetup setup_;
     std::vector<Member> members_;  // by user - 1
     std::vector<Ballot> ballots_;  // by line
-    std::vector<bool> down_;       // by user (0 unused)
     bool crashed_ = false;         // a user has crashed
 };
 

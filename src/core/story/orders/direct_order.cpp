@@ -21,12 +21,12 @@ class DirectOrder final : public Order {
 public:
     DirectOrder(const OrderSetup& setup, std::unique_ptr<HoldBackRule> rule,
                 std::string_view unused)
-        : setup_(setup),
+        : Order(setup.users),
+          setup_(setup),
           rule_(std::move(rule)),
           unused_(unused),
           held_(static_cast<std::size_t>(setup.users)),
-          senders_(setup.messages + 1, 0),
-          down_(static_cast<std::size_t>(setup.users) + 1, false) {}
+          senders_(setup.messages + 1, 0) {}
 
     Effects begin(const OrderInput& input) override {
         Effects effects;
@@ -87,7 +87,7 @@ public:
         Effects effects;
         for (int user = 1; user <= setup_.users; ++user) {
             const std::vector<Held>& held = held_[static_cast<std::size_t>(user) - 1];
-            if (held.empty() || down_[static_cast<std::size_t>(user)]) continue;
+            if (held.empty() || isDown(user)) continue;
             std::vector<std::uint64_t> lines;
             for (const Held& h : held) lines.push_back(h.line);
             effects.lines.push_back(stuckLine(user, lines, input.at));
@@ -97,14 +97,9 @@ public:
 
     // What the rule counts (each sender's messages displayed, a user's own
     // sends, its clock) is kept as if on disk; what the user held back is lost.
-    void crash(int process) override {
+    void forget(int process) override {
         if (process < 1 || process > setup_.users) return;
-        down_[static_cast<std::size_t>(process)] = true;
         held_[static_cast<std::size_t>(process) - 1].clear();
-    }
-
-    void restart(int user) override {
-        if (user >= 1 && user <= setup_.users) down_[static_cast<std::size_t>(user)] = false;
     }
 
 private:
@@ -160,7 +155,6 @@ private:
     std::string unused_;
     std::vector<std::vector<Held>> held_;  // by user - 1, in the order of arrival
     std::vector<int> senders_;             // by line
-    std::vector<bool> down_;               // by user (0 unused)
 };
 
 }  // namespace

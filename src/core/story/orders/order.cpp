@@ -1,38 +1,8 @@
 #include "core/story/orders/order.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "core/story/orders/order_makers.h"
 
 namespace qvaro {
-
-std::string_view orderNameText(OrderName order) {
-    switch (order) {
-        case OrderName::None:
-            return "none";
-        case OrderName::Fifo:
-            return "fifo";
-        case OrderName::Causal:
-            return "causal";
-        case OrderName::Sequencer:
-            return "sequencer";
-        case OrderName::Agreed:
-            return "agreed";
-    }
-    return "sequencer";
-}
-
-std::optional<OrderName> orderNamed(std::string_view name) {
-    for (const OrderName order : AllOrders) {
-        const std::string_view text = orderNameText(order);
-        if (std::equal(name.begin(), name.end(), text.begin(), text.end(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == b;
-            }))
-            return order;
-    }
-    return std::nullopt;
-}
 
 std::unique_ptr<Order> makeOrder(OrderName order, const OrderSetup& setup) {
     switch (order) {
@@ -48,6 +18,26 @@ std::unique_ptr<Order> makeOrder(OrderName order, const OrderSetup& setup) {
             return makeAgreedOrder(setup);
     }
     return makeSequencerOrder(setup);
+}
+
+bool Order::goDown(int process) {
+    if (process < 0 || static_cast<std::size_t>(process) >= down_.size() ||
+        down_[static_cast<std::size_t>(process)])
+        return false;
+    down_[static_cast<std::size_t>(process)] = true;
+    forget(process);
+    return true;
+}
+
+bool Order::comeBack(int user) {
+    if (user < 1 || !isDown(user)) return false;
+    down_[static_cast<std::size_t>(user)] = false;
+    restart(user);
+    return true;
+}
+
+bool keepsHeldBack(OrderName order) {
+    return makeOrder(order, OrderSetup{1, 0, false})->keepsHeldBack();
 }
 
 std::string senderWord(int sender) {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/scenario/messages.h"
+#include "core/scenario/order_name.h"
 #include "core/story/effects.h"
-#include "core/story/messages.h"
-#include "core/story/orders/order_name.h"
 
 namespace qvaro {
 
@@ -47,12 +47,21 @@ public:
     // Whether what this order still has on its way can only repeat what every
     // task already knows (an order that repeats nothing is always settled).
     virtual bool settled() const { return true; }
-    // A process goes down (a user, or SequencerProcess): it forgets its timers
-    // and whatever its order does not keep as if on disk. The story keeps from
-    // it everything that arrives until it restarts.
-    virtual void crash(int process) { (void)process; }
-    // A user comes back with what it kept.
-    virtual void restart(int user) { (void)user; }
+
+    // Who is down, by process (SequencerProcess, then the users): kept here
+    // alone, for the story and the order both. A process goes down (a user, or
+    // SequencerProcess): it forgets its timers and whatever its order does not
+    // keep as if on disk, and the story keeps from it everything that arrives
+    // until it restarts. False for a process that is down already, or none.
+    bool goDown(int process);
+    // A user comes back with what it kept. False for one that is up, or none.
+    bool comeBack(int user);
+    bool isDown(int process) const {
+        return process >= 0 && static_cast<std::size_t>(process) < down_.size() &&
+               down_[static_cast<std::size_t>(process)];
+    }
+    // Whether a user keeps what it holds back through a crash (as if on disk).
+    virtual bool keepsHeldBack() const { return false; }
     // The scenario's line `line` will never be sent: its user was down when it
     // was due, or it answers a message never sent.
     virtual Effects notSent(std::uint64_t line, const OrderInput& input) {
@@ -60,9 +69,22 @@ public:
         (void)input;
         return {};
     }
+
+protected:
+    explicit Order(int users) : down_(static_cast<std::size_t>(users < 0 ? 0 : users) + 1, false) {}
+    // What the order forgets when `process` goes down, and does when a user comes
+    // back; who is down is set already.
+    virtual void forget(int process) { (void)process; }
+    virtual void restart(int user) { (void)user; }
+
+private:
+    std::vector<bool> down_;
 };
 
 std::unique_ptr<Order> makeOrder(OrderName order, const OrderSetup& setup);
+
+// Whether a user of `order` keeps what it holds back through a crash.
+bool keepsHeldBack(OrderName order);
 
 // "MAIN" or "USER 2", as board lines name a sender.
 std::string senderWord(int sender);

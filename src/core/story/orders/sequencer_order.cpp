@@ -21,9 +21,9 @@ namespace {
 class SequencerOrder final : public Order {
 public:
     explicit SequencerOrder(const OrderSetup& setup)
-        : setup_(setup),
+        : Order(setup.users),
+          setup_(setup),
           users_(static_cast<std::size_t>(setup.users)),
-          down_(static_cast<std::size_t>(setup.users) + 1, false),
           expected_(setup.messages) {}
 
     Effects begin(const OrderInput&) override { return {}; }
@@ -33,13 +33,13 @@ public:
         if (entry.sender == 0) {
             Effects effects;
             effects.lines.push_back(mainHandsOver(entry.incomingMessage, sendInput));
-            if (down_[SequencerProcess]) {
+            if (isDown(SequencerProcess)) {
                 // Main hands over at once: a sequencer that is down loses it there.
                 MulticastMessage lost{0, entry.incomingMessage.message,
                                       entry.incomingMessage.messageType};
                 lost.line = line;
                 effects.lines.push_back(lostAtDownLine(
-                    SequencerProcess,
+                    SequencerProcess, Parcel::HandOver,
                     formatText("Message from Main, Type %s, %s", {lost.messageType, lost.message}),
                     0, lost, input.stamp, input.at));
                 return effects;
@@ -86,11 +86,11 @@ public:
     // something: a user that has not displayed it and has not learnt of it.
     // A user that is down hears nothing, and a sequencer that is down tells nothing.
     bool settled() const override {
-        if (down_[SequencerProcess]) return true;
+        if (isDown(SequencerProcess)) return true;
         const std::uint64_t last = sequencer_.seq;
-        for (std::size_t user = 1; user < down_.size(); ++user) {
-            const UserState& state = users_[user - 1];
-            if (!down_[user] && state.localSeq < last && state.noticedBelow <= last) return false;
+        for (int user = 1; user <= setup_.users; ++user) {
+            const UserState& state = users_[static_cast<std::size_t>(user) - 1];
+            if (!isDown(user) && state.localSeq < last && state.noticedBelow <= last) return false;
         }
         return true;
     }
@@ -98,25 +98,18 @@ public:
     // A user keeps the last number it displayed (and how often it asked for
     // each, so that its requests stay apart), and forgets what it held back and
     // which gaps it was waiting out.
-    void crash(int process) override {
-        if (process < 0 || static_cast<std::size_t>(process) >= down_.size()) return;
-        down_[static_cast<std::size_t>(process)] = true;
+    void forget(int process) override {
         if (process == SequencerProcess) return;
         UserState& state = users_[static_cast<std::size_t>(process) - 1];
         state.buffer.clear();
         state.noticedBelow = state.localSeq + 1;
     }
 
-    void restart(int user) override {
-        if (user >= 1 && static_cast<std::size_t>(user) < down_.size())
-            down_[static_cast<std::size_t>(user)] = false;
-    }
-
     // The last number is the one given to the last line that will be sent: when
     // that is the number given already, every user learns it now.
     Effects notSent(std::uint64_t, const OrderInput& input) override {
         if (expected_ > 0) --expected_;
-        if (!setup_.recover || down_[SequencerProcess] || sequencer_.seq == 0 ||
+        if (!setup_.recover || isDown(SequencerProcess) || sequencer_.seq == 0 ||
             sequencer_.seq != expected_)
             return {};
         SequencerInput sequencerInput;
@@ -132,7 +125,7 @@ public:
         question.kind = CopyKind::StuckCheck;
         Effects effects;
         for (int user = 1; user <= setup_.users; ++user) {
-            if (down_[static_cast<std::size_t>(user)]) continue;
+            if (isDown(user)) continue;
             append(effects, userReceives(users_[static_cast<std::size_t>(user) - 1], question,
                                          UserInput{user, input.stamp, input.at, false}));
         }
@@ -199,7 +192,6 @@ private:
     OrderSetup setup_;
     SequencerState sequencer_;
     std::vector<UserState> users_;
-    std::vector<bool> down_;  // by process: SequencerProcess, then the users
     // The lines that will be sent: the scenario's, less those known never to be.
     std::uint64_t expected_ = 0;
 };

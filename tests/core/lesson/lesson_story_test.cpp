@@ -1,4 +1,4 @@
-#include "core/story/lesson_story.h"
+#include "core/lesson/lesson_story.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <variant>
 
-#include "core/record/run_record.h"
-#include "core/story/orders/order_name.h"
+#include "core/scenario/order_name.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/colour_guard.h"
-#include "core/story/run_time.h"
 #include "core/story/story.h"
+#include "core/text/run_time.h"
 
 namespace qvaro {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/story/process_fault.h"
+#include "core/scenario/process_fault.h"
 
 namespace qvaro {
 

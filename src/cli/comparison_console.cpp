@@ -1,14 +1,14 @@
-#include "cli/compare_run.h"
+#include "cli/comparison_console.h"
 
 #include <string>
 
 #include "cli/compare_diagrams.h"
-#include "cli/order_compare.h"
+#include "cli/comparison_board.h"
 #include "cli/run_outputs.h"
 #include "console/centre.h"
 #include "console/label.h"
 #include "core/record/replay_page.h"
-#include "core/story/compare_orders.h"
+#include "core/story/comparison_runs.h"
 #include "core/text/format.h"
 
 namespace qvaro {

@@ -1,7 +1,7 @@
 // The comparison of orders for the question-and-answer example: the table's
 // exact bytes, centred for an 80-column console.
 
-#include "cli/order_compare.h"
+#include "cli/comparison_board.h"
 
 #include <gtest/gtest.h>
 

@@ -3,15 +3,22 @@
 // its own, for the comparison of the orders.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "core/record/order_comparison.h"
-#include "core/story/copy_plan.h"
-#include "core/story/messages.h"
-#include "core/story/process_fault.h"
-#include "core/story/orders/order_name.h"
+#include "core/scenario/copy_plan.h"
+#include "core/scenario/messages.h"
+#include "core/scenario/order_name.h"
+#include "core/scenario/process_fault.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
+
+// One order's run: its name and record (with the scenario in its info).
+struct ComparedRun {
+    std::string order;
+    RunRecord record;
+};
 
 struct ComparePlan {
     std::uint64_t seed = 0;

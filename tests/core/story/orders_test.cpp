@@ -18,8 +18,8 @@
 #include "core/record/event_links.h"
 #include "core/record/verdict.h"
 #include "core/story/random.h"
-#include "core/story/run_time.h"
 #include "core/story/story.h"
+#include "core/text/run_time.h"
 
 namespace qvaro {
 namespace {

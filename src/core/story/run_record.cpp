@@ -1,4 +1,4 @@
-#include "core/record/run_record.h"
+#include "core/story/run_record.h"
 
 #include <algorithm>
 #include <map>

@@ -1,8 +1,8 @@
-#include "core/story/lesson_comparison.h"
+#include "core/lesson/comparison_data.h"
 
 #include <gtest/gtest.h>
 
-#include "core/record/order_comparison.h"
+#include "core/record/comparison_table.h"
 
 #include <string>
 

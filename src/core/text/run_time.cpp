@@ -1,4 +1,4 @@
-#include "core/story/run_time.h"
+#include "core/text/run_time.h"
 
 #include <algorithm>
 

@@ -54,6 +54,8 @@ struct MulticastMessage {
     // The message's line in the scenario, from 1: what the network's draws are keyed
     // by, since the sequence number depends on the order messages reach the sequencer.
     std::uint64_t line = 0;
+    // The random part of its delay in whole seconds, once its link drew it; -1 before.
+    int drawn = -1;
     bool operator==(const MulticastMessage&) const = default;
 };
 

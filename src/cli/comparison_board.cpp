@@ -1,4 +1,4 @@
-#include "cli/order_compare.h"
+#include "cli/comparison_board.h"
 
 #include "console/centre.h"
 

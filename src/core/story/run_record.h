@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "core/story/orders/order_name.h"
-#include "core/story/process_fault.h"
+#include "core/scenario/order_name.h"
+#include "core/scenario/process_fault.h"
 
 namespace qvaro {
 
@@ -64,6 +65,40 @@ constexpr bool isDisplayEvent(EventKind kind) {
            kind == EventKind::DisplayedOwn;
 }
 
+// What reached a process while it was down: the parcel a LostAtDown event stands for.
+enum class Parcel : std::uint8_t {
+    None,
+    Copy,          // a copy of a message for the user
+    Announcement,  // the sequencer's last number for the user
+    Final,         // a message's final priority for the user
+    Proposal,      // another user's proposal for a message the user sent
+    HandOver,      // Main's message for the sequencer
+    Uplink,        // a user's message for the sequencer
+    Request,       // a user's request for a resend, for the sequencer
+};
+
+// Why a stopped user waits, where a crash is the cause (a Stuck event under
+// agreement); the number or line it waits for is the event's seq.
+enum class WaitCause : std::uint8_t {
+    None,
+    ProposalDown,    // waits for `whose` proposal; `whose` is down
+    ProposalMissed,  // waits for `whose` proposal; `whose` was down when the message came
+    FinalForgotten,  // waits for the final priority; its sender `whose` crashed before announcing
+                     // it
+    FinalWhileDown,  // waits for the final priority; it came while this user was down
+};
+
+// A message's place under agreement: a number, then the user who proposed it to
+// break ties, written "1.2". Number 0 is no priority.
+struct Priority {
+    std::uint64_t number = 0;
+    int user = 0;  // the proposing user
+    bool operator<(const Priority& other) const {
+        return std::tie(number, user) < std::tie(other.number, other.user);
+    }
+    bool operator==(const Priority&) const = default;
+};
+
 struct RunEvent {
     TaskIndex task = MainTask;
     EventKind kind = EventKind::HandOver;
@@ -82,6 +117,18 @@ struct RunEvent {
     // The message's line in the scenario (from 1), where the event is about one
     // message and the run knows it; 0 otherwise.
     std::uint64_t line = 0;
+    // Facts the engine knows where it logs the event, for readers that must not
+    // read the board line back:
+    // the priority a proposal or final priority names (also one lost at a down process);
+    Priority priority{};
+    // what a LostAtDown event stands for;
+    Parcel parcel = Parcel::None;
+    // why a Stuck user waits, and whose part it lacks (a user; 0 for none);
+    WaitCause cause = WaitCause::None;
+    int whose = 0;
+    // the random part of a copy's or uplink's delay in whole seconds, on the
+    // event that receives it (-1 where none was drawn or it is unknown).
+    int drawn = -1;
 };
 
 // One message of the scenario, as the tables show it.

@@ -1,4 +1,4 @@
-#include "core/story/compare_orders.h"
+#include "core/story/comparison_runs.h"
 
 #include <string>
 

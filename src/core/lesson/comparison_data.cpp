@@ -1,13 +1,13 @@
-#include "core/story/lesson_comparison.h"
+#include "core/lesson/comparison_data.h"
 
 #include <string>
 #include <utility>
 #include <variant>
 
-#include "core/record/order_comparison.h"
+#include "core/lesson/lesson_story.h"
+#include "core/record/comparison_table.h"
 #include "core/record/replay_json.h"
-#include "core/story/lesson_story.h"
-#include "core/story/orders/order_name.h"
+#include "core/scenario/order_name.h"
 
 namespace qvaro {
 namespace {

@@ -8,15 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/record/run_record.h"
+#include "core/story/comparison_runs.h"
+#include "core/story/run_record.h"
 
 namespace qvaro {
-
-// One order's run: its name and record (with the scenario in its info).
-struct ComparedRun {
-    std::string order;
-    RunRecord record;
-};
 
 // What the table says of one run.
 struct ComparedRow {

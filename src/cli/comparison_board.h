@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/record/order_comparison.h"
-#include "core/story/compare_orders.h"
+#include "core/record/comparison_table.h"
+#include "core/story/comparison_runs.h"
 
 namespace qvaro {
 
