@@ -84,7 +84,7 @@ FIT = r"""(async () => {
     if (!inWindow(s) || s.height < 40) say('the cards have no box in the window: ' + JSON.stringify(s));
     for (const card of document.querySelectorAll('#qv-panel .card')) {
       const c = box(card);
-      const within = c.top >= s.top - 0.5 && c.bottom <= s.bottom + 0.5;
+      const within = c.top >= s.top - 1.5 && c.bottom <= s.bottom + 1.5;  // a pixel of rounding
       if (!within && !scrolls(state)) say('the card ' + card.querySelector('h3').textContent + ' cannot be reached');
     }
   }

@@ -424,7 +424,9 @@
   const Frame = 16;   // ms of the core's telling
   const Pause = 300;  // ms without an edit
   let lastCost = 0;
-  let lastToldIn = 0;  // ms the core took for the last story
+  // ms the core took for the last stories: the least of them says whether a story
+  // is long, so that one slow telling (the machine busy a moment) makes no keystroke wait.
+  const toldIns = [];
   let pending = 0;
   let tells = 0;
   let lastTold = null;
@@ -480,7 +482,8 @@
     const started = performance.now();
     const cost = Number(story.toldIn) || 0;
     lastCost = cost;  // and the drawing, below
-    lastToldIn = cost;
+    toldIns.push(cost);
+    if (toldIns.length > 3) toldIns.shift();
     tells++;
     waiting(false);
     if (story.fault !== undefined) {
@@ -514,7 +517,7 @@
   }
   function schedule() {
     if (!core) return;
-    if (lastToldIn < Frame) {
+    if (toldIns.length === 0 || Math.min(...toldIns) < Frame) {
       if (pending <= 0) {
         cancelPending();
         pending = requestAnimationFrame(() => tellNow());
@@ -530,7 +533,7 @@
   function waiting(on) {
     if (stage) stage.toggleAttribute('aria-busy', on);
     if (on) status.textContent = 'Waiting for a pause in typing: this story takes the core ' +
-      lastToldIn.toFixed(0) + ' ms to tell\u2026';
+      Math.min(...toldIns).toFixed(0) + ' ms to tell\u2026';
   }
   text.addEventListener('input', () => {
     acts.typed();

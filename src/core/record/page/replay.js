@@ -1307,7 +1307,9 @@
       if (width * shown > roomWidth) {
         shown = width * shown <= roomWidth * 2.5 ? roomWidth / width : Math.min(MaxScale, (roomHeight - ScrollbarRoom) / height);
       }
-      shown = Math.max(leastShown, Number(Math.min(most, shown).toFixed(4)));
+      // After a switch of orders (most is the other order's scale), no larger than it was:
+      // its lanes stood as far apart, the lanes being the same.
+      shown = Math.max(Math.min(leastShown, most), Number(Math.min(most, shown).toFixed(4)));
       if (shown === scale && view.diagram.style.width) return shown;
       view.diagram.style.width = ((width + trim) * shown).toFixed(1) + 'px';
       view.diagram.style.height = (height * shown).toFixed(1) + 'px';
