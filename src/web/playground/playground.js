@@ -95,6 +95,9 @@
     try {
       history.replaceState(null, '', address);
       addressWritten = location.hash;
+      // The replay shown takes an address it did not write for one typed by hand, and
+      // stops following its steps: it learns of this one as of any other (and lets it be).
+      window.dispatchEvent(new HashChangeEvent('hashchange'));
     } catch (error) {
       // A browser that keeps the address of a file from changing: the page works without it.
     }
