@@ -10,6 +10,8 @@ performance.now() figures (no timed test: a benchmark to run by hand).
 - drag: the same lesson's copies dragged along their lanes by a pointer that moves a frame at a time (an eighth of a
   second of the picture each, three seconds out and one back): each whole second passed is told and its picture drawn
   and laid out while the pointer moves (the page's own figures); and the story drawn whole when the copy is let go;
+- key: a lesson of 10 and one of 30 messages (3 users) typed into one key at a time, a typist's pause apart: from
+  the keystroke (its input event's time) to the first frame after the story is drawn again, as the page measures it;
 - large: a story of 1,000 messages (the group chat of the native benchmarks, with
   replies), told with the table of orders and drawn, warm.
 
@@ -112,12 +114,48 @@ def drag_figures(browser, count):
     return browser.evaluate("window.qvaroPlayground.dragCosts()"), releases
 
 
+# In the page: each keystroke's input event's time, and the first animation frame
+# after the story it led to was drawn: the time from the key to the redrawn story.
+KEY_PROBE = """(() => {
+  window.qvaroKeys = [];
+  let typed = null;
+  let tells = 0;
+  document.getElementById('pg-text').addEventListener('input', (event) => {
+    typed = event.timeStamp;
+    tells = window.qvaroPlayground.tells();
+  });
+  function frame(now) {
+    if (typed !== null && window.qvaroPlayground.tells() !== tells) {
+      window.qvaroKeys.push(now - typed);
+      typed = null;
+    }
+    requestAnimationFrame(frame);
+  }
+  requestAnimationFrame(frame);
+})()"""
+
+
+def key_figures(browser, messages, keys, gap):
+    """From a keystroke to the redrawn story, ms, for `keys` keys `gap` s apart."""
+    lines = ["# typed here: x", "seed 7", "users 3"] + ["%d text W%d" % (k % 3, k) for k in range(messages)]
+    paste(browser, "\n".join(lines) + "\n")
+    browser.evaluate("(() => { const t = document.getElementById('pg-text'); t.focus(); t.setSelectionRange(14, 14);"
+                     " window.qvaroKeys = []; })()")
+    for _ in range(keys):
+        browser.call("Input.dispatchKeyEvent", type="keyDown", key="a", code="KeyA", windowsVirtualKeyCode=65, text="a")
+        browser.call("Input.dispatchKeyEvent", type="keyUp", key="a", code="KeyA", windowsVirtualKeyCode=65)
+        time.sleep(gap)
+    time.sleep(0.5)
+    return browser.evaluate("window.qvaroKeys")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", required=True)
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--edits", type=int, default=100)
     parser.add_argument("--drags", type=int, default=40)
+    parser.add_argument("--keys", type=int, default=60)
     args = parser.parse_args()
     executable = shutil.which("chromium") or shutil.which("chromium-browser")
     url = "file://" + os.path.abspath(args.page)
@@ -142,6 +180,12 @@ def main():
             edits.append(told_after(browser, before))
         print("edit (30 messages, 9 users, told and drawn): median %.1f ms, p95 %.1f ms over %d edits"
               % (statistics.median(edits), percentile(edits, 0.95), len(edits)))
+
+        browser.evaluate(KEY_PROBE)
+        for messages in (10, 30):
+            keys = key_figures(browser, messages, args.keys, 0.2)
+            print("key (%d messages, 3 users) to the redrawn story: median %.1f ms, p95 %.1f ms over %d keys"
+                  % (messages, statistics.median(keys), percentile(keys, 0.95), len(keys)))
 
         paste(browser, lesson_sized())
         drags, releases = drag_figures(browser, args.drags)

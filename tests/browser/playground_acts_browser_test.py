@@ -147,7 +147,7 @@ def dragging(browser):
     check(moved["handle"]["extra"] == 3 and moved["x"] > photo["x"] + 50,
           "drag: the arrival did not move right: %r to %r" % (photo["x"], moved["x"]))
     said = narration(browser)
-    check(said == "User 2\u2019s copy of Photo now takes 3 s more: User 2 holds Yes back.",
+    check(said == "User 2\u2019s copy of Photo now takes 3 s more: User 2 holds \u201cYes\u201d back.",
           "drag: the narration says %r" % said)
     costs = browser.evaluate("window.qvaroPlayground.dragCosts()")
     check(len(costs) >= 2, "drag: the picture was not redrawn while dragging: %r" % costs)
@@ -155,7 +155,7 @@ def dragging(browser):
     drag(browser, moved, -9)
     check("0 text Photo @3,0\n" in text(browser) and user_story(browser, 2)["held"] == [],
           "drag back: %r" % text(browser))
-    check("no longer holds Yes back" in narration(browser), "drag back: %r" % narration(browser))
+    check("no longer holds \u201cYes\u201d back" in narration(browser), "drag back: %r" % narration(browser))
     # Films take 10 s: a drag of one copy moves its arrival but holds nothing new.
     start(browser)
     film = handle(browser, "copy", 1, 1)

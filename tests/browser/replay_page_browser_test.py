@@ -704,6 +704,9 @@ FIT = """(async () => {
     width: innerWidth, height: innerHeight,
     pageWidth: document.documentElement.scrollWidth,
     cards: Array.from(document.querySelectorAll('#qv-panel .card'), (c) => [c.getAttribute('aria-label')].concat(rect(c))),
+    cardsBox: rect(document.querySelector('.stage > .state')),
+    cardsScroll: (() => { const s = document.querySelector('.stage > .state');
+      return s.scrollHeight > s.clientHeight + 1 && getComputedStyle(s).overflowY === 'auto'; })(),
     narration: rect(document.getElementById('narration')),
     controls: Array.from(document.querySelectorAll('.controls button, .controls select, .controls input'), (e) => [e.id].concat(rect(e))),
     diagram: rect(view),
@@ -713,7 +716,8 @@ FIT = """(async () => {
 })()"""
 
 
-# Each lane's name: on top where it stands, inside the diagram's box at its left edge.
+# Each lane's name: on top where it stands, in the gutter left of the diagram's box
+# (how far left of it, and how far from the window's edge).
 LANE_NAMES = """(() => {
   const view = document.getElementById('qv-diagram-view').getBoundingClientRect();
   document.getElementById('qv-lane-names').style.pointerEvents = 'auto';  // to be found by elementFromPoint
@@ -721,19 +725,20 @@ LANE_NAMES = """(() => {
     const r = name.getBoundingClientRect();
     const y = Math.min(Math.max(r.top + r.height / 2, view.top + 1), view.bottom - 20);
     const top = document.elementFromPoint(r.left + 4, y);
-    return [name.textContent, r.left - view.left, r.top >= view.top - 1 && r.bottom <= view.bottom + 1 ? name.contains(top) : null];
+    return [name.textContent, view.left - r.right, r.top >= view.top - 1 && r.bottom <= view.bottom + 1 ? name.contains(top) : null, r.left];
   });
 })()"""
 
 
 def lane_names_stay(browser, where):
-    """A diagram scrolled sideways keeps every lane's name at its left edge, readable."""
+    """A diagram scrolled sideways keeps every lane's name beside it in a gutter of its own, readable."""
     scrolled = browser.evaluate("document.getElementById('qv-diagram-view').scrollLeft")
     check(scrolled > 100, where + ": the long run's diagram is not scrolled sideways (%r)" % scrolled)
     names = browser.evaluate(LANE_NAMES)
     check([n[0] for n in names] == ["Main", "Sequencer", "User 1", "User 2", "User 3"], where + ": lane names %r" % names)
-    for name, left, on_top in names:
-        check(0 <= left <= 2 and on_top is not False, where + ": lane name %r at %r, on top %r" % (name, left, on_top))
+    for name, gap, on_top, left in names:
+        check(0 <= gap <= 12 and left >= 0 and on_top is not False,
+              where + ": lane name %r %r px left of the diagram, at %r, on top %r" % (name, gap, left, on_top))
 
 
 def go_to(browser, step):
@@ -751,8 +756,9 @@ def inside(r, fit):
 
 def projector(executable, folder):
     """Windows of 1280x720 and 1024x768 at 100 %: with 3 users the controls, the diagram,
-    the sentence and every card are on the screen at once, the lanes whole; with 5 and 9
-    users every card and the sentence still are; nothing sticks out, no chip breaks."""
+    the sentence and the cards are on the screen at once, the lanes whole; with 5 and 9
+    users the sentence still is, and every card is on the screen or in the cards' box,
+    which is and scrolls; nothing sticks out, no chip breaks."""
     pages = ["story-2413", "lost-recovered", "users-5", "users-9", "hostile", "large"]
     for window in ("1280,720", "1024,768"):
         profile = tempfile.mkdtemp(prefix="qvaro-chromium-")
@@ -769,8 +775,13 @@ def projector(executable, folder):
                     where = "%s at %s, step %d (viewport %dx%d)" % (name, window, step, fit["width"], fit["height"])
                     check(fit["pageWidth"] <= fit["width"], where + ": the page scrolls sideways")
                     check(not fit["stickingOut"], where + ": " + "; ".join(fit["stickingOut"][:4]))
+                    check(inside(fit["cardsBox"], fit), where + ": the cards' box at %r is off the screen" % fit["cardsBox"])
                     for card in fit["cards"]:
-                        check(inside(card[1:], fit), where + ": card %s at %r is off the screen" % (card[0], card[1:]))
+                        # Many users, or buffers of hundreds: the cards scroll in their box
+                        # rather than take the lanes' room.
+                        scrolls = fit["cardsScroll"] and (expect["users"] > 3 or name == "large")
+                        check(inside(card[1:], fit) or scrolls,
+                              where + ": card %s at %r is off the screen" % (card[0], card[1:]))
                     check(inside(fit["narration"], fit), where + ": the sentence at %r is off the screen" % fit["narration"])
                     if expect["users"] <= 3:
                         for control in fit["controls"]:

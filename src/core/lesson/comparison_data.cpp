@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "core/lesson/lesson_story.h"
 #include "core/record/comparison_table.h"
@@ -25,6 +26,7 @@ void appendNumber(std::string& out, std::string_view name, Number value) {
 
 std::string lessonComparisonJson(std::string_view lesson, std::uint64_t seedWhenNone) {
     std::string out = "{\"rows\":[";
+    std::vector<ComparedRow> toldRows;
     bool first = true;
     for (const OrderName order : AllOrders) {
         out += first ? "\n" : ",\n";
@@ -62,8 +64,26 @@ std::string lessonComparisonJson(std::string_view lesson, std::uint64_t seedWhen
             appendJsonString(out, row.stoppedBy);
         }
         out += "}";
+        toldRows.push_back(row);
     }
-    out += "]}";
+    // The table's heads and key, as the console prints them, and what the rows say.
+    out += "],\n\"heads\":[";
+    for (const std::string_view head : comparisonHeads()) {
+        if (head != comparisonHeads().front()) out += ",";
+        appendJsonString(out, head);
+    }
+    out += "],\n\"key\":[";
+    for (const ColumnKey& entry : comparisonKey()) {
+        if (entry.heads != comparisonKey().front().heads) out += ",";
+        out += "{\"heads\":";
+        appendJsonString(out, entry.heads);
+        out += ",\"meaning\":";
+        appendJsonString(out, entry.meaning);
+        out += "}";
+    }
+    out += "],\n\"summary\":";
+    appendJsonString(out, comparisonSummary(toldRows));
+    out += "}";
     return out;
 }
 

@@ -121,9 +121,111 @@ ComparedRow compareRow(const ComparedRun& run) {
     return row;
 }
 
+const std::array<std::string_view, 9>& comparisonHeads() {
+    static constexpr std::array<std::string_view, 9> Heads{
+        "Order", "Agree", "Progress", "Sender", "Causal", "Copies", "Control", "Mean", "Worst"};
+    return Heads;
+}
+
+const std::array<ColumnKey, 5>& comparisonKey() {
+    static constexpr std::array<ColumnKey, 5> Key{{
+        {"Agree", "every user displayed one common order"},
+        {"Sender", "each sender's messages in the order sent"},
+        {"Causal",
+         "no message before one it depends on (what it answers, what its sender had displayed "
+         "or sent)"},
+        {"Copies and Control", "messages sent over the network"},
+        {"Mean and Worst", "from a message's sending to its display"},
+    }};
+    return Key;
+}
+
+namespace {
+
+// The key as the console prints it under the table: "Agree: every user ... .",
+// entry after entry, in lines of at most KeyWidth characters.
+constexpr std::size_t KeyWidth = 74;
+std::string keyLines() {
+    std::string words;
+    for (const ColumnKey& entry : comparisonKey()) {
+        if (!words.empty()) words += ' ';
+        words.append(entry.heads).append(": ").append(entry.meaning).append(".");
+    }
+    std::string lines;
+    std::string line;
+    std::size_t from = 0;
+    while (from < words.size()) {
+        std::size_t blank = words.find(' ', from);
+        if (blank == std::string::npos) blank = words.size();
+        const std::string_view word(words.data() + from, blank - from);
+        from = blank + 1;
+        if (!line.empty() && widthOf(line) + 1 + word.size() > KeyWidth) {
+            lines += line + "\n";
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line.append(word);
+    }
+    if (!line.empty()) lines += line + "\n";
+    return lines;
+}
+
+// "sequencer", "causal and sequencer", "fifo, causal and agreed".
+std::string namesOf(const std::vector<const ComparedRow*>& rows) {
+    std::string names;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (k > 0) names += k + 1 == rows.size() ? " and " : ", ";
+        names += rows[k]->order;
+    }
+    return names;
+}
+
+// The rows for which `kept` holds, said as "under every order", "under no order"
+// or "under fifo and causal".
+template <typename Kept>
+std::string underWhich(const std::vector<ComparedRow>& rows, Kept kept) {
+    std::vector<const ComparedRow*> which;
+    for (const ComparedRow& row : rows) {
+        if (kept(row)) which.push_back(&row);
+    }
+    if (which.size() == rows.size())
+        return rows.size() == 1 ? "under " + rows[0].order : "under every order";
+    if (which.empty()) return "under no order";
+    return "under " + namesOf(which);
+}
+
+}  // namespace
+
+std::string comparisonSummary(const std::vector<ComparedRow>& rows) {
+    if (rows.empty()) return "";
+    std::string said = "The users agreed on one order of display " +
+                       underWhich(rows, [](const ComparedRow& r) { return r.agreement; }) + ". ";
+    said += "Each sender's messages came in the order sent " +
+            underWhich(rows, [](const ComparedRow& r) { return r.senderOrder; }) +
+            "; no message came before one it depends on " +
+            underWhich(rows, [](const ComparedRow& r) { return r.causalOrder; }) + ". ";
+    said += "What it cost, in messages on the network and the longest wait for a display: ";
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const ComparedRow& row = rows[k];
+        if (k > 0) said += "; ";
+        said += row.order + " " + std::to_string(row.copies + row.control);
+        if (row.control > 0) said += " (" + std::to_string(row.control) + " of them control)";
+        said += ", " + delay(row, row.worstNanos);
+    }
+    said += ".";
+    std::vector<const ComparedRow*> stopped;
+    for (const ComparedRow& row : rows) {
+        if (!row.progress) stopped.push_back(&row);
+    }
+    if (!stopped.empty()) {
+        said += " Progress stopped under " + namesOf(stopped) +
+                ": not every user displayed every message.";
+    }
+    return said;
+}
+
 std::string comparisonTable(const std::vector<ComparedRow>& rows, std::size_t messages) {
-    const std::vector<std::string> heads{"Order",  "Agree",   "Progress", "Sender", "Causal",
-                                         "Copies", "Control", "Mean",     "Worst"};
+    const std::vector<std::string> heads(comparisonHeads().begin(), comparisonHeads().end());
     constexpr std::size_t Words = 5;  // the columns of words, left-aligned
     const auto kept = [](bool held) { return std::string(held ? "held" : "broken"); };
     std::vector<std::vector<std::string>> cells;
@@ -150,12 +252,7 @@ std::string comparisonTable(const std::vector<ComparedRow>& rows, std::size_t me
     };
     std::string table = rowText(heads);
     for (const auto& line : cells) table += rowText(line);
-    table +=
-        "\nAgree: every user displayed one common order. Sender: each sender's\n"
-        "messages in the order sent. Causal: no message before one it depends on\n"
-        "(what it answers, what its sender had displayed or sent). Copies and\n"
-        "Control: messages sent over the network. Mean and Worst: from a message's\n"
-        "sending to its display.\n";
+    table += "\n" + keyLines();
     // With crashes, the progress column says who stopped and why.
     const bool anyStopped = std::any_of(
         rows.begin(), rows.end(), [](const ComparedRow& row) { return !row.stoppedBy.empty(); });

@@ -4,8 +4,10 @@
 // message took from its sending to a display, and, for short runs, the order
 // in which each user displayed the messages.
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/story/comparison_runs.h"
@@ -37,7 +39,23 @@ ComparedRow compareRow(const ComparedRun& run);
 // Runs of up to this many messages also show the display orders.
 inline constexpr std::size_t MaxMessagesWithOrders = 20;
 
+// The table's column heads, from the order's name to the worst delay.
+const std::array<std::string_view, 9>& comparisonHeads();
+
+// The key to the table: the heads of one or two columns, and what they say.
+struct ColumnKey {
+    std::string_view heads;  // "Copies and Control"
+    std::string_view meaning;
+};
+const std::array<ColumnKey, 5>& comparisonKey();
+
 // The table as plain lines, each ending with a line feed, not yet centred.
 std::string comparisonTable(const std::vector<ComparedRow>& rows, std::size_t messages);
+
+// What the rows say of the scenario, in a few sentences a student reads under the
+// table: which orders agreed, which kept each sender's order and the causal order,
+// what each cost on the network and in delay, and under which progress stopped.
+// Empty for no rows.
+std::string comparisonSummary(const std::vector<ComparedRow>& rows);
 
 }  // namespace qvaro

@@ -83,13 +83,16 @@ std::vector<const ProcessFault*> faultsBefore(const RunRecord& record) {
 
 // A reply's pause runs from its sender's display of the message it answers; a
 // message right after a crash or restart line is timed from that line.
-std::string pauseCell(const ScenarioRow& row, const ProcessFault* after) {
+std::string pauseStart(const ScenarioRow& row, const ProcessFault* after) {
     if (row.replyTo != 0) {
-        return formatText("%s after %s displays message %d",
-                          {pauseText(row.pause), senderName(row.sender), row.replyTo});
+        return formatText("after %s displays message %d", {senderName(row.sender), row.replyTo});
     }
-    if (after == nullptr) return pauseText(row.pause);
-    return formatText("%s after %s", {pauseText(row.pause), faultText(*after)});
+    return after == nullptr ? std::string() : "after " + faultText(*after);
+}
+
+std::string pauseCell(const ScenarioRow& row, const ProcessFault* after) {
+    const std::string start = pauseStart(row, after);
+    return start.empty() ? pauseText(row.pause) : pauseText(row.pause) + " " + start;
 }
 
 // `seq` is the sequencer's number for the message where the table shows it, or 0.
@@ -104,6 +107,15 @@ std::string rowTooltip(std::size_t number, const ScenarioRow& row, bool senders,
 }
 
 }  // namespace
+
+std::vector<std::string> pauseStarts(const RunRecord& record) {
+    const std::vector<const ProcessFault*> timedFrom = faultsBefore(record);
+    std::vector<std::string> starts;
+    starts.reserve(record.info.messages.size());
+    for (std::size_t k = 0; k < record.info.messages.size(); ++k)
+        starts.push_back(pauseStart(record.info.messages[k], timedFrom[k]));
+    return starts;
+}
 
 void drawDefinitions(SvgOut& out) {
     out.raw("<defs>\n");

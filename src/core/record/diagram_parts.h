@@ -32,6 +32,11 @@ void drawLanesAndAxis(SvgOut& out, const DiagramLayout& layout);
 std::vector<std::string> unsentNotes(const RunRecord& record);
 // The table of messages under the lanes (class "messages").
 void drawMessageTable(SvgOut& out, const RunRecord& record, const DiagramLayout& layout);
+
+// What each message's pause runs from where it is not the message before, as the
+// table says it: "after User 2 displays message 1", "after User 3 crashes"; empty
+// for a pause from the message before.
+std::vector<std::string> pauseStarts(const RunRecord& record);
 // Hold-back bars, arrows, arrival dots, display marks and their labels.
 void drawEventMarks(SvgOut& out, const RunRecord& record, const DiagramLayout& layout,
                     MarkElements elements);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/record/diagram_parts.h"
 #include "core/record/verdict.h"
 #include "core/story/priority.h"
 #include "core/text/numbers.h"
@@ -157,6 +158,7 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
     }
 
     out += ",\"messages\":[";
+    const std::vector<std::string> starts = pauseStarts(record);
     for (std::size_t i = 0; i < info.messages.size(); ++i) {
         const ScenarioRow& row = info.messages[i];
         out += i > 0 ? ",\n{\"type\":" : "\n{\"type\":";
@@ -168,6 +170,11 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
         // Who sent it and what it answers, only where it is not Main's plain message.
         if (row.sender != 0) out += ",\"sender\":" + std::to_string(row.sender);
         if (row.replyTo != 0) out += ",\"replyTo\":" + std::to_string(row.replyTo);
+        // What the pause runs from, where it is not the message before.
+        if (!starts[i].empty()) {
+            out += ",\"pauseFrom\":";
+            appendJsonString(out, starts[i]);
+        }
         out += '}';
     }
 

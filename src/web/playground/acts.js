@@ -115,9 +115,11 @@ function makeActs(page) {
     }
     return { displayed, held, stuck };
   }
+  // A message's word in quotation marks, as the replay's sentences give it, so that a
+  // word ending in "?" or "." never runs into the sentence's own full stop.
   function wordOf(data, line) {
     const m = (data.messages || [])[line - 1];
-    return m && m.word ? m.word : 'message ' + line;
+    return m && m.word ? '\u201C' + m.word + '\u201D' : 'message ' + line;
   }
   const listed = (words) => (words.length <= 1 ? words.join('') : words.slice(0, -1).join(', ') + ' and ' + words[words.length - 1]);
 

@@ -15,14 +15,36 @@
   const status = byId('pg-status');
   if (!replayer || !text || typeof createQvaroCore !== 'function') return;
 
-  // Keys typed into the lesson's controls are the lesson's: they never step the replay.
-  byId('pg-lesson').addEventListener('keydown', (event) => event.stopPropagation());
+  // ---- Keys: the replay's, but in the lesson's text ----
+
+  // A clicker's keys step the replay wherever the focus is (after any button, the
+  // fold, a menu or a click on the picture), except in the lesson's text and the
+  // number of users, whose keys are their own, and on an arrival, which takes the
+  // arrows itself (see acts.js). A menu chosen from hands the keys back at once.
+  const OwnKeys = 'textarea, input[type="number"], input[type="text"]';
+  byId('pg-lesson').addEventListener('keydown', (event) => {
+    if (event.target instanceof Element && event.target.matches(OwnKeys)) event.stopPropagation();
+  });
+  const handBackKeys = (event) => {
+    if (document.activeElement === event.target) event.target.blur();
+  };
 
   // The replay's part of the page as written, without pictures: each story is
   // shown on it (see show), the lesson's part stays as it is.
   const app = byId('qv-app');
   const heading = app.querySelector('h1');
   if (heading && heading.firstChild) heading.firstChild.textContent = 'Q-VARO playground';
+  // The help names what the playground adds to the replay: every act on the story
+  // and the lesson's controls, after the replay's keys.
+  const helpAdded = byId('pg-help');
+  const helpBox = app.querySelector('#qv-help .help-box');
+  if (helpAdded && helpBox) {
+    const title = byId('qv-help-title');
+    if (title) title.textContent = 'Keys and acts';
+    const close = byId('qv-help-close');
+    helpBox.insertBefore(helpAdded.content.cloneNode(true), close);
+    helpAdded.remove();
+  }
   const pristine = app.cloneNode(true);
 
   // ---- The address holds the lesson ----
@@ -51,7 +73,8 @@
     return {
       lesson: parts.get('lesson'),
       order: parts.get('order') || '',
-      step: step !== null && /^\d{1,9}$/.test(step) ? Number(step) : null,
+      // A step before the first opens at the first.
+      step: step === null ? null : /^\d{1,9}$/.test(step) ? Number(step) : /^-\d+$/.test(step) ? 0 : null,
     };
   }
   let addressWritten = location.hash;
@@ -72,6 +95,9 @@
     try {
       history.replaceState(null, '', address);
       addressWritten = location.hash;
+      // The replay shown takes an address it did not write for one typed by hand, and
+      // stops following its steps: it learns of this one as of any other (and lets it be).
+      window.dispatchEvent(new HashChangeEvent('hashchange'));
     } catch (error) {
       // A browser that keeps the address of a file from changing: the page works without it.
     }
@@ -167,16 +193,18 @@
   function delayText(nanos) {
     return nanos === null || nanos === undefined ? '\u2014' : (Number(nanos) / 1e9).toFixed(2) + ' s';
   }
+  // The columns' cells; their heads, and the key to them, are the core's (as the
+  // console prints them under `--compare`), in the table's data.
   const Columns = [
-    ['Order', null],
-    ['Agreement', (r) => (r.agreement ? 'held' : 'broken')],
-    ['Progress', (r) => (r.progress ? 'complete' : 'stopped')],
-    ['Sender order', (r) => (r.senderOrder ? 'held' : 'broken')],
-    ['Causal order', (r) => (r.causalOrder ? 'held' : 'broken')],
-    ['On the network', (r) => String(r.copies)],
-    ['Control', (r) => String(r.control)],
-    ['Mean delay', (r) => delayText(r.meanNanos)],
-    ['Worst delay', (r) => delayText(r.worstNanos)],
+    null,
+    (r) => (r.agreement ? 'held' : 'broken'),
+    (r) => (r.progress ? 'complete' : 'stopped'),
+    (r) => (r.senderOrder ? 'held' : 'broken'),
+    (r) => (r.causalOrder ? 'held' : 'broken'),
+    (r) => String(r.copies),
+    (r) => String(r.control),
+    (r) => delayText(r.meanNanos),
+    (r) => delayText(r.worstNanos),
   ];
   // Every order's verdicts for the text as it stands; a click on an order shows it.
   function tableOf(table, shown) {
@@ -204,8 +232,9 @@
     }
     const grid = element('table');
     const head = element('tr');
-    for (const [name] of Columns) {
-      const cell = element('th', '', name);
+    const heads = Array.isArray(table.heads) ? table.heads : [];
+    for (let k = 0; k < Columns.length; k++) {
+      const cell = element('th', '', String(heads[k] === undefined ? '' : heads[k]));
       cell.scope = 'col';
       head.append(cell);
     }
@@ -224,7 +253,7 @@
       choose.addEventListener('click', () => {
         acts.changed('the choice of order', 'Order ' + row.order + ' now');
         orderChoice.value = String(row.order);
-        if (pending) clearTimeout(pending);
+        cancelPending();
         tellNow();
       });
       name.append(choose);
@@ -238,12 +267,14 @@
         cell.colSpan = Columns.length - 1;
         line.append(cell);
       } else {
-        for (const [, value] of Columns.slice(1)) line.append(element('td', '', value(row)));
+        for (const value of Columns.slice(1)) line.append(element('td', '', value(row)));
       }
       body.append(line);
     }
     grid.append(body);
-    section.append(grid);
+    const scroller = element('div', 'orders-grid');
+    scroller.append(grid);
+    section.append(scroller, keyOf(table), element('p', 'summary-of-orders', String(table.summary || '')));
     // Where a crash stopped progress, who stopped and why, order by order.
     const stopped = rows.filter((r) => r.fault === undefined && typeof r.stoppedBy === 'string' &&
       r.stoppedBy !== '');
@@ -260,12 +291,28 @@
     return section;
   }
 
+  // What the columns say: "Agree: every user displayed one common order", one a row.
+  function keyOf(table) {
+    const key = element('dl', 'orders-key');
+    key.setAttribute('aria-label', 'What the columns say');
+    for (const entry of Array.isArray(table.key) ? table.key : []) {
+      const row = element('div');
+      row.append(element('dt', '', String(entry.heads)), element('dd', '', String(entry.meaning)));
+      key.append(row);
+    }
+    return key;
+  }
+
   // The table of orders and the text it was made for: {lesson, made}, where made is
   // the core's table, or null when the text was too long for one.
   let table = null;
   let tableTimer = 0;
-  // Five stories take the core longer than the one shown: they are told after the
-  // story is drawn, so that an edit is drawn within a frame, and the table follows.
+  let tableCost = 0;  // ms the last table took the core
+  // Five stories take the core longer than the one shown: they are told once the
+  // story is on the screen, so that an edit is drawn within a frame, and the table
+  // follows; a table that takes the core more than a few milliseconds waits for a
+  // pause in typing, so that it never holds up the next keystroke.
+  const QuickTable = 8;  // ms
   function tableLater(lesson, wanted, order) {
     if (tableTimer) clearTimeout(tableTimer);
     tableTimer = 0;
@@ -273,6 +320,7 @@
     tableTimer = setTimeout(() => {
       tableTimer = 0;
       let made = null;
+      const started = performance.now();
       if (wanted) {
         try {
           made = compare(lesson);
@@ -280,10 +328,11 @@
           restartCore();
         }
       }
+      tableCost = performance.now() - started;
       table = { lesson, made };
       const shown = byId('pg-orders');
       if (shown) shown.replaceWith(tableOf(made, order));
-    }, 0);
+    }, tableCost < QuickTable ? 0 : Pause);
   }
 
   // The elements of the replay are kept from one story to the next, so that the
@@ -329,7 +378,7 @@
     clearStory();
     const cursor = app.querySelector('#qv-cursor');
     for (const node of nodesOf(story.diagram)) cursor.before(node);
-    app.querySelector('#qv-diagram-view').after(...nodesOf(story.legend));
+    app.querySelector('.diagram-row').after(...nodesOf(story.legend));
     // The table of orders comes a moment later (see tableLater); until then the last
     // one stays, marked as busy when it was made for another text.
     const order = String(story.data.order);
@@ -371,11 +420,16 @@
 
   // ---- Telling after each edit ----
 
-  // A story told and drawn within a frame is told again at once after an edit; a
-  // longer one waits until typing pauses, so that typing never waits for the core.
-  const Frame = 12;   // ms
+  // A story the core tells within a frame is told again in the next frame after an
+  // edit (keystrokes within one frame are told once), so that a keystroke is answered
+  // within two frames; a longer story waits until typing pauses, so that typing never
+  // waits for the core, and the page says it is waiting.
+  const Frame = 16;   // ms of the core's telling
   const Pause = 300;  // ms without an edit
   let lastCost = 0;
+  // ms the core took for the last stories: the least of them says whether a story
+  // is long, so that one slow telling (the machine busy a moment) makes no keystroke wait.
+  const toldIns = [];
   let pending = 0;
   let tells = 0;
   let lastTold = null;
@@ -431,7 +485,10 @@
     const started = performance.now();
     const cost = Number(story.toldIn) || 0;
     lastCost = cost;  // and the drawing, below
+    toldIns.push(cost);
+    if (toldIns.length > 3) toldIns.shift();
     tells++;
+    waiting(false);
     if (story.fault !== undefined) {
       showFault(story.fault);
       status.textContent = '';
@@ -455,17 +512,38 @@
       (data.users === 1 ? ' user' : ' users') + ', seed ' + data.seed + ', order ' + data.order +
       '; told in ' + cost.toFixed(1) + ' ms, drawn in ' + drawn.toFixed(1) + ' ms';
   }
+  // pending is a frame asked for (a positive number) or a timer (negated), or 0.
+  function cancelPending() {
+    if (pending > 0) cancelAnimationFrame(pending);
+    else if (pending < 0) clearTimeout(-pending);
+    pending = 0;
+  }
   function schedule() {
     if (!core) return;
-    if (pending) clearTimeout(pending);
-    pending = setTimeout(tellNow, lastCost < Frame ? 0 : Pause);
+    if (toldIns.length === 0 || Math.min(...toldIns) < Frame) {
+      if (pending <= 0) {
+        cancelPending();
+        pending = requestAnimationFrame(() => tellNow());
+      }
+      return;
+    }
+    cancelPending();
+    waiting(true);
+    pending = -setTimeout(tellNow, Pause);
+  }
+  // While a long story waits for a pause in typing, the status line says so.
+  const stage = app.querySelector('.stage');
+  function waiting(on) {
+    if (stage) stage.toggleAttribute('aria-busy', on);
+    if (on) status.textContent = 'Waiting for a pause in typing: this story takes the core ' +
+      Math.min(...toldIns).toFixed(0) + ' ms to tell\u2026';
   }
   text.addEventListener('input', () => {
     acts.typed();
     schedule();
   });
   tellAnyway.addEventListener('click', () => {
-    if (pending) clearTimeout(pending);
+    cancelPending();
     if (core) tellNow(true);
   });
   function restartCore() {
@@ -475,12 +553,13 @@
   // The order chosen is remembered for undo as the text is: the select shows the
   // new one already, so the one before is the last story's.
   let orderShown = orderChoice.value;
-  orderChoice.addEventListener('change', () => {
+  orderChoice.addEventListener('change', (event) => {
+    handBackKeys(event);
     const chosen = orderChoice.value;
     orderChoice.value = orderShown;
     acts.changed('the choice of order', 'Order ' + (chosen || 'of the lesson') + ' now');
     orderChoice.value = chosen;
-    if (pending) clearTimeout(pending);
+    cancelPending();
     if (core) tellNow();
   });
 
@@ -512,7 +591,7 @@
     acts.changed('the new seed', 'Seed ' + seed + ': every delay the lesson does not fix is drawn anew');
     text.value = withSeed(text.value, seed);
     acts.settled();
-    if (pending) clearTimeout(pending);
+    cancelPending();
     if (core) tellNow();
   }
   byId('pg-seed').addEventListener('click', newSeed);
@@ -535,7 +614,8 @@
     option.value = String(k);
     exampleChoice.append(option);
   });
-  exampleChoice.addEventListener('change', () => {
+  exampleChoice.addEventListener('change', (event) => {
+    handBackKeys(event);
     const example = examples[Number(exampleChoice.value)];
     exampleChoice.value = '';
     if (!example) return;
@@ -543,7 +623,7 @@
     text.value = SeedLine.test(example.text) ? example.text : withSeed(example.text, 7);
     orderChoice.value = '';
     acts.settled();
-    if (pending) clearTimeout(pending);
+    cancelPending();
     if (core) tellNow();
   });
 
@@ -596,7 +676,7 @@
       text.value = SeedLine.test(read) ? read : withSeed(read, drawSeed());
       orderChoice.value = '';
       acts.settled();
-      if (pending) clearTimeout(pending);
+      cancelPending();
       if (core) tellNow();
     }, () => sayFile(file.name + ' could not be read.'));
   });
@@ -666,7 +746,7 @@
     shownStory: () => shownStory,
     present,
     tellAgain: () => {
-      if (pending) clearTimeout(pending);
+      cancelPending();
       if (core) tellNow();
     },
     noteDrag: (ms) => {
@@ -726,7 +806,7 @@
       current.stop();
       current = null;
     }
-    if (pending) clearTimeout(pending);
+    cancelPending();
     if (core) tellNow();
   });
   openAddress();

@@ -50,6 +50,24 @@ TEST(LessonComparison, EveryOrderTellsItsOwnVerdicts) {
     EXPECT_EQ(rowOf(table, "agreed").find("\"control\":0,"), std::string::npos);
 }
 
+// After the rows, the table's heads and key as the console prints them, and what the
+// rows say in words: the page takes all three from here.
+TEST(LessonComparison, ComesWithItsHeadsKeyAndSummary) {
+    const std::string table =
+        lessonComparisonJson("seed 7\n0 text Question? @0,0,4\nre 1 1 u1+0 text Yes @0,0,0\n");
+    EXPECT_NE(table.find("\n\"heads\":[\"Order\",\"Agree\",\"Progress\","), std::string::npos)
+        << table;
+    EXPECT_NE(table.find("\n\"key\":[{\"heads\":\"Agree\",\"meaning\":\"every user displayed one "
+                         "common order\"},"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("\n\"summary\":\"The users agreed on one order of display under causal, "
+                         "sequencer and agreed. "),
+              std::string::npos)
+        << table;
+    EXPECT_EQ(table.substr(table.size() - 2), "\"}");
+}
+
 TEST(LessonComparison, LossesAreToldUnderTheSequencerAloneAndFaultsUnderNone) {
     const std::string losing = lessonComparisonJson("seed 1\n0 text A @0,0,0\n0 text B @1,x,1\n");
     for (const char* order : {"none", "fifo", "causal", "agreed"}) {

@@ -232,16 +232,17 @@ TEST_P(OrderPage, DataNamesEveryKindItsEventsUse) {
     }
 }
 
-// The order, who sent each message and which it answers are in the data; Main's
-// plain message carries neither sender nor reply.
+// The order, who sent each message, which it answers and what its pause runs from
+// are in the data; Main's plain message carries none of them.
 TEST_P(OrderPage, DataNamesTheOrderTheSendersAndTheReplies) {
     const RunRecord record = test::questionAnswerStory(GetParam());
     const std::string json = replayRecordJson(record, layoutDiagram(record));
     EXPECT_EQ(json.rfind("{\"order\":\"" + std::string(GetParam()) + "\",\"users\":3,", 0), 0u);
     EXPECT_NE(json.find("{\"type\":\"text\",\"word\":\"Question?\",\"pause\":0}"),
               std::string::npos);
+    // The reply's pause runs from its sender's display, in the diagram table's words.
     EXPECT_NE(json.find("{\"type\":\"text\",\"word\":\"Yes\",\"pause\":1000000000,\"sender\":1,"
-                        "\"replyTo\":1}"),
+                        "\"replyTo\":1,\"pauseFrom\":\"after User 1 displays message 1\"}"),
               std::string::npos);
 }
 

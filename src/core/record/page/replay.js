@@ -995,7 +995,9 @@
         }
         row.appendChild(element('td', 'later', m.type));
         row.appendChild(element('td', 'word later', m.word));
-        row.appendChild(element('td', 'later', index === 0 ? '\u2013' : exactSeconds(Number(m.pause) || 0)));
+        // A reply's pause runs from a display, one after a crash line from the crash: the core says which.
+        const from = typeof m.pauseFrom === 'string' && m.pauseFrom ? ' ' + m.pauseFrom : '';
+        row.appendChild(element('td', 'later', index === 0 && !from ? '\u2013' : exactSeconds(Number(m.pause) || 0) + from));
         messageRows.push(row);
         body.appendChild(row);
       }
@@ -1218,14 +1220,60 @@
       return Number.isFinite(perTime) && perTime > 0 ? perTime : 0;
     })();
 
+    // ---- Layout: the diagram's scale, the room it keeps and the lane names' gutter ----
+
     // The scale the diagram is shown at: the lanes fill the height of their box; a
     // diagram somewhat wider than the box is shrunk to its width, a much wider one
-    // scrolls sideways and follows the cursor. Never so small that names cannot be read.
+    // scrolls sideways and follows the cursor. Never so small that two lanes stand
+    // closer than LeastLaneGap pixels: the box keeps room for that much (see
+    // keepRoomForLanes), and the sentence, the legend and the cards give way first.
+    // Only a window too low for that and the least of the rest (many users on a
+    // small screen) brings the lanes closer, down to MinScale.
     const MaxScale = 1.6;
     const MinScale = 0.45;
+    const LeastLaneGap = 28;  // px
     const ScrollbarRoom = 18;
+    const laneGap = laneY.length > 1 ? Number(laneY[1]) - Number(laneY[0]) : 80;
+    const leastScale = Math.ceil(Math.max(MinScale, laneGap > 0 ? LeastLaneGap / laneGap : 0) * 1e4) / 1e4;
+    // The picture's own margin left of the lanes (where a file writes their names) is
+    // left out: the names stand in their own gutter beside the box.
+    const trim = Math.max(0, (Number(layout.plotLeft) || 0) - 12);
+    let leastShown = leastScale;
+    function keepRoomForLanes() {
+      const height = Number(layout.height) || 0;
+      if (!view.svg || height <= 0) {
+        view.diagramView.style.minHeight = '';
+        return;
+      }
+      const room = Math.max(height * MinScale, Math.min(height * leastScale, roomLeft() - ScrollbarRoom));
+      leastShown = Math.max(MinScale, Math.floor(room / height * 1e4) / 1e4);
+      view.diagramView.style.minHeight = Math.ceil(height * leastShown + ScrollbarRoom) + 'px';
+    }
+    // The stage's height less what the rest of it takes at the most it can need
+    // (the header and controls as they are, the legend, the sentence at its most,
+    // the cards at their least): what the diagram's box can always have.
+    function roomLeft() {
+      const stage = view.diagramView.closest('.stage');
+      if (!stage) return Infinity;
+      const style = getComputedStyle(stage);
+      const gap = parseFloat(style.rowGap) || 0;
+      let rest = (parseFloat(style.paddingTop) || 0) + (parseFloat(style.paddingBottom) || 0) - gap;
+      for (const part of stage.children) {
+        const look = getComputedStyle(part);
+        if (look.display === 'none' || look.position === 'absolute' || look.position === 'fixed') continue;
+        rest += gap;
+        if (part.contains(view.diagramView)) {
+          for (const inside of part.children) if (!inside.contains(view.diagramView)) rest += inside.offsetHeight;
+        } else if (look.flexShrink !== '0') {
+          rest += parseFloat(look.minHeight) || 0;
+        } else {
+          rest += look.maxHeight !== 'none' ? parseFloat(look.maxHeight) || part.offsetHeight : part.offsetHeight;
+        }
+      }
+      return stage.clientHeight - rest;
+    }
     function fitDiagram(most) {
-      const width = Number(layout.width) || 0;
+      const width = (Number(layout.width) || 0) - trim;
       const height = Number(layout.height) || 0;
       const svg = view.svg;
       if (!svg || width <= 0 || height <= 0) return 1;
@@ -1235,29 +1283,45 @@
       if (width * shown > roomWidth) {
         shown = width * shown <= roomWidth * 2.5 ? roomWidth / width : Math.min(MaxScale, (roomHeight - ScrollbarRoom) / height);
       }
-      shown = Number(Math.min(most, Math.max(MinScale, shown)).toFixed(4));
+      // After a switch of orders (most is the other order's scale), no larger than it was:
+      // its lanes stood as far apart, the lanes being the same.
+      shown = Math.max(Math.min(leastShown, most), Number(Math.min(most, shown).toFixed(4)));
       if (shown === scale && view.diagram.style.width) return shown;
-      view.diagram.style.width = (width * shown).toFixed(1) + 'px';
+      view.diagram.style.width = ((width + trim) * shown).toFixed(1) + 'px';
       view.diagram.style.height = (height * shown).toFixed(1) + 'px';
+      view.diagram.style.marginLeft = (-trim * shown).toFixed(1) + 'px';
       drawing.style.transform = 'scale(' + shown + ')';
       return shown;
     }
 
-    // The lane names over the left edge of the diagram, where they stay when it scrolls.
-    function placeLaneNames() {
+    // The lane names, made once: a column in the gutter as wide as the longest.
+    const laneNameColumn = element('span', 'lane-names-column');
+    function nameLanes() {
       const names = [];
-      const gap = laneY.length > 1 ? laneY[1] - laneY[0] : 80;
-      const size = Math.max(11, Math.min(20, gap * 0.5) * scale);
-      const width = Math.max(0, (Number(layout.plotLeft) || 0) - 12) * scale;
-      for (let task = 0; task < laneY.length && task < taskCount; task++) {
-        const name = element('div', '', taskName(task));
-        name.style.top = (laneY[task] * scale).toFixed(1) + 'px';
-        name.style.width = width.toFixed(1) + 'px';
-        name.style.fontSize = size.toFixed(1) + 'px';
-        name.style.textAlign = 'right';
-        names.push(name);
-      }
-      view.laneNames.replaceChildren(...names);
+      for (let task = 0; task < laneY.length && task < taskCount; task++) names.push(element('div', '', taskName(task)));
+      laneNameColumn.replaceChildren(...names);
+      view.laneNames.replaceChildren(laneNameColumn);
+      const widest = names.reduce((most, name) => Math.max(most, name.offsetWidth), 0);
+      view.laneNames.style.width = widest > 0 ? Math.ceil(widest) + 'px' : '';
+    }
+    // Each name level with its lane, wherever the drawing stands in its box.
+    function placeLaneNames() {
+      const top = view.diagram.getBoundingClientRect().top - view.laneNames.getBoundingClientRect().top + view.diagramView.scrollTop;
+      Array.from(laneNameColumn.children).forEach((name, task) => {
+        name.style.top = (top + Number(laneY[task]) * scale).toFixed(1) + 'px';
+      });
+      followScroll();
+    }
+    function followScroll() {
+      laneNameColumn.style.transform = 'translateY(' + (-view.diagramView.scrollTop).toFixed(1) + 'px)';
+    }
+    view.diagramView.addEventListener('scroll', followScroll, { passive: true, signal: life.signal });
+
+    // What went wrong is red: the step's sentence of a crash, a loss or a user stuck.
+    const WentWrong = new Set(['copy lost', 'stuck', Crashed, LostAtDown, NotSentDown]);
+    function markWentWrong() {
+      const latest = state.step > 0 ? events[state.step - 1] : null;
+      view.sentence.classList.toggle('went-wrong', Boolean(latest && WentWrong.has(latest.kind)));
     }
 
     let scale = 1;
@@ -1281,8 +1345,10 @@
       } else {
         view.mark.style.visibility = 'hidden';
       }
-      if (follow && (x < metrics.diagramLeft + 40 || x > metrics.diagramLeft + metrics.diagramWidth - 40)) {
-        metrics.diagramLeft = Math.max(0, x - metrics.diagramWidth / 3);
+      // Where the cursor stands in the box: the drawing starts its trim left of it.
+      const inBox = x - trim * scale;
+      if (follow && (inBox < metrics.diagramLeft + 40 || inBox > metrics.diagramLeft + metrics.diagramWidth - 40)) {
+        metrics.diagramLeft = Math.max(0, inBox - metrics.diagramWidth / 3);
         view.diagramView.scrollLeft = metrics.diagramLeft;
       }
       // Lanes that do not all fit: the latest event's lane is brought into view.
@@ -1417,6 +1483,7 @@
       if (renderedStep !== state.step) {
         renderPanel();
         view.sentence.textContent = sentence();
+        markWentWrong();
         markMessage();
         renderedStep = state.step;
         followAddress();
@@ -1619,8 +1686,11 @@
     // showed it, so that the cursor stays where it was; a new window fits it anew.
     let largest = Number(start.scale) > 0 ? Number(start.scale) : Infinity;
     function layOut(shrinkOnly) {
+      keepRoomForLanes();
       const fitted = fitDiagram(shrinkOnly ? scale : largest);
       if (fitted === scale && shrinkOnly) {
+        // The drawing stands in the middle of a box that changed: its names follow it.
+        placeLaneNames();
         measure();
         return;
       }
@@ -1666,7 +1736,9 @@
     buildPanel();
     renderPanel();
     view.sentence.textContent = sentence();
+    markWentWrong();
     renderedStep = state.step;
+    nameLanes();
     refit();
     render();
     followAddress();  // an address that names another order, or a step past the end, is put right
@@ -1810,7 +1882,7 @@
     const [svg, marks, labels, legend] = picturesOf(k);
     const cursor = fresh.querySelector('#qv-cursor');
     for (const part of [svg, marks, labels]) if (part && cursor) cursor.before(part);
-    const view = fresh.querySelector('#qv-diagram-view');
+    const view = fresh.querySelector('.diagram-row') || fresh.querySelector('#qv-diagram-view');
     if (legend && view) view.after(legend);
     app.replaceWith(fresh);
     app = fresh;
