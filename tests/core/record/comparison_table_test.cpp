@@ -1,4 +1,4 @@
-#include "core/record/order_comparison.h"
+#include "core/record/comparison_table.h"
 
 #include <gtest/gtest.h>
 
