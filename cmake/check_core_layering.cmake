@@ -1,12 +1,13 @@
 # The core stays plain functions: none of its files includes a front end's
 # header, nor a header for threads, clocks, streams or files. Inside it the
 # layers include one way, each only itself and those below it:
-#   text -> scenario -> story -> record -> lesson
+#   text -> scenario -> story -> record -> search -> lesson
 # (text: format, numbers, run time; scenario: the lesson's text and settings;
 # story: the engine, its orders and the record it writes; record: what is made
-# from a record; lesson: what the front ends call). Run with
+# from a record; search: runs of a lesson that break a property; lesson:
+# what the front ends call). Run with
 # -DCORE_DIR=<src/core>; fails naming every offending line.
-set(layers text scenario story record lesson)
+set(layers text scenario story record search lesson)
 file(GLOB_RECURSE sources "${CORE_DIR}/*.h" "${CORE_DIR}/*.cpp")
 set(found "")
 foreach(source ${sources})

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/lesson/lesson_plan.h"
 #include "core/record/diagram_svg.h"
 #include "core/record/replay_diagram.h"
 #include "core/record/replay_handles.h"
@@ -16,77 +17,20 @@
 
 namespace qvaro {
 
-namespace {
-
-std::string placed(std::size_t line, std::size_t column, std::string_view expected) {
-    return std::to_string(line) + ":" + std::to_string(column) + ": " + std::string(expected);
-}
-
-// Keeps the @ delays to the users of the run, as the program does.
-void keepPlansToUsers(Scenario& scenario, int users) {
-    for (auto& plans : scenario.copies) {
-        if (plans.size() <= static_cast<std::size_t>(users)) continue;
-        plans.resize(static_cast<std::size_t>(users));
-        while (!plans.empty() && plans.back().kind == CopyPlan::Kind::Drawn) plans.pop_back();
-    }
-}
-
-}  // namespace
-
 std::variant<RunRecord, std::string> tellLesson(std::string_view text,
                                                 const LessonTelling& telling) {
-    // @ fields may name more users than the run has: the extra delays are dropped.
-    std::vector<SetupLine> setupLines;
-    auto parsed = parseScenario(text, MaxUserCount, &setupLines);
-    if (const auto* error = std::get_if<ScenarioError>(&parsed)) {
-        std::string expected = error->expected;
-        if (error->sender != SenderFault::None) {
-            // The range of senders is the lesson's own users line's, read before the fault.
-            expected = senderExpected(error->sender, usersInForce(setupLines, RunSettings{}));
-        }
-        return placed(error->line, error->column, expected);
-    }
-    Scenario scenario = std::get<Scenario>(std::move(parsed));
     // The order told under wins over the lesson's own order line.
     RunSettings given;
     if (telling.order) {
         given.order = telling.order;
         given.sourceOf("order").from = SettingSource::From::Given;
     }
-    auto made = settingsOf(setupLines, given, scenario.firstLoss);
-    if (const auto* fault = std::get_if<SettingFault>(&made)) return placedFault(*fault);
-    const RunSettings& setup = std::get<RunSettings>(made);
-    const OrderName order = setup.orderOfRun();
-
-    keepPlansToUsers(scenario, setup.users);
-    // A message from a user who is not in the run cannot be sent.
-    if (const auto error = checkSenders(scenario, setup.users))
-        return placed(error->line, error->column, error->expected);
-
-    StoryPlan plan;
-    plan.seed = setup.seed.value_or(telling.seedWhenNone);
-    plan.users = setup.users;
-    plan.copies = scenario.copies;
-    plan.faults = scenario.faults;
-    plan.loss = setup.loss.value_or(0);
-    plan.recover = setup.recover;
-    if (setup.resendAfter) plan.resendAfter = *setup.resendAfter;
-    plan.order = order;
-
+    auto prepared = prepareLesson(text, given, telling.seedWhenNone);
+    if (auto* fault = std::get_if<std::string>(&prepared)) return std::move(*fault);
+    const PreparedLesson& lesson = std::get<PreparedLesson>(prepared);
     RunRecord record;
-    record.info.users = setup.users;
-    record.info.messages.reserve(scenario.messages.size());
-    for (const MessagesQueue& entry : scenario.messages) {
-        record.info.messages.push_back(
-            ScenarioRow{entry.incomingMessage.messageType, entry.incomingMessage.message,
-                        entry.waitDuration, entry.sender, entry.replyTo});
-    }
-    record.info.seed = plan.seed;
-    record.info.recover = setup.recover;
-    record.info.loss = setup.loss;
-    record.info.order = order;
-    record.info.faults = scenario.faults;
-    record.events = computeRunTimeStory(scenario.messages, plan);
+    record.info = lesson.story.info;
+    record.events = computeRunTimeStory(lesson.story.messages, lesson.story.plan);
     return record;
 }
 

@@ -22,6 +22,14 @@ CopyPlan planFor(const StoryPlan& plan, std::uint64_t line, int user) {
 
 }  // namespace
 
+int seededCopySeconds(const StoryPlan& plan, std::uint64_t line, int user) {
+    return drawnSeconds(plan, DrawPurpose::Delay, line, user, 0);
+}
+
+int seededUplinkSeconds(const StoryPlan& plan, std::uint64_t line, int sender) {
+    return drawnSeconds(plan, DrawPurpose::UplinkDelay, line, sender, 0);
+}
+
 std::int64_t later(std::int64_t at, std::int64_t span) {
     return span > EndOfTime - at ? EndOfTime : at + span;
 }
@@ -47,9 +55,7 @@ Fate copyFate(const StoryPlan& plan, const MulticastMessage& copy, int user, std
 
 Fate uplinkFate(const StoryPlan& plan, std::uint64_t line, int sender, std::string_view type,
                 int extraSeconds, std::int64_t leaves) {
-    const int drawn = extraSeconds >= 0
-                          ? extraSeconds
-                          : drawnSeconds(plan, DrawPurpose::UplinkDelay, line, sender, 0);
+    const int drawn = extraSeconds >= 0 ? extraSeconds : seededUplinkSeconds(plan, line, sender);
     return Fate{false, later(leaves, fixedDelay(type) + drawn * NanosPerSecond), drawn};
 }
 

@@ -39,6 +39,12 @@ struct Fate {
     int drawn = 0;  // the random part of the delay in whole seconds
 };
 
+// The random part the seed draws for the first sending of a copy of the message on
+// `line` to user, and for a user's message on its uplink: what a run uses where the
+// lesson fixes nothing.
+int seededCopySeconds(const StoryPlan& plan, std::uint64_t line, int user);
+int seededUplinkSeconds(const StoryPlan& plan, std::uint64_t line, int sender);
+
 // `at` plus `span`, held at the end of time.
 std::int64_t later(std::int64_t at, std::int64_t span);
 
