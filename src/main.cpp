@@ -10,6 +10,7 @@
 
 #include "cli/comparison_console.h"
 #include "cli/dialogue_plan.h"
+#include "cli/find_console.h"
 #include "cli/lesson_load.h"
 #include "cli/live_run.h"
 #include "cli/options.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     // A lesson file's setup lines join the command line's options.
     std::optional<Scenario> lesson;
     std::vector<std::string> lessonNotes;
+    std::string lessonText;
     if (options.scenarioFile) {
         auto loaded = loadLesson(options);
         if (const auto* line = std::get_if<std::string>(&loaded)) {
@@ -73,6 +75,11 @@ int main(int argc, char** argv) {
         options = std::move(read.options);
         lesson = std::move(read.scenario);
         lessonNotes = std::move(read.notes);
+        lessonText = std::move(read.text);
+    }
+    if (const auto error = findSettingsConflict(options)) {
+        printError(usageErrorLine(*error));
+        return 2;
     }
     const Scenario* prepared = lesson ? &*lesson : nullptr;
 
@@ -93,6 +100,15 @@ int main(int argc, char** argv) {
                                      static_cast<std::uint64_t>(wallClock().nowNanos()));
 
     Terminal& out = standardOutput();
+    if (options.find) {
+        // A search is computed, not played: no dialogue, no board.
+        const InterruptWatch interrupt;
+        const int status = runFind(
+            options, lessonText, *seeds.story,
+            FindConsole{out, files, wallClock(), [&interrupt] { return interrupt.pressed(); }});
+        files.writeKept(out);
+        return status;
+    }
     bool filesWritten = true;
     const std::optional<std::vector<MessagesQueue>> messages =
         runDialogue(out, standardInput(), wallClock(),

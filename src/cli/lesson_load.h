@@ -15,6 +15,7 @@ struct LoadedLesson {
     Options options;  // in force: the command line's, and the file's where it names none
     Scenario scenario;
     std::vector<std::string> notes;  // INFO lines for before the timeline
+    std::string text;                // the file's text as read
 };
 
 // Reads the scenario file that commandLine names. On a fault, the whole line for

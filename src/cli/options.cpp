@@ -81,6 +81,12 @@ Expected readCompare(Options& o, std::string_view v) {
     }
 }
 
+Expected readFind(Options& o, std::string_view v) {
+    o.find = searchPropertyNamed(v);
+    if (!o.find) return "a property: agreement, sender, causal or progress";
+    return std::nullopt;
+}
+
 Expected readColour(Options& o, std::string_view v) {
     if (v == "auto") {
         o.colour = ColourChoice::Auto;
@@ -107,7 +113,7 @@ struct OptionSpec {
     Expected (*apply)(Options&, std::string_view);
 };
 
-constexpr std::array<OptionSpec, 21> Specs{{
+constexpr std::array<OptionSpec, 23> Specs{{
     {'h', "help", "",
      [](Options& o, std::string_view) -> Expected { return o.help = true, std::nullopt; }},
     {'V', "version", "",
@@ -137,6 +143,9 @@ constexpr std::array<OptionSpec, 21> Specs{{
     {0, "color", "WHEN", readColour},
     // A value only after '=': "--compare FILE" leaves FILE alone.
     {0, "compare", "[=LIST]", readCompare},
+    {0, "find", "PROPERTY", readFind},
+    {0, "find-losses", "",
+     [](Options& o, std::string_view) -> Expected { return o.findLosses = true, std::nullopt; }},
     {0, "", "", nullptr},
 }};
 
@@ -267,6 +276,17 @@ std::optional<UsageError> compareConflict(const Options& options) {
     return std::nullopt;
 }
 
+std::optional<UsageError> findConflict(const Options& options) {
+    if (options.findLosses && !options.find)
+        return UsageError{"option --find-losses needs --find PROPERTY"};
+    if (!options.find) return std::nullopt;
+    if (!options.scenarioFile)
+        return UsageError{"option --find searches the runs of a lesson: give it --scenario FILE"};
+    if (!options.compare.empty())
+        return UsageError{"option --find searches the runs of one order: leave out --compare"};
+    return std::nullopt;
+}
+
 std::optional<UsageError> checkOptionsTogether(const Options& options) {
     if (auto error = compareConflict(options)) return error;
     if (auto fault = settingsConflict(settingsIn(options))) return settingUsageError(*fault);
@@ -352,6 +372,7 @@ std::variant<Options, UsageError> parseOptions(std::span<const std::string_view>
     }
     if (options.diagramWidth && !options.diagram)
         return UsageError{"option --diagram-width needs --diagram"};
+    if (auto error = findConflict(options)) return *error;
     return options;
 }
 
@@ -414,6 +435,18 @@ Orders of delivery:
                             waiting and print one table in place of the board
                             (with --html, one page of them all)
 
+Searching the runs of a lesson:
+      --find PROPERTY       search the delays of the lesson's copies and
+                            uplinks (0 to 4 s each, as @ fields and +D fix
+                            them) for a run that breaks PROPERTY: agreement,
+                            sender (each sender's order), causal or progress;
+                            nearest first, by the number of delays changed
+                            from the lesson's own draw. Prints what it found
+                            and the lesson with those delays, or that none
+                            exists; the outputs below describe the run found.
+                            Needs --scenario; Ctrl+C stops the search
+      --find-losses         the search may also lose copies (sequencer only)
+
 After the run:
       --summary             print a per-user table of held-back copies
       --diagram FILE.svg    write a space-time diagram of the run (SVG)
@@ -426,12 +459,15 @@ After the run:
   -V, --version             show the version and exit
 
 Exit status: 0 when the run is over or the scenario was declined, 1 when an
-output file could not be written, 2 for a usage or scenario-file error.
+output file could not be written, 2 for a usage or scenario-file error. With
+--find: 0 when a run that breaks the property was found, 1 when none was
+(or an output file could not be written), 2 for a usage or scenario-file error.
 
 Examples:
   qvaro
   qvaro --scenario examples/overtaken-video.txt --seed 7 --speed 5 --yes
   qvaro -f lesson.txt -s random -u 5 --summary --diagram run.svg --html run.html
+  qvaro --scenario examples/question-answer.txt --order causal --find agreement
 )";
 }
 

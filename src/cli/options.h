@@ -14,6 +14,7 @@
 #include "core/scenario/order_name.h"
 #include "core/scenario/run_settings.h"
 #include "core/scenario/setup_values.h"
+#include "core/search/search_property.h"
 
 namespace qvaro {
 
@@ -47,6 +48,8 @@ struct Options {
     std::optional<OrderName> order;            // --order, when given
     std::vector<OrderName> compare;            // --compare: the orders to compare; empty none
     ColourChoice colour = ColourChoice::Auto;  // --color
+    std::optional<SearchProperty> find;        // --find: the property a run should break
+    bool findLosses = false;                   // --find-losses: copies may be lost
 
     // The seed of the story, when one was given or drawn.
     bool seeded() const { return seed.has_value(); }
@@ -81,6 +84,9 @@ UsageError settingUsageError(const SettingFault& fault, std::string_view path = 
 
 // Options that do not go with --compare (--order, and the outputs it replaces).
 std::optional<UsageError> compareConflict(const Options& options);
+
+// Options that do not go with --find (--compare), or that need it or a lesson.
+std::optional<UsageError> findConflict(const Options& options);
 
 // What no single option shows: options that do not go with --compare, and the
 // settings' conflicts (settingsConflict). parseOptions leaves this to the caller

@@ -26,6 +26,19 @@ unsigned consoleOutputCodePage();
 // Makes writes to a closed pipe fail with an error instead of ending the process.
 void ignoreBrokenPipe();
 
+// While one lives, Ctrl+C does not end the process: it is noted, for a long
+// computation to ask between its steps and stop where it stands. The process's
+// own way comes back when it ends. One at a time.
+class InterruptWatch {
+public:
+    InterruptWatch();
+    ~InterruptWatch();
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+    // Whether Ctrl+C was pressed since it began.
+    bool pressed() const;
+};
+
 // The first read of at most 1024 bytes of "/proc/version"; empty when unreadable.
 std::string readProcVersion();
 

@@ -19,6 +19,28 @@ unsigned consoleOutputCodePage() { return 0; }
 
 void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 
+namespace {
+
+// What a signal handler may set: the one place the process keeps Ctrl+C.
+volatile std::sig_atomic_t interruptSeen = 0;
+struct sigaction interruptBefore {};
+
+extern "C" void noteInterrupt(int) { interruptSeen = 1; }
+
+}  // namespace
+
+InterruptWatch::InterruptWatch() {
+    interruptSeen = 0;
+    struct sigaction watch {};
+    watch.sa_handler = noteInterrupt;
+    sigemptyset(&watch.sa_mask);
+    sigaction(SIGINT, &watch, &interruptBefore);
+}
+
+InterruptWatch::~InterruptWatch() { sigaction(SIGINT, &interruptBefore, nullptr); }
+
+bool InterruptWatch::pressed() const { return interruptSeen != 0; }
+
 std::string readProcVersion() {
     const int fd = ::open("/proc/version", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};

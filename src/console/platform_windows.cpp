@@ -24,6 +24,30 @@ bool switchOnVirtualTerminal(HANDLE console) {
 
 }  // namespace
 
+namespace {
+
+// What the console's control handler may set: the one place the process keeps Ctrl+C.
+volatile LONG interruptSeen = 0;
+
+BOOL WINAPI noteInterrupt(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    InterlockedExchange(&interruptSeen, 1);
+    return TRUE;
+}
+
+}  // namespace
+
+InterruptWatch::InterruptWatch() {
+    InterlockedExchange(&interruptSeen, 0);
+    SetConsoleCtrlHandler(noteInterrupt, TRUE);
+}
+
+InterruptWatch::~InterruptWatch() { SetConsoleCtrlHandler(noteInterrupt, FALSE); }
+
+bool InterruptWatch::pressed() const {
+    return InterlockedCompareExchange(&interruptSeen, 0, 0) != 0;
+}
+
 std::optional<OsVersion> osVersion() {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     if (ntdll == nullptr) return std::nullopt;

@@ -239,6 +239,29 @@ TEST(Options, ColorTakesAWhenInEitherSpellingAndNothingElse) {
     EXPECT_EQ(errorOf({"--color"}), "option --color expects WHEN after it");
 }
 
+// --find takes a property and a lesson; --find-losses only goes with it.
+TEST(Options, FindTakesAPropertyAndALesson) {
+    const auto found = parse({"--scenario", "f.txt", "--find", "Causal", "--find-losses"});
+    ASSERT_TRUE(std::holds_alternative<Options>(found));
+    EXPECT_EQ(std::get<Options>(found).find, SearchProperty::Causal);
+    EXPECT_TRUE(std::get<Options>(found).findLosses);
+    EXPECT_FALSE(std::get<Options>(parse({})).find.has_value());
+    const struct {
+        std::vector<std::string_view> args;
+        std::string message;
+    } cases[] = {
+        {{"--scenario", "f.txt", "--find", "order"},
+         "option --find expects a property: agreement, sender, causal or progress, not \"order\""},
+        {{"--scenario", "f.txt", "--find"}, "option --find expects PROPERTY after it"},
+        {{"--find", "agreement"},
+         "option --find searches the runs of a lesson: give it --scenario FILE"},
+        {{"--scenario", "f.txt", "--find-losses"}, "option --find-losses needs --find PROPERTY"},
+        {{"--scenario", "f.txt", "--find", "sender", "--compare"},
+         "option --find searches the runs of one order: leave out --compare"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(c.args), c.message) << c.args.back();
+}
+
 TEST(Options, TheErrorLineHintsAtHelpAndTheTextsNameEveryOption) {
     EXPECT_EQ(usageErrorLine(UsageError{"unknown option \"-q\""}),
               "qvaro: unknown option \"-q\" (try 'qvaro --help')\n");
@@ -254,6 +277,7 @@ TEST(Options, TheErrorLineHintsAtHelpAndTheTextsNameEveryOption) {
                              "--recover",  "--resend-after",
                              "--order",    "--compare",
                              "--color",    "--log",
+                             "--find",     "--find-losses",
                              "-h,",        "-V,",
                              "-f,",        "-o,",
                              "-y,",        "-s,",
