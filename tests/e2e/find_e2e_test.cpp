@@ -1,0 +1,112 @@
+// The search on the real program: the answer and the run found as a lesson,
+// which told again gives the same verdict; "never" with its exit status; the
+// usage errors before any output; and Ctrl+C on a long search.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "process.h"
+#include "pty_session.h"
+#include "scratch.h"
+
+namespace qvaro::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+fs::path scratch(const std::string& name) {
+    static const ScratchFolder folder("find-e2e");
+    return folder.path() / name;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome run(std::vector<std::string> args) {
+    args.insert(args.begin(), QVARO_BINARY);
+    const fs::path out = scratch("out");
+    const fs::path err = scratch("err");
+    Outcome outcome;
+    outcome.status = runWithFiles(args, environmentWith({"NO_COLOR=1"}), "/dev/null", out.string(),
+                                  err.string());
+    outcome.out = slurp(out);
+    outcome.err = slurp(err);
+    return outcome;
+}
+
+const std::string QuestionAnswer = QVARO_SOURCE_DIR "/examples/question-answer.txt";
+
+// The run found is printed as a lesson and saved; told again, it breaks the
+// property with the same words.
+TEST(FindRunOnTerminal, TheRunFoundToldAgainGivesTheSameVerdict) {
+    const std::string saved = scratch("found.txt").string();
+    const Outcome found = run({"--scenario", QuestionAnswer, "--order", "fifo", "--seed", "7",
+                               "--find", "causal", "--save-scenario", saved});
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.err, "");
+    ASSERT_EQ(found.out.rfind("Found under fifo: ", 0), 0U) << found.out;
+    const std::size_t paragraphEnd = found.out.find("\n\n");
+    ASSERT_NE(paragraphEnd, std::string::npos);
+    EXPECT_EQ(found.out.substr(paragraphEnd + 2), slurp(saved));
+    const std::size_t sentence = found.out.find("Causal order broken: ");
+    ASSERT_LT(sentence, paragraphEnd);
+    const std::string verdict =
+        found.out.substr(sentence, found.out.find(" Searched ", sentence) - sentence);
+
+    const Outcome retold = run({"--scenario", saved, "--yes", "--speed", "100", "--summary"});
+    EXPECT_EQ(retold.status, 0);
+    EXPECT_NE(retold.out.find(verdict), std::string::npos) << verdict << "\n" << retold.out;
+}
+
+TEST(FindRunOnTerminal, NoneOverTheWholeSpaceIsStatusOne) {
+    const Outcome none = run({"--scenario", QuestionAnswer, "--order", "agreed", "--seed", "7",
+                              "--find", "agreement", "--summary"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "");
+    EXPECT_EQ(none.out.rfind("Never under agreed: no choice of the lesson's 5 knobs breaks "
+                             "agreement: 3,125 runs, the whole space, in ",
+                             0),
+              0U)
+        << none.out;
+    EXPECT_EQ(none.out.find('\n'), none.out.size() - 1) << none.out;
+}
+
+// Usage errors go to standard error before any output, with status 2.
+TEST(FindRunOnTerminal, UsageErrorsComeFirstWithStatusTwo) {
+    const std::vector<std::string> cases[] = {
+        {"--find", "agreement"},
+        {"--scenario", QuestionAnswer, "--find", "fairness"},
+        {"--scenario", QuestionAnswer, "--find-losses"},
+        {"--scenario", QuestionAnswer, "--find", "progress", "--find-losses", "--order", "causal"},
+        {"--scenario", QuestionAnswer, "--find", "sender", "--compare"},
+    };
+    for (const auto& args : cases) {
+        const Outcome refused = run(args);
+        EXPECT_EQ(refused.status, 2) << args.back();
+        EXPECT_EQ(refused.out, "") << args.back();
+        EXPECT_EQ(refused.err.rfind("qvaro: option --find", 0), 0U) << refused.err;
+    }
+}
+
+// A long search shows its progress on a terminal; Ctrl+C stops it, and the
+// answer says how far it went.
+TEST(FindRunOnTerminal, CtrlCStopsALongSearchAndSaysWhatItCovered) {
+    PtySession session({QVARO_BINARY, "--scenario", QVARO_SOURCE_DIR "/examples/group-chat.txt",
+                        "--order", "agreed", "--seed", "1", "--find", "agreement"},
+                       30, 120);
+    ASSERT_TRUE(session.waitUntil([&] { return session.occurrences("Searching: ") > 0; }, 20s));
+    session.typeLine("\x03");
+    EXPECT_EQ(session.waitForExit(20s), 1);
+    EXPECT_GT(session.occurrences("None found under agreed: no run breaks agreement in "), 0);
+    EXPECT_GT(session.occurrences(" of 1,953,125 runs (9 knobs) in "), 0);
+    EXPECT_GT(session.occurrences("the search was stopped before the end."), 0);
+}
+
+}  // namespace
+}  // namespace qvaro::e2e
