@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/scenario/messages.h"
@@ -17,7 +18,10 @@ inline std::vector<MessagesQueue> groupChat(std::size_t count, bool replies) {
     std::vector<MessagesQueue> messages;
     messages.reserve(count);
     for (std::size_t k = 0; k < count; ++k) {
-        MessagesQueue message{IncomingMessage{"m" + std::to_string(k), types[k % 3]},
+        // Appended, not "m" + ...: g++ -O3 warns of a false overlap in that one.
+        std::string word = "m";
+        word += std::to_string(k);
+        MessagesQueue message{IncomingMessage{std::move(word), types[k % 3]},
                               k == 0 ? 0 : NanosPerSecond / 2, 0};
         message.sender = static_cast<int>(k % 4);  // Main, then users 1 to 3
         if (replies && message.sender != 0 && k % 8 == 1) message.replyTo = k;
