@@ -20,6 +20,9 @@ namespace {
 constexpr std::int64_t Nanos = 1'000'000'000;
 // A search that lasts longer than this shows its progress on a console.
 constexpr std::int64_t QuietNanos = Nanos;
+// The most runs the console judges: the whole space of a lesson of 9 knobs
+// (1,953,125 runs) and a little more; beyond it the answer says how far it got.
+constexpr std::uint64_t ConsoleSearchRuns = 2'000'000;
 // How often the progress line is drawn again.
 constexpr std::int64_t RedrawNanos = Nanos / 10;
 
@@ -99,6 +102,7 @@ int runFind(const Options& options, std::string_view lessonText, std::uint64_t s
 
     ProgressLine progress(out, console.clock);
     SearchControl control;
+    control.maxRuns = ConsoleSearchRuns;
     control.stop = console.interrupted;
     control.progress = [&progress](std::uint64_t runs, const SearchSpace& space) {
         progress.show(runs, space);

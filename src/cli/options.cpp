@@ -441,9 +441,10 @@ Searching the runs of a lesson:
                             them) for a run that breaks PROPERTY: agreement,
                             sender (each sender's order), causal or progress;
                             nearest first, by the number of delays changed
-                            from the lesson's own draw. Prints what it found
-                            and the lesson with those delays, or that none
-                            exists; the outputs below describe the run found.
+                            from the lesson's own draw, at most 2,000,000
+                            runs. Prints what it found and the lesson with
+                            those delays, or that none exists, or how far it
+                            got; the outputs below describe the run found.
                             Needs --scenario; Ctrl+C stops the search
       --find-losses         the search may also lose copies (sequencer only)
 
