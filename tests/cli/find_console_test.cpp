@@ -71,7 +71,7 @@ TEST(FindConsole, AnInterruptedSearchSaysWhatItCovered) {
                           clock, [] { return true; });
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.written,
-              "None found under agreed: no run breaks agreement in 256 of 3,125 runs (5 knobs) in "
+              "None found under agreed: no run breaks agreement in 16 of 3,125 runs (5 knobs) in "
               "0.0 s; the search was stopped before the end.\n");
 }
 

@@ -35,8 +35,9 @@ struct SearchControl {
     std::function<void(std::uint64_t runs, const SearchSpace& space)> progress;
 };
 
-// How often (in runs) the search asks whether to stop and tells its progress.
-inline constexpr std::uint64_t SearchCheckEvery = 256;
+// How often (in runs) the search asks whether to stop and tells its progress:
+// often, so that Ctrl+C is heeded soon even where one run takes long.
+inline constexpr std::uint64_t SearchCheckEvery = 16;
 
 struct SearchResult {
     bool found = false;
