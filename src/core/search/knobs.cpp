@@ -69,9 +69,14 @@ void setKnob(SearchLesson& lesson, const Knob& knob, int value) {
 
 std::string knobName(const SearchLesson& lesson, const Knob& knob) {
     std::string what = "message " + std::to_string(knob.line);
-    if (knob.line >= 1 && knob.line <= lesson.messages.size() &&
-        !lesson.messages[knob.line - 1].incomingMessage.message.empty())
-        what = lesson.messages[knob.line - 1].incomingMessage.message;
+    if (knob.line >= 1 && knob.line <= lesson.messages.size()) {
+        const std::string& word = lesson.messages[knob.line - 1].incomingMessage.message;
+        std::size_t same = 0;
+        for (const MessagesQueue& entry : lesson.messages)
+            same += entry.incomingMessage.message == word;
+        // A word two messages share is told apart by its line.
+        if (!word.empty()) what = same == 1 ? word : word + " (" + what + ")";
+    }
     std::string name = "User " + std::to_string(knob.user) + "'s ";
     if (knob.kind == Knob::Kind::Uplink) return name + what + " on its way to the sequencer";
     return name + "copy of " + what;

@@ -51,7 +51,8 @@ std::vector<int> originValues(const std::vector<Knob>& knobs);
 void setKnob(SearchLesson& lesson, const Knob& knob, int value);
 
 // "User 2's copy of Yes", "User 1's Lunch? on its way to the sequencer"; a
-// message without a word is named by its line ("message 3").
+// message without a word is named by its line ("message 3"), and a word that
+// two messages share is followed by it ("Yes (message 3)").
 std::string knobName(const SearchLesson& lesson, const Knob& knob);
 // "0 s", "lost".
 std::string knobValueText(int value);

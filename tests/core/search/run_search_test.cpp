@@ -211,6 +211,20 @@ TEST(RunSearch, StoppedOrLimitedSearchesAreHonest) {
     EXPECT_EQ(told, SearchCheckEvery);
 }
 
+TEST(RunSearch, KnobsAreNamedByTheirMessagesWords) {
+    const SearchLesson lesson = lessonOf(
+        "users 2\n0 u1 text Yes\n1 text\n1 text Yes\n1 text Lunch?\n", OrderName::Sequencer);
+    const std::vector<Knob> knobs = lessonKnobs(lesson, false);
+    ASSERT_EQ(knobs.size(), 9U);
+    EXPECT_EQ(knobName(lesson, knobs[0]), "User 1's Yes (message 1) on its way to the sequencer");
+    EXPECT_EQ(knobName(lesson, knobs[2]), "User 2's copy of Yes (message 1)");
+    EXPECT_EQ(knobName(lesson, knobs[3]), "User 1's copy of message 2");
+    EXPECT_EQ(knobName(lesson, knobs[6]), "User 2's copy of Yes (message 3)");
+    EXPECT_EQ(knobName(lesson, knobs[8]), "User 2's copy of Lunch?");
+    EXPECT_EQ(knobValueText(0), "0 s");
+    EXPECT_EQ(knobValueText(LostValue), "lost");
+}
+
 TEST(RunSearch, SpacesTooLargeToCountSaySo) {
     const std::vector<Knob> many(40, Knob{});
     EXPECT_FALSE(spaceOf(many).fits);
