@@ -9,6 +9,7 @@
 #include "core/lesson/lesson_plan.h"
 #include "core/lesson/lesson_search.h"
 #include "core/story/story.h"
+#include "core/text/format.h"
 #include "core/text/grouped.h"
 #include "core/text/numbers.h"
 #include "simulation/report.h"
@@ -100,6 +101,11 @@ int runFind(const Options& options, std::string_view lessonText, std::uint64_t s
     request.property = *options.find;
     request.losses = options.findLosses;
 
+    if (options.speed) {
+        InfoLabel.printLine("A search is computed, not played: --speed " +
+                                naturalNumber(*options.speed) + " changes nothing.",
+                            out);
+    }
     ProgressLine progress(out, console.clock);
     SearchControl control;
     control.maxRuns = ConsoleSearchRuns;

@@ -96,6 +96,19 @@ TEST(FindConsole, ALongSearchShowsItsProgressOnAConsoleOnly) {
     }
 }
 
+TEST(FindConsole, ASpeedChangesNothingAndSaysSo) {
+    FakeTerminal out(0);
+    ManualClock clock(0);
+    Options options = findOptions(OrderName::Causal, SearchProperty::Agreement);
+    options.speed = 4;
+    const Ran ran = runIt(options, AtOnce, out, clock);
+    EXPECT_EQ(ran.status, 0);
+    const std::size_t said =
+        ran.written.find("A search is computed, not played: --speed 4 changes nothing.");
+    ASSERT_NE(said, std::string::npos) << ran.written;
+    EXPECT_LT(said, ran.written.find("\nFound under causal: ")) << ran.written;
+}
+
 TEST(FindConsole, LossesAreSearchedUnderTheSequencerOnly) {
     Options options = findOptions(OrderName::Fifo, SearchProperty::Progress);
     options.findLosses = true;
