@@ -15,7 +15,7 @@ command wrote, byte for byte.
 
 What the test changes, and why:
 - `--speed 1000` is added to a run with options that plays its story in real
-  seconds (one without --speed and without --compare, which does not wait): the
+  seconds (one without --speed, --compare or --find, which do not wait): the
   story and its lines are the same at every speed, and the test stays within
   seconds. A command that names a speed keeps it: a diagram's heading names it;
 - every command gets `y` and a line end on standard input, the answer a person
@@ -86,7 +86,7 @@ def fast(command):
     """The command with a qvaro run that plays its story at speed 1 set to 1000."""
     programs = command.split(" | ")
     head = programs[0]
-    if not head.startswith("qvaro ") or "--compare" in head:
+    if not head.startswith("qvaro ") or "--compare" in head or "--find" in head:
         return command
     if re.search(r"(--speed[ =]|-x ?)\d", head):
         return command  # the speed the document chose, which its pictures name
