@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
                                      static_cast<std::uint64_t>(wallClock().nowNanos()));
 
     Terminal& out = standardOutput();
-    if (options.find) {
+    if (options.find && options.compare.empty()) {
         // A search is computed, not played: no dialogue, no board.
         const InterruptWatch interrupt;
         const int status = runFind(
@@ -120,7 +120,14 @@ int main(int argc, char** argv) {
     }
 
     if (!options.compare.empty()) {
-        filesWritten &= runComparison(options, *messages, prepared, *seeds.story, files, out);
+        // With --find, each order's runs are searched too, and Ctrl+C stops that.
+        const bool searches = options.find || options.findAll;
+        std::optional<InterruptWatch> interrupt;
+        if (searches) interrupt.emplace();
+        const CompareSearch search{lessonText, wallClock(),
+                                   [&interrupt] { return interrupt && interrupt->pressed(); }};
+        filesWritten &= runComparison(options, *messages, prepared, *seeds.story, files, out,
+                                      searches ? &search : nullptr);
         files.writeKept(out);
         return filesWritten ? 0 : 1;
     }

@@ -4,15 +4,7 @@
 
 namespace qvaro {
 
-std::string comparisonText(const std::vector<ComparedRun>& runs, int consoleWidth) {
-    std::vector<ComparedRow> rows;
-    rows.reserve(runs.size());
-    std::size_t messages = 0;
-    for (const ComparedRun& run : runs) {
-        rows.push_back(compareRow(run));
-        messages = run.record.info.messages.size();
-    }
-    std::string table = comparisonTable(rows, messages);
+std::string centredBlock(std::string table, int consoleWidth) {
     if (!table.empty() && table.back() == '\n') table.pop_back();
     // A blank line stays empty rather than a margin of blanks.
     std::string centred = centreForWidth(table, consoleWidth);
@@ -26,6 +18,17 @@ std::string comparisonText(const std::vector<ComparedRun>& runs, int consoleWidt
         start = end + 1;
     }
     return out;
+}
+
+std::string comparisonText(const std::vector<ComparedRun>& runs, int consoleWidth) {
+    std::vector<ComparedRow> rows;
+    rows.reserve(runs.size());
+    std::size_t messages = 0;
+    for (const ComparedRun& run : runs) {
+        rows.push_back(compareRow(run));
+        messages = run.record.info.messages.size();
+    }
+    return centredBlock(comparisonTable(rows, messages), consoleWidth);
 }
 
 }  // namespace qvaro

@@ -9,6 +9,9 @@
 
 namespace qvaro {
 
+// Lines centred as one block for a console this wide, a blank line left empty.
+std::string centredBlock(std::string table, int consoleWidth);
+
 // The table for these runs, centred for a console this wide.
 std::string comparisonText(const std::vector<ComparedRun>& runs, int consoleWidth);
 

@@ -5,6 +5,7 @@
 
 #include "cli/run_log.h"
 #include "cli/run_outputs.h"
+#include "cli/search_progress.h"
 #include "console/label.h"
 #include "core/lesson/lesson_plan.h"
 #include "core/lesson/lesson_search.h"
@@ -19,13 +20,9 @@ namespace qvaro {
 namespace {
 
 constexpr std::int64_t Nanos = 1'000'000'000;
-// A search that lasts longer than this shows its progress on a console.
-constexpr std::int64_t QuietNanos = Nanos;
 // The most runs the console judges: the whole space of a lesson of 9 knobs
 // (1,953,125 runs) and a little more; beyond it the answer says how far it got.
 constexpr std::uint64_t ConsoleSearchRuns = 2'000'000;
-// How often the progress line is drawn again.
-constexpr std::int64_t RedrawNanos = Nanos / 10;
 
 // The found run's story as the board logs it, for --log.
 std::string storyLog(std::string_view lesson, std::uint64_t seedWhenNone) {
@@ -45,43 +42,6 @@ std::string storyLog(std::string_view lesson, std::uint64_t seedWhenNone) {
     }
     return log.kept();
 }
-
-// "Searching: 12,288 of 1,953,125 runs" drawn over itself on one row.
-class ProgressLine {
-public:
-    ProgressLine(Terminal& out, Clock& clock)
-        : out_(out), clock_(clock), start_(clock.nowNanos()), console_(out.isConsole()) {}
-
-    void show(std::uint64_t runs, const SearchSpace& space) {
-        if (!console_) return;
-        const std::int64_t now = clock_.nowNanos();
-        if (now - start_ < QuietNanos || (drawn_ && now - drawnAt_ < RedrawNanos)) return;
-        drawnAt_ = now;
-        drawn_ = true;
-        std::string text = "\rSearching: " + groupedNumber(runs) + " of ";
-        if (!space.fits) text += "more than ";
-        text += groupedNumber(space.runs);
-        text += " runs (Ctrl+C stops)\x1b[K";
-        out_.write(text);
-    }
-
-    // Clears the row it drew on, if any.
-    void clear() {
-        if (drawn_) out_.write("\r\x1b[K");
-    }
-
-    std::string seconds() const {
-        return fixedNumber(static_cast<double>(clock_.nowNanos() - start_) / Nanos, 1);
-    }
-
-private:
-    Terminal& out_;
-    Clock& clock_;
-    std::int64_t start_;
-    bool console_;
-    bool drawn_ = false;
-    std::int64_t drawnAt_ = 0;
-};
 
 }  // namespace
 

@@ -82,8 +82,9 @@ Expected readCompare(Options& o, std::string_view v) {
 }
 
 Expected readFind(Options& o, std::string_view v) {
-    o.find = searchPropertyNamed(v);
-    if (!o.find) return "a property: agreement, sender, causal or progress";
+    o.findAll = v == "all";
+    o.find = o.findAll ? std::nullopt : searchPropertyNamed(v);
+    if (!o.find && !o.findAll) return "a property: agreement, sender, causal, progress or all";
     return std::nullopt;
 }
 
@@ -277,13 +278,14 @@ std::optional<UsageError> compareConflict(const Options& options) {
 }
 
 std::optional<UsageError> findConflict(const Options& options) {
-    if (options.findLosses && !options.find)
+    const bool finds = options.find || options.findAll;
+    if (options.findLosses && !finds)
         return UsageError{"option --find-losses needs --find PROPERTY"};
-    if (!options.find) return std::nullopt;
+    if (!finds) return std::nullopt;
     if (!options.scenarioFile)
         return UsageError{"option --find searches the runs of a lesson: give it --scenario FILE"};
-    if (!options.compare.empty())
-        return UsageError{"option --find searches the runs of one order: leave out --compare"};
+    if (options.findAll && options.compare.empty())
+        return UsageError{"option --find all answers for every order: give it --compare"};
     return std::nullopt;
 }
 
@@ -445,7 +447,10 @@ Searching the runs of a lesson:
                             runs. Prints what it found and the lesson with
                             those delays, or that none exists, or how far it
                             got; the outputs below describe the run found.
-                            Needs --scenario; Ctrl+C stops the search
+                            Needs --scenario; Ctrl+C stops the search.
+                            With --compare: beside the table, whether any
+                            run breaks PROPERTY under each order (all: every
+                            property), each search at most 5,000 runs
       --find-losses         the search may also lose copies (sequencer only)
 
 After the run:
@@ -462,7 +467,8 @@ After the run:
 Exit status: 0 when the run is over or the scenario was declined, 1 when an
 output file could not be written, 2 for a usage or scenario-file error. With
 --find: 0 when a run that breaks the property was found, 1 when none was
-(or an output file could not be written), 2 for a usage or scenario-file error.
+(or an output file could not be written), 2 for a usage or scenario-file error;
+--compare --find answers as --compare does.
 
 Examples:
   qvaro

@@ -49,6 +49,7 @@ struct Options {
     std::vector<OrderName> compare;            // --compare: the orders to compare; empty none
     ColourChoice colour = ColourChoice::Auto;  // --color
     std::optional<SearchProperty> find;        // --find: the property a run should break
+    bool findAll = false;                      // --find all: every property (with --compare)
     bool findLosses = false;                   // --find-losses: copies may be lost
 
     // The seed of the story, when one was given or drawn.

@@ -239,25 +239,37 @@ TEST(Options, ColorTakesAWhenInEitherSpellingAndNothingElse) {
     EXPECT_EQ(errorOf({"--color"}), "option --color expects WHEN after it");
 }
 
-// --find takes a property and a lesson; --find-losses only goes with it.
+// --find takes a property and a lesson; --find-losses only goes with it; every
+// property at once only in a comparison.
 TEST(Options, FindTakesAPropertyAndALesson) {
     const auto found = parse({"--scenario", "f.txt", "--find", "Causal", "--find-losses"});
     ASSERT_TRUE(std::holds_alternative<Options>(found));
     EXPECT_EQ(std::get<Options>(found).find, SearchProperty::Causal);
     EXPECT_TRUE(std::get<Options>(found).findLosses);
     EXPECT_FALSE(std::get<Options>(parse({})).find.has_value());
+    const auto all = parse({"--scenario", "f.txt", "--compare", "--find", "all"});
+    ASSERT_TRUE(std::holds_alternative<Options>(all));
+    EXPECT_TRUE(std::get<Options>(all).findAll);
+    EXPECT_FALSE(std::get<Options>(all).find.has_value());
+    const auto one = parse({"--scenario", "f.txt", "--find", "sender", "--compare=fifo"});
+    ASSERT_TRUE(std::holds_alternative<Options>(one));
+    EXPECT_EQ(std::get<Options>(one).find, SearchProperty::Sender);
+    EXPECT_FALSE(std::get<Options>(one).findAll);
     const struct {
         std::vector<std::string_view> args;
         std::string message;
     } cases[] = {
         {{"--scenario", "f.txt", "--find", "order"},
-         "option --find expects a property: agreement, sender, causal or progress, not \"order\""},
+         "option --find expects a property: agreement, sender, causal, progress or all, not "
+         "\"order\""},
         {{"--scenario", "f.txt", "--find"}, "option --find expects PROPERTY after it"},
         {{"--find", "agreement"},
          "option --find searches the runs of a lesson: give it --scenario FILE"},
         {{"--scenario", "f.txt", "--find-losses"}, "option --find-losses needs --find PROPERTY"},
-        {{"--scenario", "f.txt", "--find", "sender", "--compare"},
-         "option --find searches the runs of one order: leave out --compare"},
+        {{"--scenario", "f.txt", "--find", "all"},
+         "option --find all answers for every order: give it --compare"},
+        {{"--compare", "--find", "all"},
+         "option --find searches the runs of a lesson: give it --scenario FILE"},
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.args), c.message) << c.args.back();
 }
