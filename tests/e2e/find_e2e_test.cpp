@@ -84,7 +84,8 @@ TEST(FindRunOnTerminal, UsageErrorsComeFirstWithStatusTwo) {
         {"--scenario", QuestionAnswer, "--find", "fairness"},
         {"--scenario", QuestionAnswer, "--find-losses"},
         {"--scenario", QuestionAnswer, "--find", "progress", "--find-losses", "--order", "causal"},
-        {"--scenario", QuestionAnswer, "--find", "sender", "--compare"},
+        {"--scenario", QuestionAnswer, "--find", "all"},
+        {"--compare", "--find", "all"},
     };
     for (const auto& args : cases) {
         const Outcome refused = run(args);
@@ -106,6 +107,63 @@ TEST(FindRunOnTerminal, CtrlCStopsALongSearchAndSaysWhatItCovered) {
     EXPECT_GT(session.occurrences("None found under agreed: no run breaks agreement in "), 0);
     EXPECT_GT(session.occurrences(" of 1,953,125 runs (9 knobs) in "), 0);
     EXPECT_GT(session.occurrences("the search was stopped before the end."), 0);
+}
+
+const std::string SenderOrder = QVARO_SOURCE_DIR "/examples/sender-order.txt";
+
+// The words a row of --compare --find gives for what --order O --find says.
+std::string cellFor(const Outcome& found) {
+    if (found.out.rfind("Never under ", 0) == 0) return "never";
+    if (found.out.find(": the lesson's own draw breaks ") != std::string::npos)
+        return "breaks with no change";
+    const std::size_t with = found.out.find(" with ");
+    const std::size_t changes = found.out.find(" change", with);
+    if (found.out.rfind("Found under ", 0) != 0 || changes == std::string::npos) return "?";
+    const std::string count = found.out.substr(with + 6, changes - with - 6);
+    return "breaks with " + count + (count == "1" ? " change" : " changes");
+}
+
+// Beside the table of this draw, unchanged, each order's row says what that
+// order's own search says.
+TEST(CompareFindRunOnTerminal, EachRowAnswersAsTheOrdersOwnSearch) {
+    const Outcome table = run({"--scenario", SenderOrder, "--seed", "7", "--yes", "--compare"});
+    const Outcome laws =
+        run({"--scenario", SenderOrder, "--seed", "7", "--yes", "--compare", "--find", "sender"});
+    EXPECT_EQ(laws.status, 0);
+    EXPECT_EQ(laws.err, "");
+    ASSERT_EQ(laws.out.rfind(table.out, 0), 0U) << laws.out;
+    for (const std::string order : {"none", "fifo", "causal", "sequencer", "agreed"}) {
+        SCOPED_TRACE(order);
+        const Outcome found =
+            run({"--scenario", SenderOrder, "--seed", "7", "--order", order, "--find", "sender"});
+        const std::string cell = cellFor(found);
+        // The rows are centred: the order's name is the first word of its line.
+        std::string line;
+        for (std::size_t start = table.out.size(); start < laws.out.size();) {
+            const std::size_t end = laws.out.find('\n', start);
+            const std::size_t first = laws.out.find_first_not_of(' ', start);
+            if (end == std::string::npos) break;
+            if (laws.out.compare(first, order.size() + 1, order + " ") == 0)
+                line = laws.out.substr(first, end - first);
+            start = end + 1;
+        }
+        ASSERT_FALSE(line.empty()) << laws.out;
+        EXPECT_EQ(line.size() - cell.size(), line.rfind(cell)) << line << " / " << found.out;
+        EXPECT_EQ(found.status, cell == "never" ? 1 : 0);
+    }
+}
+
+// Ctrl+C stops the searches of a comparison: the search it stops says how far
+// it went, the rest are not searched, and the table is still printed.
+TEST(CompareFindRunOnTerminal, CtrlCStopsTheSearchesAndTheTableSaysSo) {
+    PtySession session({QVARO_BINARY, "--scenario", QVARO_SOURCE_DIR "/examples/group-chat.txt",
+                        "--seed", "1", "--yes", "--compare", "--find", "all"},
+                       30, 120);
+    ASSERT_TRUE(session.waitUntil([&] { return session.occurrences("Searching ") > 0; }, 20s));
+    session.typeLine("\x03");
+    EXPECT_EQ(session.waitForExit(20s), 0);
+    EXPECT_GT(session.occurrences("Can any timing break it?"), 0);
+    EXPECT_GT(session.occurrences("not searched"), 0);
 }
 
 }  // namespace
