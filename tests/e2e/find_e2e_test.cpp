@@ -6,6 +6,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "process.h"
 #include "pty_session.h"
@@ -41,6 +46,20 @@ Outcome run(std::vector<std::string> args) {
 }
 
 const std::string QuestionAnswer = QVARO_SOURCE_DIR "/examples/question-answer.txt";
+
+const std::string SenderOrder = QVARO_SOURCE_DIR "/examples/sender-order.txt";
+
+// The words a row of --compare --find gives for what --order O --find says.
+std::string cellFor(const Outcome& found) {
+    if (found.out.rfind("Never under ", 0) == 0) return "never";
+    if (found.out.find(": the lesson's own draw breaks ") != std::string::npos)
+        return "breaks with no change";
+    const std::size_t with = found.out.find(" with ");
+    const std::size_t changes = found.out.find(" change", with);
+    if (found.out.rfind("Found under ", 0) != 0 || changes == std::string::npos) return "?";
+    const std::string count = found.out.substr(with + 6, changes - with - 6);
+    return "breaks with " + count + (count == "1" ? " change" : " changes");
+}
 
 // The run found is printed as a lesson and saved; told again, it breaks the
 // property with the same words.
@@ -109,20 +128,6 @@ TEST(FindRunOnTerminal, CtrlCStopsALongSearchAndSaysWhatItCovered) {
     EXPECT_GT(session.occurrences("the search was stopped before the end."), 0);
 }
 
-const std::string SenderOrder = QVARO_SOURCE_DIR "/examples/sender-order.txt";
-
-// The words a row of --compare --find gives for what --order O --find says.
-std::string cellFor(const Outcome& found) {
-    if (found.out.rfind("Never under ", 0) == 0) return "never";
-    if (found.out.find(": the lesson's own draw breaks ") != std::string::npos)
-        return "breaks with no change";
-    const std::size_t with = found.out.find(" with ");
-    const std::size_t changes = found.out.find(" change", with);
-    if (found.out.rfind("Found under ", 0) != 0 || changes == std::string::npos) return "?";
-    const std::string count = found.out.substr(with + 6, changes - with - 6);
-    return "breaks with " + count + (count == "1" ? " change" : " changes");
-}
-
 // Beside the table of this draw, unchanged, each order's row says what that
 // order's own search says.
 TEST(CompareFindRunOnTerminal, EachRowAnswersAsTheOrdersOwnSearch) {
@@ -164,6 +169,52 @@ TEST(CompareFindRunOnTerminal, CtrlCStopsTheSearchesAndTheTableSaysSo) {
     EXPECT_EQ(session.waitForExit(20s), 0);
     EXPECT_GT(session.occurrences("Can any timing break it?"), 0);
     EXPECT_GT(session.occurrences("not searched"), 0);
+}
+
+// The searches each example's comment shows, as a reader types them from the
+// project's folder, and what each finds. A search in a comment that this table
+// does not know fails the test: every claim a lesson makes is checked.
+TEST(ExampleSearchesRunOnTerminal, EachExampleSaysWhatItsSearchesFind) {
+    const std::map<std::string, std::string> answers{
+        {"crash-agreed.txt --order agreed --find progress", "breaks with no change"},
+        {"crash-agreed.txt --order causal --find agreement", "breaks with no change"},
+        {"group-chat.txt --order causal --find agreement", "breaks with no change"},
+        {"group-chat.txt --order fifo --find causal", "breaks with 2 changes"},
+        {"lost-copy.txt --find progress", "breaks with no change"},
+        {"overtaken-video.txt --order none --find sender", "breaks with no change"},
+        {"question-answer.txt --order causal --find agreement", "never"},
+        // 78,125 runs: the slowest claim, a few seconds.
+        {"question-answer.txt --find agreement", "never"},
+        {"sender-order.txt --order fifo --find sender", "never"},
+        {"sender-order.txt --find sender", "breaks with no change"},
+        {"sequencer-crash.txt --find progress", "breaks with no change"},
+        {"user-crash.txt --find progress", "breaks with no change"},
+    };
+    const std::string shown = "#   qvaro --scenario examples/";
+    std::set<std::string> examples;
+    std::set<std::string> checked;
+    for (const auto& entry : fs::directory_iterator(QVARO_SOURCE_DIR "/examples")) {
+        if (entry.path().extension() != ".txt") continue;
+        examples.insert(entry.path().filename().string());
+        std::istringstream lines(slurp(entry.path()));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(shown, 0) != 0 || line.find(" --find ") == std::string::npos) continue;
+            const std::string search = line.substr(shown.size());
+            SCOPED_TRACE(search);
+            const auto answer = answers.find(search);
+            ASSERT_NE(answer, answers.end()) << "a search no test checks";
+            std::vector<std::string> args;
+            std::istringstream words(search);
+            for (std::string word; words >> word;) args.push_back(word);
+            args[0] = QVARO_SOURCE_DIR "/examples/" + args[0];
+            args.insert(args.begin(), "--scenario");
+            const Outcome found = run(args);
+            EXPECT_EQ(cellFor(found), answer->second) << found.out;
+            checked.insert(search.substr(0, search.find(' ')));
+        }
+    }
+    // Every example makes its argument with a search.
+    EXPECT_EQ(checked, examples);
 }
 
 }  // namespace
