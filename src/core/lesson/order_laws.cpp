@@ -131,8 +131,12 @@ std::string lawTable(const std::vector<LawRow>& rows, const std::vector<SearchPr
     for (const SearchProperty property : properties) heads.emplace_back(headOf(property));
     lines.push_back(heads);
     for (const LawRow& row : rows) {
+        // A row not searched at all has no count of knobs to show.
+        const bool searched = std::any_of(row.cells.begin(), row.cells.end(), [](const LawCell& c) {
+            return c.kind != LawCell::Kind::NotSearched;
+        });
         std::vector<std::string> line{std::string(orderNameText(row.order)),
-                                      groupedNumber(row.knobs)};
+                                      searched ? groupedNumber(row.knobs) : "-"};
         for (const LawCell& cell : row.cells) line.push_back(lawWords(cell));
         lines.push_back(std::move(line));
     }

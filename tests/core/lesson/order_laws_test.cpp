@@ -99,6 +99,7 @@ TEST(OrderLaws, TheTableHasARowByOrderAndAColumnByProperty) {
     const std::vector<LawRow> rows{
         {OrderName::Fifo, {{Kind::Breaks, 1, 6}, {Kind::Never, 0, 3125}}, 5},
         {OrderName::Sequencer, {{Kind::NoneFound, 0, 5000}, {Kind::Never, 0, 3125}}, 7},
+        {OrderName::Agreed, {{}, {}}, 0},
     };
     const std::string table =
         lawTable(rows, {SearchProperty::Agreement, SearchProperty::Causal}, 5000);
@@ -107,6 +108,9 @@ TEST(OrderLaws, TheTableHasARowByOrderAndAColumnByProperty) {
     EXPECT_NE(table.find("fifo           5  breaks with 1 change  never\n"), std::string::npos)
         << table;
     EXPECT_NE(table.find("sequencer      7  none found in 5,000   never\n"), std::string::npos)
+        << table;
+    EXPECT_NE(table.find("agreed         -  not searched          not searched\n"),
+              std::string::npos)
         << table;
     EXPECT_NE(table.find("(5,000 runs)."), std::string::npos) << table;
     for (std::size_t start = 0; start < table.size();) {
