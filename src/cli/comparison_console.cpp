@@ -70,9 +70,13 @@ bool runComparison(const Options& options, const std::vector<MessagesQueue>& mes
     }
     const auto runs = compareOrders(messages, compare, runInfoFor(options, messages, storySeed));
     out.write(comparisonText(runs, ConsoleWidth(out)));
-    if (search)
-        out.write("\n" +
-                  centredBlock(lawsText(options, storySeed, *search, out), ConsoleWidth(out)));
+    if (search) {
+        // Written apart: "\n" + std::string gives the release build a false
+        // -Wrestrict.
+        const std::string laws = lawsText(options, storySeed, *search, out);
+        out.write("\n");
+        out.write(centredBlock(laws, ConsoleWidth(out)));
+    }
     if (!options.seed)
         InfoLabel.printLine("--seed " + std::to_string(storySeed) + " repeats this comparison",
                             out);
