@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/record/diagram_parts.h"
+#include "core/record/page_changes.h"
 #include "core/record/verdict.h"
 #include "core/story/priority.h"
 #include "core/text/numbers.h"
@@ -241,6 +242,10 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
         out += '}';
     }
     out += anyFact ? "}" : "]";
+
+    // What each step changed on its process's card, as the core's state says.
+    out += ",\n\"states\":";
+    out += pageChangesJson(record);
 
     // The verdicts on the whole run, in the summary's words.
     const Verdict verdict = judgeRun(record);
