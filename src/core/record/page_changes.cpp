@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "core/record/page_state.h"
+#include "core/record/replay_json.h"
 #include "core/story/priority.h"
+#include "core/story/wait_words.h"
 
 namespace qvaro {
 namespace {
@@ -50,8 +52,8 @@ bool contains(const std::vector<HeldMessage>& buffer, const HeldMessage& held) {
 // The fields of one card that differ after a step, in the order the page
 // applies them: the buffer's removals before its insertions.
 // `a` is the card before without its displayed messages, of which there were `shown`.
-void appendDifference(const ProcessState& a, std::size_t shown, const ProcessState& b,
-                      Change& change) {
+void appendDifference(TaskIndex task, const ProcessState& a, std::size_t shown,
+                      const ProcessState& b, Change& change) {
     if (a.sent != b.sent) change.number("s", b.sent);
     if (a.lastNumber != b.lastNumber) change.number("n", b.lastNumber);
     for (std::size_t k = shown; k < b.displayed.size(); ++k) change.number("d", b.displayed[k]);
@@ -70,8 +72,13 @@ void appendDifference(const ProcessState& a, std::size_t shown, const ProcessSta
     if (a.lostAtDown != b.lostAtDown) change.number("a", b.lostAtDown);
     if (a.caughtUp != b.caughtUp) change.number("c", b.caughtUp);
     if (!(a.waiting == b.waiting)) {
-        change.field("w", "[" + std::to_string(b.waiting.seq) + ",\"" + causeName(b.waiting.cause) +
-                              "\"," + std::to_string(b.waiting.whose) + "]");
+        // The words as the verdict says them, for the card and the sentence.
+        std::string value = "[" + std::to_string(b.waiting.seq) + ",\"" +
+                            causeName(b.waiting.cause) + "\"," + std::to_string(b.waiting.whose) +
+                            ",";
+        appendJsonString(value, waitWords(b.waiting.cause, b.waiting.whose, b.waiting.seq,
+                                          userOfTask(task), "message"));
+        change.field("w", value + "]");
     }
 }
 
@@ -103,7 +110,8 @@ std::string pageChangesJson(const RunRecord& record) {
         out += std::to_string(task);
         const std::size_t bare = out.size();
         Change change(out);
-        appendDifference(before, shown, state.processes[static_cast<std::size_t>(task)], change);
+        appendDifference(task, before, shown, state.processes[static_cast<std::size_t>(task)],
+                         change);
         if (out.size() == bare) {
             out.resize(start);
             out += "[]";

@@ -17,8 +17,9 @@ namespace qvaro {
 //   "r" a message taken out of the buffer (its seq) · "k" the last number the
 //   user was told · "l" copies lost on the way · "x" down since (ns; -1 up) ·
 //   "a" what reached it while down · "c" caught up to (0 none) · "w" what it waits
-//   for at the end: [seq, cause, whose] with cause "proposal-down",
-//   "proposal-missed", "final-forgotten" or "final-while-down".
+//   for at the end: [seq, cause, whose, words] with cause "proposal-down",
+//   "proposal-missed", "final-forgotten", "final-while-down" or "" (none), and
+//   the words as the verdict gives them after "waiting for " ("" for none).
 // The buffer's order after a step is that of the state: "h" entries go where
 // their priority, then their seq, puts them.
 std::string pageChangesJson(const RunRecord& record);

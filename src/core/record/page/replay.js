@@ -283,6 +283,58 @@
     };
     const undo = new Array(N);
 
+    // ---- The cards: each process's state as the core gives it ----
+    // data.states holds, for each event, the values it changed on its process's
+    // card; a step sets them and keeps the old ones to put back.
+    const changes = Array.isArray(data.states) ? data.states : [];
+    const freshCard = () => ({
+      sent: 0, lastNumber: 0, displayed: [], buffer: [], lastKnown: 0, lostCopies: 0, downSince: -1, lostAtDown: 0,
+      caughtUp: 0, waiting: null,
+    });
+    const cardOf = Array.from({ length: taskCount }, freshCard);
+    const CardFields = {
+      s: 'sent', n: 'lastNumber', k: 'lastKnown', l: 'lostCopies', x: 'downSince', a: 'lostAtDown', c: 'caughtUp', w: 'waiting',
+    };
+    const cardUndo = new Array(N);
+    function setCard(i) {
+      const change = changes[i];
+      const c = Array.isArray(change) ? cardOf[change[0]] : null;
+      if (!c) return;
+      const back = [];
+      for (let k = 1; k + 1 < change.length; k += 2) {
+        const field = change[k];
+        const value = change[k + 1];
+        if (field === 'd') {
+          c.displayed.push(value);
+          back.push(['d']);
+        } else if (field === 'r') {
+          const at = c.buffer.findIndex((h) => h.seq === value);
+          if (at >= 0) back.push(['r', at, c.buffer.splice(at, 1)[0]]);
+        } else if (field === 'h' && Array.isArray(value)) {
+          const place = Math.max(0, Math.min(c.buffer.length, Number(value[4]) || 0));
+          c.buffer.splice(place, 0, { seq: value[0], line: value[1], priority: String(value[2] || ''), final: value[3] === 1 });
+          back.push(['h', place]);
+        } else if (Object.prototype.hasOwnProperty.call(CardFields, field)) {
+          back.push([field, c[CardFields[field]]]);
+          c[CardFields[field]] = value;
+        }
+      }
+      cardUndo[i] = back;
+    }
+    function unsetCard(i) {
+      const back = cardUndo[i];
+      if (!back) return;
+      const c = cardOf[changes[i][0]];
+      for (let k = back.length - 1; k >= 0; k--) {
+        const [field, a, b] = back[k];
+        if (field === 'd') c.displayed.pop();
+        else if (field === 'r') c.buffer.splice(a, 0, b);
+        else if (field === 'h') c.buffer.splice(a, 1);
+        else c[CardFields[field]] = a;
+      }
+      cardUndo[i] = undefined;
+    }
+
     function userState(e) {
       const u = userOfTask(e.task);
       return u >= 1 && u <= userCount ? state.users[u] : null;
@@ -446,6 +498,7 @@
       const effect = EFFECTS[e.kind];
       if (effect) effect.apply(e, r, s, i);
       if (hasFaults && s && bySequencer) catchUp(e, s);
+      setCard(i);
       if (showsNumbers && e.kind === 'sequenced' && numberedAt[e.line] === i) showNumber(e.line, true);
       undo[i] = r;
     }
@@ -454,6 +507,7 @@
       const e = events[i];
       const r = undo[i];
       const s = userState(e);
+      unsetCard(i);
       const effect = EFFECTS[e.kind];
       if (effect) effect.revert(e, r, s, i);
       if (r.catching) Object.assign(s, r.catching);
@@ -827,7 +881,11 @@
       'last number received': (e) => 'User ' + userOfTask(e.task) + ' learns that the last number is ' + e.seq + '.',
       'duplicate ignored': (e, s) => 'User ' + userOfTask(e.task) + ' ignores copy ' + e.seq + ': it ' +
         (s && s.buffer.has(e.seq) ? 'already holds it in its buffer.' : 'has displayed it already.'),
-      'stuck': (e) => 'User ' + userOfTask(e.task) + ' is stuck waiting for copy ' + e.seq + ': nothing more can come.',
+      'stuck': (e) => {
+        const waiting = (cardOf[e.task] || {}).waiting;
+        const why = Array.isArray(waiting) && typeof waiting[3] === 'string' ? waiting[3] : '';
+        return 'User ' + userOfTask(e.task) + (why ? ' is stuck, waiting for ' + why + '.' : ' is stuck waiting for copy ' + e.seq + ': nothing more can come.');
+      },
       'not sent': (e) => 'User ' + userOfTask(e.task) + ' never sends message No. ' + e.line + ', its reply: ' +
         (e.seq > 0 ? 'it never displayed message ' + e.seq + '.' : 'it answers a message that was never sent.'),
       [Crashed]: (e, s, i) => {
@@ -883,8 +941,8 @@
       const say = (!bySequencer && SAY_DIRECT[e.kind]) || SAY[e.kind];
       let text = say ? say(e, userState(e) || freshUser(), i) : taskName(e.task) + ': ' + e.kind + '.';
       // A user's card says it caught up only after the event that did it.
-      const s = userState(e);
-      if (s && s.caughtUp) text += ' ' + userName(e.task) + ' has caught up since its restart: it has displayed every number it learnt of.';
+      const card = cardOf[e.task];
+      if (e.task >= 2 && card && card.caughtUp) text += ' ' + userName(e.task) + ' has caught up since its restart: it has displayed every number it learnt of.';
       if (state.step === N) text += ' ' + endNote();
       return text;
     }
@@ -1085,25 +1143,25 @@
     // A buffer of more than a few copies shows their numbers alone (the words are in
     // their tooltips and the table), so that a card stays a few lines high.
     const WordsInBuffer = 3;
-    function fillBuffer(target, s) {
+    // The card's buffer is the core's (card); the note under it is still the page's (s).
+    function fillBuffer(target, s, card) {
       const nodes = [];
-      target.classList.toggle('numbers-only', s.buffer.size > WordsInBuffer);
-      if (s.buffer.size === 0) {
+      target.classList.toggle('numbers-only', card.buffer.length > WordsInBuffer);
+      if (card.buffer.length === 0) {
         nodes.push(element('span', 'empty', 'empty'));
       } else {
         const list = element('ul');
-        const seqs = Array.from(s.buffer.keys()).sort((a, b) => a - b);
-        for (const seq of seqs.slice(0, MaxListed)) {
-          const word = s.buffer.get(seq);
+        const held = card.buffer.slice().sort((a, b) => a.seq - b.seq);
+        const seqs = held.map((h) => h.seq);
+        for (const h of held.slice(0, MaxListed)) {
           const item = element('li');
-          item.dataset.seq = String(seq);
-          item.appendChild(element('span', 'seq', String(seq)));
+          item.dataset.seq = String(h.seq);
+          item.appendChild(element('span', 'seq', String(h.seq)));
           item.appendChild(document.createTextNode(' '));
-          item.appendChild(element('span', 'word', word));
-          const priority = s.priority.get(seq);
-          if (priority) {
+          item.appendChild(element('span', 'word', (messages[(h.line || h.seq) - 1] || {}).word || ''));
+          if (h.priority) {
             item.appendChild(document.createTextNode(' '));
-            item.appendChild(element('span', 'priority', priority.p + (priority.final ? ' final' : '')));
+            item.appendChild(element('span', 'priority', h.priority + (h.final ? ' final' : '')));
           }
           // A long word is shortened on the card: the tooltip has the whole entry.
           item.title = item.textContent;
@@ -1114,7 +1172,12 @@
         const note = bufferNote(s);
         if (note) nodes.push(element('span', 'waiting', note));
       }
-      if (s.stuck) nodes.push(element('span', 'waiting', 'stuck: copy ' + s.stuck + ' can no longer come'));
+      // What it waits for once nothing more can come, in the core's words where a crash is the cause.
+      const waiting = Array.isArray(card.waiting) ? card.waiting : null;
+      if (waiting && waiting[0]) {
+        const why = typeof waiting[3] === 'string' ? waiting[3] : '';
+        nodes.push(element('span', 'waiting', why ? 'stuck: waiting for ' + why : 'stuck: copy ' + waiting[0] + ' can no longer come'));
+      }
       target.replaceChildren(...nodes);
     }
 
@@ -1128,27 +1191,26 @@
         parts.when.title = latest >= 0 ? events[latest].text : '';
         if (task === MainTask) {
           // Main's own messages: when users send, not every message is Main's.
-          const sent = state.sentBy[MainTask];
+          const sent = cardOf[MainTask].sent;
           parts.handed.textContent = sent ? sent + ' of ' + mainMessages : 'none yet';
         } else if (task === SequencerTask) {
-          parts.lastNumber.textContent = !bySequencer ? 'no (order ' + order + ')' : state.lastNumber ? String(state.lastNumber) : 'none yet';
+          parts.lastNumber.textContent = !bySequencer ? 'no (order ' + order + ')' : cardOf[SequencerTask].lastNumber ? String(cardOf[SequencerTask].lastNumber) : 'none yet';
         } else {
-          const s = state.users[userOfTask(task)];
-          parts.displayed.textContent = numberList(s.displayed);
-          fillBuffer(parts.buffer, s);
+          parts.displayed.textContent = numberList(cardOf[task].displayed);
+          fillBuffer(parts.buffer, state.users[userOfTask(task)], cardOf[task]);
         }
         if (parts.note) fillProcessNote(parts, task);
       }
     }
 
     function fillProcessNote(parts, task) {
-      const down = isDown(task);
+      const card = cardOf[task];
+      const down = card.downSince >= 0;
       parts.card.classList.toggle('down', down);
-      const lost = state.lostAtDown[task];
+      const lost = card.lostAtDown;
       parts.lostDown.parentNode.hidden = lost === 0;
       parts.lostDown.textContent = String(lost);
-      const s = task >= 2 ? state.users[userOfTask(task)] : null;
-      const text = down ? 'down since ' + seconds(state.downSince[task]) : s && s.caughtUp ? 'caught up to ' + s.caughtUp : '';
+      const text = down ? 'down since ' + seconds(card.downSince) : card.caughtUp ? 'caught up to ' + card.caughtUp : '';
       parts.note.textContent = text;
       parts.note.hidden = text === '';
       parts.note.classList.toggle('caught-up', !down && text !== '');
