@@ -266,7 +266,7 @@
       // it last went down), missed (the largest number it lost at a crash or while down),
       // caughtUp (the number it caught up to, shown until its next event; 0 otherwise).
       return {
-        displayed: [], buffer: new Map(), lastKnown: 0, stuck: 0, lost: 0, priority: new Map(),
+        displayed: [], buffer: new Map(), priority: new Map(),
         catching: false, learnt: 0, missed: 0, caughtUp: 0,
       };
     }
@@ -274,12 +274,7 @@
       step: 0,
       time: 0,
       users: Array.from({ length: userCount + 1 }, freshUser), // index 0 unused
-      lastNumber: 0,
       latestOfTask: new Int32Array(taskCount).fill(-1),
-      sentBy: new Int32Array(taskCount),  // how many messages each task has sent
-      // Each task's process: the run time at which it went down, -1 while it is up.
-      downSince: new Float64Array(taskCount).fill(-1),
-      lostAtDown: new Int32Array(taskCount),  // what reached each process while it was down
     };
     const undo = new Array(N);
 
@@ -342,10 +337,6 @@
 
     // What each kind of event does to the state; every change can be taken back.
     const EFFECTS = {
-      'sequenced': {
-        apply(e, r) { r.lastNumber = state.lastNumber; state.lastNumber = e.seq; },
-        revert(e, r) { state.lastNumber = r.lastNumber; },
-      },
       'received and displayed': {
         apply(e, r, s) { if (s) s.displayed.push(e.seq); },
         revert(e, r, s) { if (s) s.displayed.pop(); },
@@ -386,27 +377,12 @@
           if (r.had) s.buffer.set(e.seq, r.word);
         },
       },
-      'copy lost': {
-        apply(e, r, s) { if (s) s.lost++; },
-        revert(e, r, s) { if (s) s.lost--; },
-      },
-      'last number received': {
-        apply(e, r, s) { if (s) { r.lastKnown = s.lastKnown; s.lastKnown = e.seq; } },
-        revert(e, r, s) { if (s) s.lastKnown = r.lastKnown; },
-      },
-      'stuck': {
-        apply(e, r, s) { if (s) { r.stuck = s.stuck; s.stuck = e.seq; } },
-        revert(e, r, s) { if (s) s.stuck = r.stuck; },
-      },
       // A process goes down: a user loses what it held back, but under agreement,
       // where it keeps what it holds with their priorities as if on disk. The numbers
       // it held back are ones it missed. (What it knew of and whether it was catching
       // up are kept and put back with every event of the user: see applyEvent.)
       [Crashed]: {
         apply(e, r, s) {
-          if (!isProcess(e.task)) return;
-          r.since = state.downSince[e.task];
-          state.downSince[e.task] = e.t;
           if (!s) return;
           if (order !== 'agreed') {
             r.buffer = s.buffer;
@@ -421,8 +397,6 @@
           s.learnt = lastOf(s.displayed);
         },
         revert(e, r, s) {
-          if (!isProcess(e.task)) return;
-          state.downSince[e.task] = r.since;
           if (s && r.buffer) {
             s.buffer = r.buffer;
             s.priority = r.priority;
@@ -431,21 +405,12 @@
       },
       // A user comes back; under the sequencer it catches up from here on.
       [Restarted]: {
-        apply(e, r, s) {
-          if (!isProcess(e.task)) return;
-          r.since = state.downSince[e.task];
-          state.downSince[e.task] = -1;
-          if (s && bySequencer) s.catching = true;
-        },
-        revert(e, r) { if (isProcess(e.task)) state.downSince[e.task] = r.since; },
+        apply(e, r, s) { if (s && bySequencer) s.catching = true; },
+        revert() {},
       },
       [LostAtDown]: {
-        apply(e, r, s) {
-          if (!isProcess(e.task)) return;
-          state.lostAtDown[e.task]++;
-          if (s && bySequencer && e.lost.kind === 'copy') s.missed = Math.max(s.missed, e.seq);
-        },
-        revert(e) { if (isProcess(e.task)) state.lostAtDown[e.task]--; },
+        apply(e, r, s) { if (s && bySequencer && e.lost.kind === 'copy') s.missed = Math.max(s.missed, e.seq); },
+        revert() {},
       },
     };
 
@@ -484,10 +449,7 @@
       if (e.task >= 0 && e.task < taskCount) {
         r.latest = state.latestOfTask[e.task];
         state.latestOfTask[e.task] = i;
-        if (firstSending(e, i)) {
-          state.sentBy[e.task]++;
-          showRow(e.line, true);
-        }
+        if (firstSending(e, i)) showRow(e.line, true);
       }
       const s = userState(e);
       if (hasFaults && s) {
@@ -514,10 +476,7 @@
       if (showsNumbers && e.kind === 'sequenced' && numberedAt[e.line] === i) showNumber(e.line, false);
       if (e.task >= 0 && e.task < taskCount) {
         state.latestOfTask[e.task] = r.latest;
-        if (firstSending(e, i)) {
-          state.sentBy[e.task]--;
-          showRow(e.line, false);
-        }
+        if (firstSending(e, i)) showRow(e.line, false);
       }
     }
 
@@ -645,7 +604,7 @@
     function listed(items) {
       return items.length <= 1 ? items.join('') : items.slice(0, -1).join(', ') + ' and ' + items[items.length - 1];
     }
-    const isDown = (task) => isProcess(task) && state.downSince[task] >= 0;
+    const isDown = (task) => isProcess(task) && cardOf[task].downSince >= 0;
     const userName = (task) => 'User ' + userOfTask(task);
     // What the user's crash at i took from it: what it held back, by number or line.
     const lostAtCrash = (i) => {
