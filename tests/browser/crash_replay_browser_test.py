@@ -17,13 +17,15 @@ Exit 77 (skipped) when Chromium or python3-websocket is missing.
 """
 
 import argparse
+import copy
 import json
 import os
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from replay_page_browser_test import check, find_chromium, in_browser, page_data, url_of  # noqa: E402
+from replay_page_browser_test import (abbreviated, check, displayed_numbers, find_chromium, in_browser,  # noqa: E402
+                                      page_data, url_of)
 
 # User 2 misses copy 2 while it is down and displays copy 1 after its restart: with
 # recovery it learns of copy 3, asks for 2 and catches up; without, it never can.
@@ -56,6 +58,10 @@ AGREED_FORGETS = "users 3\n0 u2 text Mine\n0.5 crash u2\n0.5 restart u2\n1 u1 te
 # User 2 crashes holding copy 3 back while it waits for the video, copy 2.
 HOLDS_AT_CRASH = "users 3\n0 text A\n0.1 video V\n0.1 text T\n6 crash u2\n3 restart u2\n1 text E\n"
 
+# Under agreement User 3 is down while message 2 comes: the others display message 1
+# and hold message 2, which waits for User 3's proposal for good.
+AGREED_MISSED = "users 3\n0 text One @0,0,0\n1.5 crash u3\n0.5 text Two @0,0,0\n2 restart u3\n"
+
 # name, scenario, options: every page of one run.
 RUNS = (
     ("late-copy", LATE_COPY, ["--recover"]),
@@ -72,6 +78,7 @@ RUNS = (
     ("agreed-holds", AGREED_HOLDS, ["--order", "agreed"]),
     ("agreed-forgets", AGREED_FORGETS, ["--order", "agreed"]),
     ("sequencer-down-none", SEQUENCER_DOWN, ["--order", "none"]),
+    ("agreed-missed", AGREED_MISSED, ["--order", "agreed"]),
 )
 
 # After a restart under the sequencer: the numbers User 2's card says it caught up
@@ -102,6 +109,9 @@ SNAPSHOT = """(() => {
       lost: shown(lost) ? lost.textContent : '',
       when: card.querySelector('.when').textContent,
       held: Array.from(card.querySelectorAll('.buffer li[data-seq]'), (li) => Number(li.dataset.seq)),
+      priorities: Array.from(card.querySelectorAll('.buffer li[data-seq] .priority'), (node) => node.textContent),
+      waits: Array.from(card.querySelectorAll('.buffer .waiting'), (node) => node.textContent),
+      displayed: (card.querySelector('.displayed') || {}).textContent || '',
       text: card.querySelector('dl').textContent,
     };
   });
@@ -277,6 +287,54 @@ class Run:
         return 0
 
 
+# The core's changes of each step, as the page's data holds them (pageChangesJson).
+CARD_FIELDS = {"s": "sent", "n": "lastNumber", "k": "lastKnown", "l": "lostCopies", "x": "downSince",
+               "a": "lostAtDown", "c": "caughtUp", "w": "waiting"}
+
+
+def core_cards(data):
+    """Each process's card after each step (index 0: before the first), as the core's changes set it."""
+    cards = [{"displayed": [], "buffer": [], "downSince": -1, "lostAtDown": 0, "caughtUp": 0, "waiting": None}
+             for _ in range(2 + data["users"])]
+    steps = [copy.deepcopy(cards)]
+    for change in data["states"]:
+        if change:
+            card = cards[change[0]]
+            for field, value in zip(change[1::2], change[2::2]):
+                if field == "d":
+                    card["displayed"].append(value)
+                elif field == "r":
+                    card["buffer"] = [h for h in card["buffer"] if h[0] != value]
+                elif field == "h":
+                    card["buffer"].insert(value[4], value)
+                else:
+                    card[CARD_FIELDS[field]] = value
+        steps.append(copy.deepcopy(cards))
+    return steps
+
+
+def check_core_cards(core, step, snap, where):
+    """The cards show the core's state: what each user displayed and holds, with the priorities and
+    which are final, down or up, what reached it while down, and why it is stuck."""
+    for task, card in enumerate(snap["cards"]):
+        want = core[step][task]
+        about = "%s step %d, %s" % (where, step, card["name"])
+        check((" down" in " " + card["className"] + " ") == (want["downSince"] >= 0), "%s: down or up" % about)
+        check(card["lost"] == (str(want["lostAtDown"]) if want["lostAtDown"] else ""), "%s: lost %r" % (about, card["lost"]))
+        if task < 2:
+            continue
+        check(displayed_numbers(card["displayed"]) == abbreviated(want["displayed"]),
+              "%s: displayed %r, the core says %r" % (about, card["displayed"], want["displayed"]))
+        held = sorted(want["buffer"], key=lambda h: h[0])
+        check(card["held"] == [h[0] for h in held], "%s: holds %r, the core says %r" % (about, card["held"], held))
+        check(card["priorities"] == [h[2] + (" final" if h[3] else "") for h in held if h[2]],
+              "%s: priorities %r, the core says %r" % (about, card["priorities"], held))
+        waiting = want["waiting"]
+        if waiting and waiting[0]:
+            said = "stuck: waiting for " + waiting[3] if waiting[3] else "stuck: copy %d can no longer come" % waiting[0]
+            check(said in card["waits"], "%s: %r, the core says %r" % (about, card["waits"], said))
+
+
 def check_step(run, step, snap, where):
     """What the cards and the sentence must show after `step` events."""
     check(snap["step"] == step, "%s: at step %d, not %d" % (where, snap["step"], step))
@@ -372,19 +430,31 @@ def step_through(browser, folder, name):
     check(any(run.kind(k) == CRASHED for k in range(1, n + 1)), name + ": the run has no crash")
     browser.call("Page.navigate", url="about:blank")
     browser.open(url)
+    core = core_cards(run.data)
     forth = [browser.evaluate(SNAPSHOT)]
     check_step(run, 0, forth[0], name)
+    check_core_cards(core, 0, forth[0], name)
     check("crash" in browser.evaluate("document.getElementById('qv-summary').textContent"),
           name + ": the summary does not count the crashes")
     for step in range(1, n + 1):
         browser.key("ArrowRight")
         forth.append(browser.evaluate(SNAPSHOT))
         check_step(run, step, forth[step], name)
+        check_core_cards(core, step, forth[step], name)
     for step in range(n - 1, -1, -1):
         browser.key("ArrowLeft")
         back = browser.evaluate(SNAPSHOT)
         check(back == forth[step], "%s: back at step %d shows %r, forth showed %r" % (name, step, back, forth[step]))
     across_steps(run, forth, name)
+    if name == "agreed-missed":
+        # The card and the sentence say what the verdict says, and no "can no longer come" for a
+        # copy the user holds.
+        end = forth[n]["cards"][2]
+        why = "waiting for User 3's proposal; User 3 was down when message 2 came"
+        check(end["held"] == [2] and end["waits"][-1:] == ["stuck: " + why],
+              "%s: User 1 ends holding %r, saying %r" % (name, end["held"], end["waits"]))
+        check(all("can no longer come" not in w for c in forth[n]["cards"] for w in c["waits"]),
+              "%s: a card says a held copy can no longer come" % name)
     if name in CAUGHT_UP:
         caught_up(run, forth, name, CAUGHT_UP[name])
     # Opened at a step: at each new kind of event and just after it, as stepping showed it.
