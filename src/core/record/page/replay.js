@@ -260,8 +260,8 @@
     // ---- State at a step, kept by applying and reverting one event at a time ----
 
     function freshUser() {
-      // priority: under agreement, the priority of each message it holds, and whether it is final.
-      // After a restart under the sequencer: catching (it has not yet displayed up to what
+      // displayed, buffer and priority: the core's card (see the views below); these
+      // are for a state the page makes up where no user is. After a restart under the sequencer: catching (it has not yet displayed up to what
       // it learnt of and what it missed), learnt (the largest number it has learnt of since
       // it last went down), missed (the largest number it lost at a crash or while down),
       // caughtUp (the number it caught up to, shown until its next event; 0 otherwise).
@@ -315,6 +315,7 @@
         }
       }
       cardUndo[i] = back;
+      cardChanges++;
     }
     function unsetCard(i) {
       const back = cardUndo[i];
@@ -328,6 +329,27 @@
         else c[CardFields[field]] = a;
       }
       cardUndo[i] = undefined;
+      cardChanges++;
+    }
+
+    // What the sentences read of a user: its displayed messages and buffer are the
+    // core's card (the buffer as maps by number, made again once per change of a card).
+    let cardChanges = 0;
+    for (let u = 1; u <= userCount; u++) {
+      const s = state.users[u];
+      const card = cardOf[u + 1];
+      s.displayed = card.displayed;
+      let madeAt = -1;
+      let buffer = null;
+      let priority = null;
+      const make = () => {
+        if (madeAt === cardChanges) return;
+        madeAt = cardChanges;
+        buffer = new Map(card.buffer.map((h) => [h.seq, (messages[(h.line || h.seq) - 1] || {}).word || '']));
+        priority = new Map(card.buffer.filter((h) => h.priority).map((h) => [h.seq, { p: h.priority, final: h.final }]));
+      };
+      Object.defineProperty(s, 'buffer', { get: () => { make(); return buffer; } });
+      Object.defineProperty(s, 'priority', { get: () => { make(); return priority; } });
     }
 
     function userState(e) {
@@ -337,71 +359,19 @@
 
     // What each kind of event does to the state; every change can be taken back.
     const EFFECTS = {
-      'received and displayed': {
-        apply(e, r, s) { if (s) s.displayed.push(e.seq); },
-        revert(e, r, s) { if (s) s.displayed.pop(); },
-      },
-      'own message displayed': {
-        apply(e, r, s) { if (s) s.displayed.push(e.seq); },
-        revert(e, r, s) { if (s) s.displayed.pop(); },
-      },
-      'received and held back': {
-        apply(e, r, s) {
-          if (!s) return;
-          r.had = s.buffer.has(e.seq);
-          r.word = s.buffer.get(e.seq);
-          s.buffer.set(e.seq, e.word);
-          if (e.priority) setPriority(s, e.seq, { p: e.priority, final: false }, r);
-        },
-        revert(e, r, s) {
-          if (!s) return;
-          if (r.had) s.buffer.set(e.seq, r.word); else s.buffer.delete(e.seq);
-          if (e.priority) restorePriority(s, e.seq, r);
-        },
-      },
-      'final priority received': {
-        apply(e, r, s) { if (s && e.priority) setPriority(s, e.seq, { p: e.priority, final: true }, r); },
-        revert(e, r, s) { if (s && e.priority) restorePriority(s, e.seq, r); },
-      },
-      'displayed from buffer': {
-        apply(e, r, s) {
-          if (!s) return;
-          r.had = s.buffer.has(e.seq);
-          r.word = s.buffer.get(e.seq);
-          s.buffer.delete(e.seq);
-          s.displayed.push(e.seq);
-        },
-        revert(e, r, s) {
-          if (!s) return;
-          s.displayed.pop();
-          if (r.had) s.buffer.set(e.seq, r.word);
-        },
-      },
-      // A process goes down: a user loses what it held back, but under agreement,
-      // where it keeps what it holds with their priorities as if on disk. The numbers
-      // it held back are ones it missed. (What it knew of and whether it was catching
+      // A process goes down: the numbers a user held back and lost (the core's card
+      // says which) are ones it missed. (What it knew of and whether it was catching
       // up are kept and put back with every event of the user: see applyEvent.)
       [Crashed]: {
-        apply(e, r, s) {
+        apply(e, r, s, i) {
           if (!s) return;
-          if (order !== 'agreed') {
-            r.buffer = s.buffer;
-            r.priority = s.priority;
-            s.buffer = new Map();
-            s.priority = new Map();
-            if (bySequencer) for (const seq of r.buffer.keys()) s.missed = Math.max(s.missed, seq);
-          }
+          if (bySequencer) for (const seq of lostAtCrash(i)) s.missed = Math.max(s.missed, seq);
           // Whether it was waiting for a number it had learnt of: then it had a timer running.
           r.waiting = s.learnt > lastOf(s.displayed);
           s.catching = false;
           s.learnt = lastOf(s.displayed);
         },
-        revert(e, r, s) {
-          if (s && r.buffer) {
-            s.buffer = r.buffer;
-            s.priority = r.priority;
-          }
-        },
+        revert() {},
       },
       // A user comes back; under the sequencer it catches up from here on.
       [Restarted]: {
@@ -432,14 +402,6 @@
       }
     }
 
-    function setPriority(s, line, value, r) {
-      r.priority = s.priority.get(line);
-      s.priority.set(line, value);
-    }
-    function restorePriority(s, line, r) {
-      if (r.priority) s.priority.set(line, r.priority); else s.priority.delete(line);
-    }
-
     // Whether event i is the first sending of its message.
     const firstSending = (e, i) => e.line >= 1 && e.line <= messages.length && handOverAt[e.line] === i;
 
@@ -451,6 +413,7 @@
         state.latestOfTask[e.task] = i;
         if (firstSending(e, i)) showRow(e.line, true);
       }
+      setCard(i);
       const s = userState(e);
       if (hasFaults && s) {
         // Where the user stands in catching up, put back as it was when the event is.
@@ -460,7 +423,6 @@
       const effect = EFFECTS[e.kind];
       if (effect) effect.apply(e, r, s, i);
       if (hasFaults && s && bySequencer) catchUp(e, s);
-      setCard(i);
       if (showsNumbers && e.kind === 'sequenced' && numberedAt[e.line] === i) showNumber(e.line, true);
       undo[i] = r;
     }
@@ -469,10 +431,10 @@
       const e = events[i];
       const r = undo[i];
       const s = userState(e);
-      unsetCard(i);
       const effect = EFFECTS[e.kind];
       if (effect) effect.revert(e, r, s, i);
       if (r.catching) Object.assign(s, r.catching);
+      unsetCard(i);
       if (showsNumbers && e.kind === 'sequenced' && numberedAt[e.line] === i) showNumber(e.line, false);
       if (e.task >= 0 && e.task < taskCount) {
         state.latestOfTask[e.task] = r.latest;
@@ -607,10 +569,7 @@
     const isDown = (task) => isProcess(task) && cardOf[task].downSince >= 0;
     const userName = (task) => 'User ' + userOfTask(task);
     // What the user's crash at i took from it: what it held back, by number or line.
-    const lostAtCrash = (i) => {
-      const r = undo[i];
-      return r && r.buffer ? Array.from(r.buffer.keys()).sort((a, b) => a - b) : [];
-    };
+    const lostAtCrash = (i) => (cardUndo[i] || []).filter((back) => back[0] === 'r').map((back) => back[2].seq).sort((a, b) => a - b);
     // What reached the process of event i's task while it was down, up to event i: by kind.
     function lostWhileDown(i) {
       const task = events[i].task;
