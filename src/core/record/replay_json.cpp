@@ -249,6 +249,8 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
 
     // The verdicts on the whole run, in the summary's words.
     const Verdict verdict = judgeRun(record);
+    // The decimals of run time, as the board writes it.
+    out += ",\n\"decimals\":" + std::to_string(verdict.runDecimals);
     out += ",\n\"verdict\":{\"agreementHeld\":";
     out += verdict.agreement.held ? "true" : "false";
     out += ",\"agreement\":";

@@ -19,7 +19,8 @@ std::string pageText(std::string_view bytes);
 void appendJsonString(std::string& out, std::string_view bytes);
 
 // {"order":..,"users":..,"seed":..,"speed":..,"recover":..,"loss":..,"messages":[..],
-//  "kinds":[..],"events":[..],"facts":{..},"states":[..],"verdict":{..},"layout":{..}}: the
+//  "kinds":[..],"events":[..],"facts":{..},"states":[..],"decimals":..,"verdict":{..},"layout":{..}}:
+//  the
 // seed as a string (it may exceed what a JavaScript number holds exactly), instants and
 // pauses in nanoseconds.
 // An event is [task, kind (its place in "kinds"), user, seq, attempt, instant,
@@ -31,7 +32,7 @@ void appendJsonString(std::string& out, std::string_view bytes);
 // reached a down process: "copy", "announcement", "final", "proposal", "main"
 // (Main's hand-over), "uplink" or "request".
 // "states" gives each process's card at every step as the changes each event
-// made (pageChangesJson).
+// made (pageChangesJson); "decimals" how many decimals the board writes run time with.
 // "verdict" holds the run's verdicts as the summary says them: "agreementHeld" and
 // "agreement" (its sentence), "complete" and "progress".
 std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layout);

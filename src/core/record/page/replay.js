@@ -78,18 +78,8 @@
     const byId = (id) => document.getElementById(id);
     const userOfTask = (task) => (task >= 2 ? task - 1 : 0);
     const taskName = (task) => (task === MainTask ? 'Main' : task === SequencerTask ? 'Sequencer' : 'User ' + userOfTask(task));
-    // Run time as the board writes it: the fewest decimals, at least one, that
-    // write every instant of the run exactly (5.25 s in a run that needs two).
-    const decimals = (() => {
-      let d = 1;
-      let unit = 1e8;
-      for (const e of events) {
-        const t = Number(e.t);
-        if (!Number.isSafeInteger(t)) continue;
-        while (d < 9 && t % unit !== 0) { d++; unit /= 10; }
-      }
-      return d;
-    })();
+    // Run time as the board writes it, with the decimals the core gives.
+    const decimals = Math.max(1, Math.min(9, Math.round(Number(data.decimals)) || 1));
     const seconds = (ns) => {
       const t = Math.max(0, Math.round(Number(ns) || 0));
       const fraction = String(t % 1e9).padStart(9, '0').slice(0, decimals);
