@@ -5,6 +5,7 @@
 
 #include "core/record/page_state.h"
 #include "core/record/replay_json.h"
+#include "core/record/step_facts.h"
 #include "core/story/priority.h"
 #include "core/story/wait_words.h"
 
@@ -52,8 +53,9 @@ bool contains(const std::vector<HeldMessage>& buffer, const HeldMessage& held) {
 // The fields of one card that differ after a step, in the order the page
 // applies them: the buffer's removals before its insertions.
 // `a` is the card before without its displayed messages, of which there were `shown`.
-void appendDifference(TaskIndex task, const ProcessState& a, std::size_t shown,
-                      const ProcessState& b, Change& change) {
+void appendDifference(const StepFacts& facts, TaskIndex task, const ProcessState& a,
+                      std::size_t shown, const std::string& noteWas, const ProcessState& b,
+                      Change& change) {
     if (a.sent != b.sent) change.number("s", b.sent);
     if (a.lastNumber != b.lastNumber) change.number("n", b.lastNumber);
     for (std::size_t k = shown; k < b.displayed.size(); ++k) change.number("d", b.displayed[k]);
@@ -71,6 +73,13 @@ void appendDifference(TaskIndex task, const ProcessState& a, std::size_t shown,
     if (a.downSince != b.downSince) change.number("x", b.downSince);
     if (a.lostAtDown != b.lostAtDown) change.number("a", b.lostAtDown);
     if (a.caughtUp != b.caughtUp) change.number("c", b.caughtUp);
+    if (task >= 2) {
+        if (std::string note = bufferNote(facts, b); note != noteWas) {
+            std::string value;
+            appendJsonString(value, note);
+            change.field("t", value);
+        }
+    }
     if (!(a.waiting == b.waiting)) {
         // The words as the verdict says them, for the card and the sentence.
         std::string value = "[" + std::to_string(b.waiting.seq) + ",\"" +
@@ -88,6 +97,7 @@ std::string pageChangesJson(const RunRecord& record) {
     std::string out = "[";
     out.reserve(16 * record.events.size() + 2);
     PageState state = firstPageState(record);
+    const StepFacts facts = stepFactsOf(record);
     for (std::size_t i = 0; i < record.events.size(); ++i) {
         if (i > 0) out += ',';
         const TaskIndex task = record.events[i].task;
@@ -104,14 +114,15 @@ std::string pageChangesJson(const RunRecord& record) {
         const ProcessState before = live;
         live.displayed.swap(displayed);
         const std::size_t shown = live.displayed.size();
+        const std::string noteWas = task >= 2 ? bufferNote(facts, live) : std::string{};
         takePageEvent(record, i, state);
         const std::size_t start = out.size();
         out += '[';
         out += std::to_string(task);
         const std::size_t bare = out.size();
         Change change(out);
-        appendDifference(task, before, shown, state.processes[static_cast<std::size_t>(task)],
-                         change);
+        appendDifference(facts, task, before, shown, noteWas,
+                         state.processes[static_cast<std::size_t>(task)], change);
         if (out.size() == bare) {
             out.resize(start);
             out += "[]";

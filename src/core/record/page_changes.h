@@ -19,7 +19,8 @@ namespace qvaro {
 //   "a" what reached it while down · "c" caught up to (0 none) · "w" what it waits
 //   for at the end: [seq, cause, whose, words] with cause "proposal-down",
 //   "proposal-missed", "final-forgotten", "final-while-down" or "" (none), and
-//   the words as the verdict gives them after "waiting for " ("" for none).
+//   the words as the verdict gives them after "waiting for " ("" for none) ·
+//   "t" what a user with messages in its buffer waits for, in words ("" none).
 // The buffer's order after a step is that of the state: "h" entries go where
 // their priority, then their seq, puts them.
 std::string pageChangesJson(const RunRecord& record);

@@ -4,6 +4,7 @@
 
 #include "core/record/diagram_parts.h"
 #include "core/record/page_changes.h"
+#include "core/record/page_sentences.h"
 #include "core/record/verdict.h"
 #include "core/story/priority.h"
 #include "core/text/numbers.h"
@@ -246,6 +247,9 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
     // What each step changed on its process's card, as the core's state says.
     out += ",\n\"states\":";
     out += pageChangesJson(record);
+    // What each step did, in one sentence.
+    out += ",\n";
+    out += pageSentencesJson(record);
 
     // The verdicts on the whole run, in the summary's words.
     const Verdict verdict = judgeRun(record);
