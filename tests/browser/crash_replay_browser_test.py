@@ -11,7 +11,11 @@ calls for. Stepping back, and opening the page at a step by its address, must sh
 exactly what stepping forth showed; a word that looks like markup stays text; a
 run without crashes gets none of it.
 
-  crash_replay_browser_test.py --qvaro build/default/qvaro --folder /tmp/crash-pages
+  crash_replay_browser_test.py --qvaro build/default/qvaro --folder /tmp/crash-pages [--all]
+
+The test command steps through a few of the runs (QUICK: crashes and restarts under the sequencer with and
+without recovery, losses at a down process, agreement); --all steps through every one. Every step's sentence
+of every run under every order is checked against the core's by sentence_sweep.py.
 
 Exit 77 (skipped) when Chromium or python3-websocket is missing.
 """
@@ -81,6 +85,11 @@ RUNS = (
     ("agreed-missed", AGREED_MISSED, ["--order", "agreed"]),
 )
 
+# The runs the test command steps through: together they crash and restart users under
+# the sequencer with and without recovery, lose things at down processes, and crash
+# under agreement, and they hold the markup word.
+QUICK = ("late-copy", "late-copy-unrecovered", "catches-up", "users-send-none", "agreed-holds", "agreed-missed")
+
 # After a restart under the sequencer: the numbers User 2's card says it caught up
 # to, in the order they are said.
 CAUGHT_UP = {
@@ -125,9 +134,9 @@ SNAPSHOT = """(() => {
 })()"""
 
 
-def write_pages(qvaro, folder):
-    """Runs the program on every scenario: the page of each run, and one page of every order."""
-    for name, scenario, options in RUNS + (("compare", USERS_SEND, ["--compare", "--recover"]),):
+def write_pages(qvaro, folder, names):
+    """Runs the program on the scenarios named: the page of each run, and one page of every order."""
+    for name, scenario, options in [run for run in RUNS if run[0] in names] + [("compare", USERS_SEND, ["--compare", "--recover"])]:
         source = os.path.join(folder, name + ".txt")
         with open(source, "w", encoding="utf-8") as f:
             f.write(scenario)
@@ -289,12 +298,12 @@ class Run:
 
 # The core's changes of each step, as the page's data holds them (pageChangesJson).
 CARD_FIELDS = {"s": "sent", "n": "lastNumber", "k": "lastKnown", "l": "lostCopies", "x": "downSince",
-               "a": "lostAtDown", "c": "caughtUp", "w": "waiting"}
+               "a": "lostAtDown", "c": "caughtUp", "w": "waiting", "t": "note"}
 
 
 def core_cards(data):
     """Each process's card after each step (index 0: before the first), as the core's changes set it."""
-    cards = [{"displayed": [], "buffer": [], "downSince": -1, "lostAtDown": 0, "caughtUp": 0, "waiting": None}
+    cards = [{"displayed": [], "buffer": [], "downSince": -1, "lostAtDown": 0, "caughtUp": 0, "waiting": None, "note": ""}
              for _ in range(2 + data["users"])]
     steps = [copy.deepcopy(cards)]
     for change in data["states"]:
@@ -313,9 +322,16 @@ def core_cards(data):
     return steps
 
 
+def core_sentence(data, step):
+    """The core's sentence of step `step` (from 1): its pattern with its values in place."""
+    say = data["says"][step - 1]
+    parts = data["sayings"][say[0]].split("{}")
+    return parts[0] + "".join(str(value) + part for value, part in zip(say[1:], parts[1:]))
+
+
 def check_core_cards(core, step, snap, where):
     """The cards show the core's state: what each user displayed and holds, with the priorities and
-    which are final, down or up, what reached it while down, and why it is stuck."""
+    which are final, what it waits for, down or up, what reached it while down, and why it is stuck."""
     for task, card in enumerate(snap["cards"]):
         want = core[step][task]
         about = "%s step %d, %s" % (where, step, card["name"])
@@ -329,10 +345,11 @@ def check_core_cards(core, step, snap, where):
         check(card["held"] == [h[0] for h in held], "%s: holds %r, the core says %r" % (about, card["held"], held))
         check(card["priorities"] == [h[2] + (" final" if h[3] else "") for h in held if h[2]],
               "%s: priorities %r, the core says %r" % (about, card["priorities"], held))
+        waits = [want["note"]] if held and want["note"] else []
         waiting = want["waiting"]
         if waiting and waiting[0]:
-            said = "stuck: waiting for " + waiting[3] if waiting[3] else "stuck: copy %d can no longer come" % waiting[0]
-            check(said in card["waits"], "%s: %r, the core says %r" % (about, card["waits"], said))
+            waits.append("stuck: waiting for " + waiting[3] if waiting[3] else "stuck: copy %d can no longer come" % waiting[0])
+        check(card["waits"] == waits, "%s: %r, the core says %r" % (about, card["waits"], waits))
 
 
 def check_step(run, step, snap, where):
@@ -357,6 +374,8 @@ def check_step(run, step, snap, where):
     if step == 0:
         return
     sentence = snap["sentence"]
+    check(sentence == core_sentence(run.data, step), "%s step %d: %r, the core says %r" % (
+        where, step, sentence, core_sentence(run.data, step)))
     whole, parts, *unsaid = run.sentence(step)
     if whole is not None:
         check(sentence == whole or (step == len(run.events) and sentence.startswith(whole + " End of the run.")),
@@ -541,13 +560,15 @@ def main():
     parser.add_argument("--qvaro", required=True, help="the program, to write the pages")
     parser.add_argument("--folder", required=True, help="where the pages are written")
     parser.add_argument("--chromium", default=None)
+    parser.add_argument("--all", action="store_true", help="step through every run, not only the quick ones")
     args = parser.parse_args()
     executable = find_chromium(args.chromium)
+    names = [name for name, _, _ in RUNS if args.all or name in QUICK]
 
     def pages(browser):
         os.makedirs(args.folder, exist_ok=True)
-        write_pages(args.qvaro, args.folder)
-        for name, _, _ in RUNS:
+        write_pages(args.qvaro, args.folder, names)
+        for name in names:
             step_through(browser, args.folder, name)
         markup_word(browser, args.folder)
         compare(browser, args.folder)
