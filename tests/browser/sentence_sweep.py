@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Every step's sentence of every example and crash lesson under every order, in headless Chromium.
+"""Every step of every example and crash lesson under every order, in headless Chromium.
 
 Each page is stepped from its start to its end in one go; at every step the sentence the page shows must be
-the core's (the page's data: "sayings" and "says"). With --reference, another build's pages of the same runs
+the core's (the page's data: "sayings" and "says"), and so must every card: what each user displayed and
+holds, with priorities, what it waits for, down or up, what reached it while down (the data's "states"). With --reference, another build's pages of the same runs
 are stepped too, and their sentences must be the same (a check of a change of how the sentences are made).
 Too long for the test command: run by hand, e.g.
 
@@ -20,21 +21,37 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from crash_replay_browser_test import RUNS  # noqa: E402
-from replay_page_browser_test import SKIP, find_chromium, in_browser, page_data, url_of  # noqa: E402
+from crash_replay_browser_test import RUNS, check_core_cards, core_cards  # noqa: E402
+from replay_page_browser_test import Failure, find_chromium, in_browser, page_data, url_of  # noqa: E402
 
 ORDERS = (["--recover"], [], ["--order", "none"], ["--order", "fifo"], ["--order", "causal"],
           ["--order", "agreed"])
 
-# Steps from the start to the end by the page's own button, the sentence after each.
-SENTENCES = """(() => {
+# Steps from the start to the end by the page's own button: the sentence and the cards after each.
+STEPS = """(() => {
+  const shown = (node) => node !== null && node.getClientRects().length > 0;
+  const look = () => ({
+    sentence: document.getElementById('narration').textContent,
+    cards: Array.from(document.querySelectorAll('#qv-panel .card'), (card) => {
+      const lost = card.querySelector('.lost-down');
+      return {
+        name: card.getAttribute('aria-label'),
+        className: Array.from(card.classList).sort().join(' '),
+        lost: shown(lost) ? lost.textContent : '',
+        held: Array.from(card.querySelectorAll('.buffer li[data-seq]'), (li) => Number(li.dataset.seq)),
+        priorities: Array.from(card.querySelectorAll('.buffer li[data-seq] .priority'), (node) => node.textContent),
+        waits: Array.from(card.querySelectorAll('.buffer .waiting'), (node) => node.textContent),
+        displayed: (card.querySelector('.displayed') || {}).textContent || '',
+      };
+    }),
+  });
   const next = document.getElementById('qv-next');
-  const said = [document.getElementById('narration').textContent];
+  const seen = [look()];
   for (let k = 0; k < window.qvaroReplay.stepCount; k++) {
     next.click();
-    said.push(document.getElementById('narration').textContent);
+    seen.push(look());
   }
-  return said;
+  return seen;
 })()"""
 
 
@@ -93,23 +110,32 @@ def main():
             page = write_page(args.qvaro, args.folder, name, path, text, options, "new")
             if not page:
                 continue
-            expected = [""] + core_sentences(page_data(page))
+            data = page_data(page)
+            expected = [""] + core_sentences(data)
+            cards = core_cards(data)
             browser.open(url_of(page))
-            shown = browser.evaluate(SENTENCES)
-            pages = [("page", shown)]
+            seen = browser.evaluate(STEPS)
+            pages = [("page", seen)]
             if args.reference:
                 old = write_page(args.reference, args.folder, name, path, text, options, "old")
                 if old:
                     browser.open(url_of(old))
-                    pages.append(("reference", browser.evaluate(SENTENCES)))
+                    pages.append(("reference", browser.evaluate(STEPS)))
             tally["pages"] += 1
             tally["steps"] += len(expected) - 1
-            for which, said in pages:
+            for which, looks in pages:
                 for step in range(1, len(expected)):
-                    got = said[step] if step < len(said) else None
+                    got = looks[step]["sentence"] if step < len(looks) else None
                     if got != expected[step]:
                         tally["differ"] += 1
                         print("%s (%s) step %d:\n  core: %s\n  page: %s" % (name, which, step, expected[step], got))
+                        break
+                    try:
+                        if which == "page":
+                            check_core_cards(cards, step, looks[step], name)
+                    except Failure as failure:
+                        tally["differ"] += 1
+                        print("%s: %s" % (name, failure))
                         break
 
     started = time.time()
