@@ -131,6 +131,7 @@
         numberOf[e.line] = e.seq;
       }
     }
+
     // ---- The state at a step, kept by applying and reverting one event at a time ----
 
     const state = {
