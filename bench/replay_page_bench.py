@@ -6,8 +6,8 @@
 For the group chat of 1,000 messages (3 users, with replies) under the sequencer and under agreement:
 - data: the bytes of the page's data (the JSON in the page) and of the whole page;
 - ready: from the page's navigation to the replay ready (window.qvaroReplay.readyAt), fresh loads;
-- step: the mean time of one step forth over every step of the run, then of one step back, by the page's own
-  buttons, each step drawn (cards, sentence, table, cursor) before the next.
+- step: the mean time of one step forth over the run's first 2,000 steps, then of one step back over them, by
+  the page's own buttons, each step drawn (cards, sentence, table, cursor) before the next.
 With --reference, the same for another build's pages (the figures before a change). Prints medians.
 """
 
@@ -25,7 +25,7 @@ from replay_page_browser_test import Browser, find_chromium, url_of  # noqa: E40
 from playground_bench import group_chat  # noqa: E402
 
 STEPS = """(() => {
-  const n = window.qvaroReplay.stepCount;
+  const n = Math.min(2000, window.qvaroReplay.stepCount);
   const next = document.getElementById('qv-next');
   const previous = document.getElementById('qv-previous');
   let at = performance.now();

@@ -125,10 +125,36 @@ std::string quotedLine(const StepFacts& facts, std::uint64_t line) {
     return quotedWord(wordOfLine(facts, line));
 }
 
+// What a user still holds after a display, as its sentence names it: every
+// message of a short buffer; of a long one the first few and how many more (the
+// card lists them all). `join` goes between two named, `last` before the last.
+constexpr std::size_t StillHeldNamed = 3;
+std::string stillHeld(std::vector<std::string> items, const char* join, const char* last) {
+    std::string text;
+    const std::size_t more = items.size() > StillHeldNamed + 1 ? items.size() - StillHeldNamed : 0;
+    if (more > 0) items.resize(StillHeldNamed);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) text += more == 0 && k + 1 == items.size() ? last : join;
+        text += items[k];
+    }
+    if (more > 0) {
+        text += " and ";
+        text += std::to_string(more);
+        text += " more";
+    }
+    return text;
+}
+
 std::string numbersListed(const std::vector<std::uint64_t>& seqs) {
     std::vector<std::string> items;
     for (const std::uint64_t seq : seqs) items.push_back(std::to_string(seq));
     return listed(items);
+}
+
+std::string stillHeldNumbers(const std::vector<std::uint64_t>& seqs) {
+    std::vector<std::string> items;
+    for (const std::uint64_t seq : seqs) items.push_back(std::to_string(seq));
+    return stillHeld(std::move(items), ", ", " and ");
 }
 
 std::string wordsListed(const StepFacts& facts, const std::vector<std::uint64_t>& lines) {
@@ -460,7 +486,7 @@ StepSentence sequencerSays(const Step& st) {
                 .add(" from its buffer: every smaller number has been displayed.");
             if (!s.buffer.empty())
                 say.add(" Still held: ")
-                    .value(numbersListed(heldSeqs(s)))
+                    .value(stillHeldNumbers(heldSeqs(s)))
                     .add("; ")
                     .value(bufferNote(f, s))
                     .add(".");
@@ -697,12 +723,13 @@ StepSentence displayedFromBufferDirect(const Step& st) {
     }
     const std::string note = bufferNote(f, st.s);
     if (!note.empty()) {
-        std::string still;
-        for (const std::uint64_t seq : heldSeqs(st.s)) {
-            if (!still.empty()) still += ", ";
-            still += quotedLine(f, seq);
-        }
-        say.add(" Still held: ").value(still).add("; ").value(note).add(".");
+        std::vector<std::string> words;
+        for (const std::uint64_t seq : heldSeqs(st.s)) words.push_back(quotedLine(f, seq));
+        say.add(" Still held: ")
+            .value(stillHeld(std::move(words), ", ", ", "))
+            .add("; ")
+            .value(note)
+            .add(".");
     }
     return say.then(answerNote(st));
 }

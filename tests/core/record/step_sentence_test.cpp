@@ -39,6 +39,10 @@ const char* const AgreedMissed =
 // Under agreement User 2 crashes while it gathers the proposals for its own message.
 const char* const AgreedForgets =
     "users 3\nseed 7\n0 u2 text Mine\n0.5 crash u2\n0.5 restart u2\n1 u1 text Other\n";
+// User 1 holds copies 2 to 7 while the video, copy 1, is on its way.
+const char* const LongBuffer =
+    "seed 7\n0 video A @0,0,0\n0 text B @0,0,0\n0 text C @0,0,0\n0 text D @0,0,0\n"
+    "0 text E @0,0,0\n0 text F @0,0,0\n0 text G @0,0,0\n";
 const char* const QuestionAnswer =
     "users 3\n0 text Question? @0,0,4\nre 1 1 u1+0 text Yes @0,0,0\n";
 
@@ -82,6 +86,14 @@ TEST(StepSentence, TellsTheHardStepsFromTheRecord) {
          "User 2 displays copy 3 from its buffer: every smaller number has been displayed. User "
          "2 has caught up since its restart: it has displayed every number it learnt of. End of "
          "the run."},
+        {"a long buffer named in part", LongBuffer, OrderName::Sequencer, userTask(1),
+         EventKind::DisplayedFromBuffer, 0,
+         "User 1 displays copy 2 from its buffer: every smaller number has been displayed. Still "
+         "held: 3, 4, 5 and 2 more; 3 leaves next."},
+        {"a short buffer named whole", LongBuffer, OrderName::Sequencer, userTask(1),
+         EventKind::DisplayedFromBuffer, 1,
+         "User 1 displays copy 3 from its buffer: every smaller number has been displayed. Still "
+         "held: 4, 5, 6 and 7; 4 leaves next."},
         {"a lost copy that will be asked for", recovered, OrderName::Sequencer, userTask(2),
          EventKind::CopyLost, 0, "Copy 2 for User 2 is lost on the way; User 2 will ask again."},
         {"a resend after learning the last number", recovered, OrderName::Sequencer, userTask(2),
