@@ -28,7 +28,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from replay_page_browser_test import (abbreviated, check, displayed_numbers, find_chromium, in_browser,  # noqa: E402
+from replay_page_browser_test import (abbreviated, board_line, check, displayed_numbers, find_chromium, in_browser,  # noqa: E402
                                       page_data, url_of)
 
 # User 2 misses copy 2 while it is down and displays copy 1 after its restart: with
@@ -199,7 +199,7 @@ class Run:
     def sentence(self, step):
         """The sentence event `step` calls for: (the whole of it, or None; parts it must have)."""
         e = self.events[step - 1]
-        task, user, seq, attempt, text, line = e[0], e[2], e[3], e[4], e[6], e[7]
+        task, user, seq, attempt, text, line = e[0], e[2], e[3], e[4], board_line(self.data, e[6]), e[7]
         kind = self.kind(step)
         u = task - 1
         sequencer = self.order == "sequencer"

@@ -5,6 +5,7 @@
 #include "core/record/diagram_parts.h"
 #include "core/record/page_changes.h"
 #include "core/record/page_sentences.h"
+#include "core/record/pattern_table.h"
 #include "core/record/verdict.h"
 #include "core/story/priority.h"
 #include "core/text/numbers.h"
@@ -188,6 +189,9 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
         appendJsonString(out, eventKindName(static_cast<EventKind>(k)));
     }
     out += "],\"events\":[";
+    // The board lines repeat with other numbers: each as a pattern in "boardLines"
+    // and its numbers (a line holding braces stands whole, as a string).
+    PatternTable boardLines;
     for (std::size_t i = 0; i < record.events.size(); ++i) {
         const RunEvent& event = record.events[i];
         out += i > 0 ? ",\n[" : "\n[";
@@ -203,7 +207,7 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
         out += ',';
         appendNumber(out, event.instant);
         out += ',';
-        appendJsonString(out, event.text);
+        boardLines.appendLine(out, event.text);
         // The message's line in the scenario: where users send, numbers follow the
         // order of arrival at the sequencer, not the order of the lines.
         out += ',';
@@ -250,6 +254,8 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
     // What each step did, in one sentence.
     out += ",\n";
     out += pageSentencesJson(record);
+    out += ",\n\"boardLines\":";
+    out += boardLines.json();
 
     // The verdicts on the whole run, in the summary's words.
     const Verdict verdict = judgeRun(record);

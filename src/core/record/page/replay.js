@@ -38,9 +38,20 @@
     const order = typeof data.order === 'string' && data.order ? data.order : 'sequencer';
     const bySequencer = order === 'sequencer';
 
-    // An event comes as [task, kind, user, seq, attempt, t, text, line], with its type
-    // and word added only where they are not those of its message: the one on its
-    // line of the scenario, or without a line, message seq.
+    // Texts the core gives as a pattern and the values that fill its "{}" in turn.
+    function filled(pattern, values) {
+      const parts = String(pattern || '').split('{}');
+      let text = parts[0];
+      for (let k = 1; k < parts.length; k++) text += (values[k - 1] === undefined ? '' : String(values[k - 1])) + parts[k];
+      return text;
+    }
+    const boardLines = Array.isArray(data.boardLines) ? data.boardLines : [];
+    // An event comes as [task, kind, user, seq, attempt, t, board line, line], with its
+    // type and word added only where they are not those of its message: the one on
+    // its line of the scenario, or without a line, message seq. Its board line is
+    // [pattern's place in data.boardLines, values..], or a string.
+    const lineOf = (text) => (typeof text === 'string' ? text
+      : Array.isArray(text) ? filled(boardLines[text[0]], text.slice(1)) : '');
     function eventOf(a) {
       if (!Array.isArray(a)) a = [];
       const seq = Number(a[3]) || 0;
@@ -51,7 +62,7 @@
         user: Number(a[2]) || 0,
         seq,
         t: Number(a[5]) || 0,
-        text: typeof a[6] === 'string' ? a[6] : '',
+        board: a[6],
         line: line || seq,
       };
     }
@@ -233,10 +244,7 @@
     const says = Array.isArray(data.says) ? data.says : [];
     function said(i) {
       const say = Array.isArray(says[i]) ? says[i] : [];
-      const parts = String(sayings[say[0]] || '').split('{}');
-      let text = parts[0];
-      for (let k = 1; k < parts.length; k++) text += (say[k] === undefined ? '' : String(say[k])) + parts[k];
-      return text;
+      return filled(sayings[say[0]], say.slice(1));
     }
     function sentence() {
       if (state.step === 0) {
@@ -478,7 +486,7 @@
         parts.card.classList.toggle('latest', task === latestTask);
         const latest = state.latestOfTask[task];
         parts.when.textContent = latest >= 0 ? 'at ' + seconds(events[latest].t) : '';
-        parts.when.title = latest >= 0 ? events[latest].text : '';
+        parts.when.title = latest >= 0 ? lineOf(events[latest].board) : '';
         if (task === MainTask) {
           // Main's own messages: when users send, not every message is Main's.
           const sent = cardOf[MainTask].sent;
