@@ -7,7 +7,6 @@
 #include "core/record/page_sentences.h"
 #include "core/record/pattern_table.h"
 #include "core/record/verdict.h"
-#include "core/story/priority.h"
 #include "core/text/numbers.h"
 #include "core/text/utf8.h"
 
@@ -105,33 +104,6 @@ void appendJsonString(std::string& out, std::string_view bytes) {
     out += '"';
 }
 
-namespace {
-
-// What reached a down process, as the page names it.
-const char* parcelName(const RunEvent& event) {
-    switch (event.parcel) {
-        case Parcel::Copy:
-            return "copy";
-        case Parcel::Announcement:
-            return "announcement";
-        case Parcel::Final:
-            return "final";
-        case Parcel::Proposal:
-            return "proposal";
-        case Parcel::HandOver:
-            return "main";
-        case Parcel::Uplink:
-            return "uplink";
-        case Parcel::Request:
-            return "request";
-        case Parcel::None:
-            break;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layout) {
     const RunInfo& info = record.info;
     std::string out;
@@ -226,27 +198,7 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
         }
         out += ']';
     }
-
-    // What the events' lines say beyond their fields above, by the event's place:
-    // the priority of an agreement's event, what reached a down process.
-    bool anyFact = false;
-    for (std::size_t i = 0; i < record.events.size(); ++i) {
-        const RunEvent& event = record.events[i];
-        const char* lost = event.kind == EventKind::LostAtDown ? parcelName(event) : nullptr;
-        if (event.priority.number == 0 && lost == nullptr) continue;
-        out += anyFact ? ",\n\"" : "],\n\"facts\":{\n\"";
-        anyFact = true;
-        out += std::to_string(i) + "\":{";
-        if (lost != nullptr) {
-            out += "\"lost\":\"";
-            out += lost;
-            out += event.priority.number != 0 ? "\"," : "\"";
-        }
-        if (event.priority.number != 0)
-            out += "\"priority\":\"" + priorityText(event.priority) + '"';
-        out += '}';
-    }
-    out += anyFact ? "}" : "]";
+    out += ']';
 
     // What each step changed on its process's card, as the core's state says.
     out += ",\n\"states\":";
