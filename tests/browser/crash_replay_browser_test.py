@@ -11,19 +11,25 @@ calls for. Stepping back, and opening the page at a step by its address, must sh
 exactly what stepping forth showed; a word that looks like markup stays text; a
 run without crashes gets none of it.
 
-  crash_replay_browser_test.py --qvaro build/default/qvaro --folder /tmp/crash-pages
+  crash_replay_browser_test.py --qvaro build/default/qvaro --folder /tmp/crash-pages [--all]
+
+The test command steps through a few of the runs (QUICK: crashes and restarts under the sequencer with and
+without recovery, losses at a down process, agreement); --all steps through every one. Every step's sentence
+of every run under every order is checked against the core's by sentence_sweep.py.
 
 Exit 77 (skipped) when Chromium or python3-websocket is missing.
 """
 
 import argparse
+import copy
 import json
 import os
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from replay_page_browser_test import check, find_chromium, in_browser, page_data, url_of  # noqa: E402
+from replay_page_browser_test import (abbreviated, board_line, check, displayed_numbers, find_chromium, in_browser,  # noqa: E402
+                                      page_data, url_of)
 
 # User 2 misses copy 2 while it is down and displays copy 1 after its restart: with
 # recovery it learns of copy 3, asks for 2 and catches up; without, it never can.
@@ -56,6 +62,10 @@ AGREED_FORGETS = "users 3\n0 u2 text Mine\n0.5 crash u2\n0.5 restart u2\n1 u1 te
 # User 2 crashes holding copy 3 back while it waits for the video, copy 2.
 HOLDS_AT_CRASH = "users 3\n0 text A\n0.1 video V\n0.1 text T\n6 crash u2\n3 restart u2\n1 text E\n"
 
+# Under agreement User 3 is down while message 2 comes: the others display message 1
+# and hold message 2, which waits for User 3's proposal for good.
+AGREED_MISSED = "users 3\n0 text One @0,0,0\n1.5 crash u3\n0.5 text Two @0,0,0\n2 restart u3\n"
+
 # name, scenario, options: every page of one run.
 RUNS = (
     ("late-copy", LATE_COPY, ["--recover"]),
@@ -72,7 +82,13 @@ RUNS = (
     ("agreed-holds", AGREED_HOLDS, ["--order", "agreed"]),
     ("agreed-forgets", AGREED_FORGETS, ["--order", "agreed"]),
     ("sequencer-down-none", SEQUENCER_DOWN, ["--order", "none"]),
+    ("agreed-missed", AGREED_MISSED, ["--order", "agreed"]),
 )
+
+# The runs the test command steps through: together they crash and restart users under
+# the sequencer with and without recovery, lose things at down processes, and crash
+# under agreement, and they hold the markup word.
+QUICK = ("late-copy", "late-copy-unrecovered", "catches-up", "users-send-none", "agreed-holds", "agreed-missed")
 
 # After a restart under the sequencer: the numbers User 2's card says it caught up
 # to, in the order they are said.
@@ -102,6 +118,9 @@ SNAPSHOT = """(() => {
       lost: shown(lost) ? lost.textContent : '',
       when: card.querySelector('.when').textContent,
       held: Array.from(card.querySelectorAll('.buffer li[data-seq]'), (li) => Number(li.dataset.seq)),
+      priorities: Array.from(card.querySelectorAll('.buffer li[data-seq] .priority'), (node) => node.textContent),
+      waits: Array.from(card.querySelectorAll('.buffer .waiting'), (node) => node.textContent),
+      displayed: (card.querySelector('.displayed') || {}).textContent || '',
       text: card.querySelector('dl').textContent,
     };
   });
@@ -115,9 +134,9 @@ SNAPSHOT = """(() => {
 })()"""
 
 
-def write_pages(qvaro, folder):
-    """Runs the program on every scenario: the page of each run, and one page of every order."""
-    for name, scenario, options in RUNS + (("compare", USERS_SEND, ["--compare", "--recover"]),):
+def write_pages(qvaro, folder, names):
+    """Runs the program on the scenarios named: the page of each run, and one page of every order."""
+    for name, scenario, options in [run for run in RUNS if run[0] in names] + [("compare", USERS_SEND, ["--compare", "--recover"])]:
         source = os.path.join(folder, name + ".txt")
         with open(source, "w", encoding="utf-8") as f:
             f.write(scenario)
@@ -180,7 +199,7 @@ class Run:
     def sentence(self, step):
         """The sentence event `step` calls for: (the whole of it, or None; parts it must have)."""
         e = self.events[step - 1]
-        task, user, seq, attempt, text, line = e[0], e[2], e[3], e[4], e[6], e[7]
+        task, user, seq, attempt, text, line = e[0], e[2], e[3], e[4], board_line(self.data, e[6]), e[7]
         kind = self.kind(step)
         u = task - 1
         sequencer = self.order == "sequencer"
@@ -277,6 +296,62 @@ class Run:
         return 0
 
 
+# The core's changes of each step, as the page's data holds them (pageChangesJson).
+CARD_FIELDS = {"s": "sent", "n": "lastNumber", "k": "lastKnown", "l": "lostCopies", "x": "downSince",
+               "a": "lostAtDown", "c": "caughtUp", "w": "waiting", "t": "note"}
+
+
+def core_cards(data):
+    """Each process's card after each step (index 0: before the first), as the core's changes set it."""
+    cards = [{"displayed": [], "buffer": [], "downSince": -1, "lostAtDown": 0, "caughtUp": 0, "waiting": None, "note": ""}
+             for _ in range(2 + data["users"])]
+    steps = [copy.deepcopy(cards)]
+    for change in data["states"]:
+        if change:
+            card = cards[change[0]]
+            for field, value in zip(change[1::2], change[2::2]):
+                if field == "d":
+                    card["displayed"].append(value)
+                elif field == "r":
+                    card["buffer"] = [h for h in card["buffer"] if h[0] != value]
+                elif field == "h":
+                    card["buffer"].insert(value[4], value)
+                else:
+                    card[CARD_FIELDS[field]] = value
+        steps.append(copy.deepcopy(cards))
+    return steps
+
+
+def core_sentence(data, step):
+    """The core's sentence of step `step` (from 1): its pattern with its values in place."""
+    say = data["says"][step - 1]
+    parts = data["sayings"][say[0]].split("{}")
+    return parts[0] + "".join(str(value) + part for value, part in zip(say[1:], parts[1:]))
+
+
+def check_core_cards(core, step, snap, where):
+    """The cards show the core's state: what each user displayed and holds, with the priorities and
+    which are final, what it waits for, down or up, what reached it while down, and why it is stuck."""
+    for task, card in enumerate(snap["cards"]):
+        want = core[step][task]
+        about = "%s step %d, %s" % (where, step, card["name"])
+        check((" down" in " " + card["className"] + " ") == (want["downSince"] >= 0), "%s: down or up" % about)
+        check(card["lost"] == (str(want["lostAtDown"]) if want["lostAtDown"] else ""), "%s: lost %r" % (about, card["lost"]))
+        if task < 2:
+            continue
+        check(displayed_numbers(card["displayed"]) == abbreviated(want["displayed"]),
+              "%s: displayed %r, the core says %r" % (about, card["displayed"], want["displayed"]))
+        held = sorted(want["buffer"], key=lambda h: h[0])
+        check(card["held"] == [h[0] for h in held], "%s: holds %r, the core says %r" % (about, card["held"], held))
+        check(card["priorities"] == [h[2] + (" final" if h[3] else "") for h in held if h[2]],
+              "%s: priorities %r, the core says %r" % (about, card["priorities"], held))
+        waits = [want["note"]] if held and want["note"] else []
+        waiting = want["waiting"]
+        if waiting and waiting[0]:
+            waits.append("stuck: waiting for " + waiting[3] if waiting[3] else "stuck: copy %d can no longer come" % waiting[0])
+        check(card["waits"] == waits, "%s: %r, the core says %r" % (about, card["waits"], waits))
+
+
 def check_step(run, step, snap, where):
     """What the cards and the sentence must show after `step` events."""
     check(snap["step"] == step, "%s: at step %d, not %d" % (where, snap["step"], step))
@@ -299,6 +374,8 @@ def check_step(run, step, snap, where):
     if step == 0:
         return
     sentence = snap["sentence"]
+    check(sentence == core_sentence(run.data, step), "%s step %d: %r, the core says %r" % (
+        where, step, sentence, core_sentence(run.data, step)))
     whole, parts, *unsaid = run.sentence(step)
     if whole is not None:
         check(sentence == whole or (step == len(run.events) and sentence.startswith(whole + " End of the run.")),
@@ -372,19 +449,31 @@ def step_through(browser, folder, name):
     check(any(run.kind(k) == CRASHED for k in range(1, n + 1)), name + ": the run has no crash")
     browser.call("Page.navigate", url="about:blank")
     browser.open(url)
+    core = core_cards(run.data)
     forth = [browser.evaluate(SNAPSHOT)]
     check_step(run, 0, forth[0], name)
+    check_core_cards(core, 0, forth[0], name)
     check("crash" in browser.evaluate("document.getElementById('qv-summary').textContent"),
           name + ": the summary does not count the crashes")
     for step in range(1, n + 1):
         browser.key("ArrowRight")
         forth.append(browser.evaluate(SNAPSHOT))
         check_step(run, step, forth[step], name)
+        check_core_cards(core, step, forth[step], name)
     for step in range(n - 1, -1, -1):
         browser.key("ArrowLeft")
         back = browser.evaluate(SNAPSHOT)
         check(back == forth[step], "%s: back at step %d shows %r, forth showed %r" % (name, step, back, forth[step]))
     across_steps(run, forth, name)
+    if name == "agreed-missed":
+        # The card and the sentence say what the verdict says, and no "can no longer come" for a
+        # copy the user holds.
+        end = forth[n]["cards"][2]
+        why = "waiting for User 3's proposal; User 3 was down when message 2 came"
+        check(end["held"] == [2] and end["waits"][-1:] == ["stuck: " + why],
+              "%s: User 1 ends holding %r, saying %r" % (name, end["held"], end["waits"]))
+        check(all("can no longer come" not in w for c in forth[n]["cards"] for w in c["waits"]),
+              "%s: a card says a held copy can no longer come" % name)
     if name in CAUGHT_UP:
         caught_up(run, forth, name, CAUGHT_UP[name])
     # Opened at a step: at each new kind of event and just after it, as stepping showed it.
@@ -471,13 +560,15 @@ def main():
     parser.add_argument("--qvaro", required=True, help="the program, to write the pages")
     parser.add_argument("--folder", required=True, help="where the pages are written")
     parser.add_argument("--chromium", default=None)
+    parser.add_argument("--all", action="store_true", help="step through every run, not only the quick ones")
     args = parser.parse_args()
     executable = find_chromium(args.chromium)
+    names = [name for name, _, _ in RUNS if args.all or name in QUICK]
 
     def pages(browser):
         os.makedirs(args.folder, exist_ok=True)
-        write_pages(args.qvaro, args.folder)
-        for name, _, _ in RUNS:
+        write_pages(args.qvaro, args.folder, names)
+        for name in names:
             step_through(browser, args.folder, name)
         markup_word(browser, args.folder)
         compare(browser, args.folder)

@@ -243,6 +243,14 @@ def abbreviated(numbers):
     return numbers[:2] + ["..."] + numbers[-2:] + [len(numbers)]
 
 
+def board_line(data, line):
+    """An event's board line as the data gives it: [pattern's place in "boardLines", values..] or a string."""
+    if isinstance(line, str):
+        return line
+    parts = data["boardLines"][line[0]].split("{}")
+    return parts[0] + "".join(str(value) + part for value, part in zip(line[1:], parts[1:]))
+
+
 def page_data(path):
     with open(path, encoding="utf-8") as f:
         html = f.read()
@@ -262,7 +270,7 @@ def expected_cards(data, step):
     for event in data["events"][:step]:  # [task, kind, user, seq, attempt, t, text, ...]
         whole, fraction = divmod(event[5], 1_000_000_000)
         times[event[0]] = "at %d.%s s" % (whole, ("%09d" % fraction)[:decimals])
-        lines[event[0]] = event[6]
+        lines[event[0]] = board_line(data, event[6])
     return times, lines
 
 

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "core/record/diagram_parts.h"
+#include "core/record/page_changes.h"
+#include "core/record/page_sentences.h"
+#include "core/record/pattern_table.h"
 #include "core/record/verdict.h"
-#include "core/story/priority.h"
 #include "core/text/numbers.h"
 #include "core/text/utf8.h"
 
@@ -102,33 +104,6 @@ void appendJsonString(std::string& out, std::string_view bytes) {
     out += '"';
 }
 
-namespace {
-
-// What reached a down process, as the page names it.
-const char* parcelName(const RunEvent& event) {
-    switch (event.parcel) {
-        case Parcel::Copy:
-            return "copy";
-        case Parcel::Announcement:
-            return "announcement";
-        case Parcel::Final:
-            return "final";
-        case Parcel::Proposal:
-            return "proposal";
-        case Parcel::HandOver:
-            return "main";
-        case Parcel::Uplink:
-            return "uplink";
-        case Parcel::Request:
-            return "request";
-        case Parcel::None:
-            break;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layout) {
     const RunInfo& info = record.info;
     std::string out;
@@ -186,6 +161,9 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
         appendJsonString(out, eventKindName(static_cast<EventKind>(k)));
     }
     out += "],\"events\":[";
+    // The board lines repeat with other numbers: each as a pattern in "boardLines"
+    // and its numbers (a line holding braces stands whole, as a string).
+    PatternTable boardLines;
     for (std::size_t i = 0; i < record.events.size(); ++i) {
         const RunEvent& event = record.events[i];
         out += i > 0 ? ",\n[" : "\n[";
@@ -201,7 +179,7 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
         out += ',';
         appendNumber(out, event.instant);
         out += ',';
-        appendJsonString(out, event.text);
+        boardLines.appendLine(out, event.text);
         // The message's line in the scenario: where users send, numbers follow the
         // order of arrival at the sequencer, not the order of the lines.
         out += ',';
@@ -220,30 +198,21 @@ std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layou
         }
         out += ']';
     }
+    out += ']';
 
-    // What the events' lines say beyond their fields above, by the event's place:
-    // the priority of an agreement's event, what reached a down process.
-    bool anyFact = false;
-    for (std::size_t i = 0; i < record.events.size(); ++i) {
-        const RunEvent& event = record.events[i];
-        const char* lost = event.kind == EventKind::LostAtDown ? parcelName(event) : nullptr;
-        if (event.priority.number == 0 && lost == nullptr) continue;
-        out += anyFact ? ",\n\"" : "],\n\"facts\":{\n\"";
-        anyFact = true;
-        out += std::to_string(i) + "\":{";
-        if (lost != nullptr) {
-            out += "\"lost\":\"";
-            out += lost;
-            out += event.priority.number != 0 ? "\"," : "\"";
-        }
-        if (event.priority.number != 0)
-            out += "\"priority\":\"" + priorityText(event.priority) + '"';
-        out += '}';
-    }
-    out += anyFact ? "}" : "]";
+    // What each step changed on its process's card, as the core's state says.
+    out += ",\n\"states\":";
+    out += pageChangesJson(record);
+    // What each step did, in one sentence.
+    out += ",\n";
+    out += pageSentencesJson(record);
+    out += ",\n\"boardLines\":";
+    out += boardLines.json();
 
     // The verdicts on the whole run, in the summary's words.
     const Verdict verdict = judgeRun(record);
+    // The decimals of run time, as the board writes it.
+    out += ",\n\"decimals\":" + std::to_string(verdict.runDecimals);
     out += ",\n\"verdict\":{\"agreementHeld\":";
     out += verdict.agreement.held ? "true" : "false";
     out += ",\"agreement\":";

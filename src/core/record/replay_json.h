@@ -19,17 +19,19 @@ std::string pageText(std::string_view bytes);
 void appendJsonString(std::string& out, std::string_view bytes);
 
 // {"order":..,"users":..,"seed":..,"speed":..,"recover":..,"loss":..,"messages":[..],
-//  "kinds":[..],"events":[..],"facts":{..},"verdict":{..},"layout":{..}}: the seed as a string (it
-//  may exceed
-// what a JavaScript number holds exactly), instants and pauses in nanoseconds.
+//  "kinds":[..],"events":[..],"states":[..],"sayings":[..],"says":[..],
+//  "boardLines":[..],"decimals":..,"verdict":{..},"layout":{..}}: the
+// seed as a string (it may exceed what a JavaScript number holds exactly), instants and
+// pauses in nanoseconds.
 // An event is [task, kind (its place in "kinds"), user, seq, attempt, instant,
-// text], followed by type and word only where they differ from the message seq's.
+// board line, line], followed by type and word only where they differ from the
+// message's. The board line is [place of its pattern in "boardLines", its numbers..]
+// (each "{}" of the pattern takes the next), or a string for a line with braces.
 // A message is {"type","word","pause"}, with "sender" (a user) and "replyTo" (the
 // line it answers) where they are not 0.
-// "facts" (only when some event has one) gives, by the event's place in "events",
-// "priority" ("1.2") for an agreement's event that names one and "lost" for what
-// reached a down process: "copy", "announcement", "final", "proposal", "main"
-// (Main's hand-over), "uplink" or "request".
+// "states" gives each process's card at every step as the changes each event
+// made (pageChangesJson); "sayings" and "says" each step's sentence
+// (pageSentencesJson); "decimals" how many decimals the board writes run time with.
 // "verdict" holds the run's verdicts as the summary says them: "agreementHeld" and
 // "agreement" (its sentence), "complete" and "progress".
 std::string replayRecordJson(const RunRecord& record, const DiagramLayout& layout);

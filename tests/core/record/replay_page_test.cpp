@@ -188,8 +188,11 @@ TEST(RecordJson, KeepsNumbersExactAndGivesEveryEventItsPlace) {
     EXPECT_NE(json.find("\"kinds\":[\"hand-over\",\"sequenced\",\"copy sent\","),
               std::string::npos);
 
-    // Type and word stand in an event only where they are not its message's.
-    EXPECT_EQ(count(json, "\"b\""), 1u);
+    // Type and word stand in an event only where they are not its message's (the
+    // step sentences that follow name the word as often as they need).
+    const std::size_t states = json.find("\"states\":");
+    ASSERT_NE(states, std::string::npos);
+    EXPECT_EQ(count(json.substr(0, states), "\"b\""), 1u);
     auto held = std::find_if(record.events.begin(), record.events.end(),
                              [](const RunEvent& e) { return e.kind == EventKind::HeldBack; });
     ASSERT_NE(held, record.events.end());

@@ -38,31 +38,32 @@
     const order = typeof data.order === 'string' && data.order ? data.order : 'sequencer';
     const bySequencer = order === 'sequencer';
 
-    // An event comes as [task, kind, user, seq, attempt, t, text, line], with its type
-    // and word added only where they are not those of its message: the one on its
-    // line of the scenario, or without a line, message seq. What else the core knows
-    // of it (a priority, what reached a down process) is in data.facts by its place.
-    const facts = data.facts && typeof data.facts === 'object' ? data.facts : {};
-    function eventOf(a, i) {
-      const fact = Object.prototype.hasOwnProperty.call(facts, i) && facts[i] && typeof facts[i] === 'object' ? facts[i] : {};
+    // Texts the core gives as a pattern and the values that fill its "{}" in turn.
+    function filled(pattern, values) {
+      const parts = String(pattern || '').split('{}');
+      let text = parts[0];
+      for (let k = 1; k < parts.length; k++) text += (values[k - 1] === undefined ? '' : String(values[k - 1])) + parts[k];
+      return text;
+    }
+    const boardLines = Array.isArray(data.boardLines) ? data.boardLines : [];
+    // An event comes as [task, kind, user, seq, attempt, t, board line, line], with its
+    // type and word added only where they are not those of its message: the one on
+    // its line of the scenario, or without a line, message seq. Its board line is
+    // [pattern's place in data.boardLines, values..], or a string.
+    const lineOf = (text) => (typeof text === 'string' ? text
+      : Array.isArray(text) ? filled(boardLines[text[0]], text.slice(1)) : '');
+    function eventOf(a) {
       if (!Array.isArray(a)) a = [];
       const seq = Number(a[3]) || 0;
       const line = Number(a[7]) || 0;
-      const own = a.length > 8;
-      const message = own ? null : messages[(line || seq) - 1];
       return {
         task: Number(a[0]) || 0,
         kind: kinds[a[1]],
         user: Number(a[2]) || 0,
         seq,
-        attempt: Number(a[4]) || 0,
         t: Number(a[5]) || 0,
-        text: typeof a[6] === 'string' ? a[6] : '',
+        board: a[6],
         line: line || seq,
-        type: own ? String(a[8]) : message ? message.type : '',
-        word: own ? String(a[9]) : message ? message.word : '',
-        priority: typeof fact.priority === 'string' ? fact.priority : '',
-        lostAs: typeof fact.lost === 'string' ? fact.lost : '',
       };
     }
     const events = Array.isArray(data.events) ? data.events.map(eventOf) : [];
@@ -78,18 +79,8 @@
     const byId = (id) => document.getElementById(id);
     const userOfTask = (task) => (task >= 2 ? task - 1 : 0);
     const taskName = (task) => (task === MainTask ? 'Main' : task === SequencerTask ? 'Sequencer' : 'User ' + userOfTask(task));
-    // Run time as the board writes it: the fewest decimals, at least one, that
-    // write every instant of the run exactly (5.25 s in a run that needs two).
-    const decimals = (() => {
-      let d = 1;
-      let unit = 1e8;
-      for (const e of events) {
-        const t = Number(e.t);
-        if (!Number.isSafeInteger(t)) continue;
-        while (d < 9 && t % unit !== 0) { d++; unit /= 10; }
-      }
-      return d;
-    })();
+    // Run time as the board writes it, with the decimals the core gives.
+    const decimals = Math.max(1, Math.min(9, Math.round(Number(data.decimals)) || 1));
     const seconds = (ns) => {
       const t = Math.max(0, Math.round(Number(ns) || 0));
       const fraction = String(t % 1e9).padStart(9, '0').slice(0, decimals);
@@ -101,7 +92,6 @@
       const fraction = String(t % 1e9).padStart(9, '0').replace(/0+$/, '');
       return Math.floor(t / 1e9) + (fraction ? '.' + fraction : '') + ' s';
     };
-    const quoted = (word) => '\u201C' + word + '\u201D';
 
     // The run's clock never goes back, even where board order and instants disagree:
     // reached[k] is the time at which step k (k events done) has been reached.
@@ -115,21 +105,9 @@
     // every order has the same time axis and a switch keeps the run time.
     const span = Math.max(duration, Number(start.span) || 0);
 
-    // The sequencer's numbering: numbered[seq] is the event that gave the number.
-    const numbered = [];
-    for (const e of events) if (e.kind === 'sequenced' && e.seq >= 1 && e.seq <= 1e7) numbered[e.seq] = e;
-    // A message numbered before e although it was sent after e's message, if any.
-    function sentLaterNumberedEarlier(e) {
-      for (let k = e.seq - 1; k >= 1 && k >= e.seq - 50; k--) {
-        const other = numbered[k];
-        if (other && other.line > e.line) return other;
-      }
-      return null;
-    }
-
-    // Who sent the message on a line (0 Main, u User u), and the line it answers.
+    // Who sent the message on a line (0 Main, u User u), and whether it answers one.
     const senderOf = (line) => Math.max(0, Number((messages[line - 1] || {}).sender) || 0);
-    const replyToOf = (line) => Math.max(0, Number((messages[line - 1] || {}).replyTo) || 0);
+    const repliesTo = (line) => Number((messages[line - 1] || {}).replyTo) > 0;
     const senderTask = (line) => (senderOf(line) === 0 ? MainTask : senderOf(line) + 1);
 
     // Processes that crash: what their events are called in the data. None of them
@@ -141,15 +119,6 @@
     const NeverSent = new Set([LostAtDown, NotSentDown]);
     // Whether anything crashes in this run: the cards get their notes only then.
     const hasFaults = events.some((e) => e.kind === Crashed || e.kind === Restarted || NeverSent.has(e.kind));
-    const isProcess = (task) => task >= 0 && task < taskCount;
-
-    // What reached a process while it was down, as the core says: a copy, the last
-    // number, a final priority, a proposal, a message on its way to the sequencer (from
-    // Main or a user) or a request for a resend; with its priority where it has one.
-    for (const e of events) {
-      if (e.kind !== LostAtDown) continue;
-      e.lost = { kind: e.lostAs, priority: e.priority };
-    }
 
     // The first sending of each message: its row in the table shows from then on.
     // Under the sequencer that is the hand-over; otherwise the sender's first event
@@ -162,7 +131,7 @@
     }
     // When users send, the sequencer numbers messages as they reach it, not by their
     // line: the table then shows each message's number from the step that gave it.
-    const showsNumbers = bySequencer && messages.some((m, k) => senderOf(k + 1) !== 0 || replyToOf(k + 1) !== 0);
+    const showsNumbers = bySequencer && messages.some((m, k) => senderOf(k + 1) !== 0 || repliesTo(k + 1));
     const numberedAt = new Int32Array(messages.length + 1).fill(N);
     const numberOf = new Float64Array(messages.length + 1);
     if (showsNumbers) {
@@ -173,254 +142,67 @@
         numberOf[e.line] = e.seq;
       }
     }
-    // Each task's messages in the order it sent them, and what the sender had
-    // displayed when it sent each: what a message depends on under causal order.
-    const sentInOrder = Array.from({ length: taskCount }, () => []);
-    // line -> how many of its sender's displays and sendings came before it
-    const before = new Map();
-    const shownBy = Array.from({ length: taskCount }, () => []);
-    if (!bySequencer) {
-      for (let i = 0; i < N; i++) {
-        const e = events[i];
-        if (e.task < 0 || e.task >= taskCount) continue;
-        if (e.line >= 1 && e.line <= messages.length && handOverAt[e.line] === i) {
-          before.set(e.line, { task: e.task, shown: shownBy[e.task].length, sent: sentInOrder[e.task].length });
-          sentInOrder[e.task].push(e.line);
-        }
-        if ((e.kind === 'received and displayed' || e.kind === 'displayed from buffer') && e.task >= 2) shownBy[e.task].push(e.line);
-      }
-    }
-    // The lines displayed or sent by the sender of `line` before it sent it.
-    function dependsOn(line) {
-      const b = before.get(line);
-      return b ? shownBy[b.task].slice(0, b.shown).concat(sentInOrder[b.task].slice(0, b.sent)) : [];
-    }
 
-    // For a resend request: since when its user has waited for that copy, as the
-    // user's own timer counts. A user notices a gap when a copy with a higher number
-    // arrives or when it learns the last number; after a request it waits anew.
-    const waitSince = new Map();  // event index -> { t, why }
-    if (events.some((e) => e.kind === 'resend requested')) {
-      const users = new Map();
-      const userAt = (task) => {
-        if (!users.has(task)) users.set(task, { shown: 0, held: new Set(), noticedBelow: 1, since: new Map() });
-        return users.get(task);
-      };
-      const notice = (u, below, t, why) => {
-        for (let seq = Math.max(u.noticedBelow, u.shown + 1); seq < below; seq++) {
-          if (!u.held.has(seq) && !u.since.has(seq)) u.since.set(seq, { t, why });
-        }
-        u.noticedBelow = Math.max(u.noticedBelow, below);
-      };
-      for (let i = 0; i < N; i++) {
-        const e = events[i];
-        if (e.task < 2) continue;
-        const u = userAt(e.task);
-        switch (e.kind) {
-          case 'received and displayed':
-          case 'displayed from buffer':
-            u.shown = Math.max(u.shown, e.seq);
-            u.held.delete(e.seq);
-            u.since.delete(e.seq);
-            break;
-          case 'received and held back':
-            u.held.add(e.seq);
-            notice(u, e.seq, e.t, 'copy ' + e.seq + ' arrived');
-            break;
-          case 'last number received':
-            notice(u, e.seq + 1, e.t, 'it learnt that the last number is ' + e.seq);
-            break;
-          case 'resend requested':
-            if (u.since.has(e.seq)) waitSince.set(i, u.since.get(e.seq));
-            u.since.set(e.seq, { t: e.t, why: 'it asked before' });
-            break;
-          case Crashed:
-            // It forgets what it held and the gaps it was waiting out; after a
-            // restart it notices them anew.
-            u.held.clear();
-            u.since.clear();
-            u.noticedBelow = u.shown + 1;
-            break;
-          default:
-            break;
-        }
-      }
-    }
+    // ---- The state at a step, kept by applying and reverting one event at a time ----
 
-    // Whether the user of the lost copy at i asks for that copy after the loss.
-    function askedAgain(i) {
-      const lost = events[i];
-      for (let k = i + 1; k < N; k++) {
-        const e = events[k];
-        if (e.kind === 'resend requested' && e.seq === lost.seq && userOfTask(e.task) === lost.user) return true;
-      }
-      return false;
-    }
-
-    // ---- State at a step, kept by applying and reverting one event at a time ----
-
-    function freshUser() {
-      // priority: under agreement, the priority of each message it holds, and whether it is final.
-      // After a restart under the sequencer: catching (it has not yet displayed up to what
-      // it learnt of and what it missed), learnt (the largest number it has learnt of since
-      // it last went down), missed (the largest number it lost at a crash or while down),
-      // caughtUp (the number it caught up to, shown until its next event; 0 otherwise).
-      return {
-        displayed: [], buffer: new Map(), lastKnown: 0, stuck: 0, lost: 0, priority: new Map(),
-        catching: false, learnt: 0, missed: 0, caughtUp: 0,
-      };
-    }
     const state = {
       step: 0,
       time: 0,
-      users: Array.from({ length: userCount + 1 }, freshUser), // index 0 unused
-      lastNumber: 0,
       latestOfTask: new Int32Array(taskCount).fill(-1),
-      sentBy: new Int32Array(taskCount),  // how many messages each task has sent
-      // Each task's process: the run time at which it went down, -1 while it is up.
-      downSince: new Float64Array(taskCount).fill(-1),
-      lostAtDown: new Int32Array(taskCount),  // what reached each process while it was down
     };
-    const undo = new Array(N);
+    const undo = new Int32Array(N);
 
-    function userState(e) {
-      const u = userOfTask(e.task);
-      return u >= 1 && u <= userCount ? state.users[u] : null;
-    }
-
-    // What each kind of event does to the state; every change can be taken back.
-    const EFFECTS = {
-      'sequenced': {
-        apply(e, r) { r.lastNumber = state.lastNumber; state.lastNumber = e.seq; },
-        revert(e, r) { state.lastNumber = r.lastNumber; },
-      },
-      'received and displayed': {
-        apply(e, r, s) { if (s) s.displayed.push(e.seq); },
-        revert(e, r, s) { if (s) s.displayed.pop(); },
-      },
-      'own message displayed': {
-        apply(e, r, s) { if (s) s.displayed.push(e.seq); },
-        revert(e, r, s) { if (s) s.displayed.pop(); },
-      },
-      'received and held back': {
-        apply(e, r, s) {
-          if (!s) return;
-          r.had = s.buffer.has(e.seq);
-          r.word = s.buffer.get(e.seq);
-          s.buffer.set(e.seq, e.word);
-          if (e.priority) setPriority(s, e.seq, { p: e.priority, final: false }, r);
-        },
-        revert(e, r, s) {
-          if (!s) return;
-          if (r.had) s.buffer.set(e.seq, r.word); else s.buffer.delete(e.seq);
-          if (e.priority) restorePriority(s, e.seq, r);
-        },
-      },
-      'final priority received': {
-        apply(e, r, s) { if (s && e.priority) setPriority(s, e.seq, { p: e.priority, final: true }, r); },
-        revert(e, r, s) { if (s && e.priority) restorePriority(s, e.seq, r); },
-      },
-      'displayed from buffer': {
-        apply(e, r, s) {
-          if (!s) return;
-          r.had = s.buffer.has(e.seq);
-          r.word = s.buffer.get(e.seq);
-          s.buffer.delete(e.seq);
-          s.displayed.push(e.seq);
-        },
-        revert(e, r, s) {
-          if (!s) return;
-          s.displayed.pop();
-          if (r.had) s.buffer.set(e.seq, r.word);
-        },
-      },
-      'copy lost': {
-        apply(e, r, s) { if (s) s.lost++; },
-        revert(e, r, s) { if (s) s.lost--; },
-      },
-      'last number received': {
-        apply(e, r, s) { if (s) { r.lastKnown = s.lastKnown; s.lastKnown = e.seq; } },
-        revert(e, r, s) { if (s) s.lastKnown = r.lastKnown; },
-      },
-      'stuck': {
-        apply(e, r, s) { if (s) { r.stuck = s.stuck; s.stuck = e.seq; } },
-        revert(e, r, s) { if (s) s.stuck = r.stuck; },
-      },
-      // A process goes down: a user loses what it held back, but under agreement,
-      // where it keeps what it holds with their priorities as if on disk. The numbers
-      // it held back are ones it missed. (What it knew of and whether it was catching
-      // up are kept and put back with every event of the user: see applyEvent.)
-      [Crashed]: {
-        apply(e, r, s) {
-          if (!isProcess(e.task)) return;
-          r.since = state.downSince[e.task];
-          state.downSince[e.task] = e.t;
-          if (!s) return;
-          if (order !== 'agreed') {
-            r.buffer = s.buffer;
-            r.priority = s.priority;
-            s.buffer = new Map();
-            s.priority = new Map();
-            if (bySequencer) for (const seq of r.buffer.keys()) s.missed = Math.max(s.missed, seq);
-          }
-          // Whether it was waiting for a number it had learnt of: then it had a timer running.
-          r.waiting = s.learnt > lastOf(s.displayed);
-          s.catching = false;
-          s.learnt = lastOf(s.displayed);
-        },
-        revert(e, r, s) {
-          if (!isProcess(e.task)) return;
-          state.downSince[e.task] = r.since;
-          if (s && r.buffer) {
-            s.buffer = r.buffer;
-            s.priority = r.priority;
-          }
-        },
-      },
-      // A user comes back; under the sequencer it catches up from here on.
-      [Restarted]: {
-        apply(e, r, s) {
-          if (!isProcess(e.task)) return;
-          r.since = state.downSince[e.task];
-          state.downSince[e.task] = -1;
-          if (s && bySequencer) s.catching = true;
-        },
-        revert(e, r) { if (isProcess(e.task)) state.downSince[e.task] = r.since; },
-      },
-      [LostAtDown]: {
-        apply(e, r, s) {
-          if (!isProcess(e.task)) return;
-          state.lostAtDown[e.task]++;
-          if (s && bySequencer && e.lost.kind === 'copy') s.missed = Math.max(s.missed, e.seq);
-        },
-        revert(e) { if (isProcess(e.task)) state.lostAtDown[e.task]--; },
-      },
+    // ---- The cards: each process's state as the core gives it ----
+    // data.states holds, for each event, the values it changed on its process's
+    // card; a step sets them and keeps the old ones to put back.
+    const changes = Array.isArray(data.states) ? data.states : [];
+    const freshCard = () => ({
+      sent: 0, lastNumber: 0, displayed: [], buffer: [], lastKnown: 0, lostCopies: 0, downSince: -1, lostAtDown: 0,
+      caughtUp: 0, waiting: null, note: '',
+    });
+    const cardOf = Array.from({ length: taskCount }, freshCard);
+    const CardFields = {
+      s: 'sent', n: 'lastNumber', k: 'lastKnown', l: 'lostCopies', x: 'downSince', a: 'lostAtDown', c: 'caughtUp', w: 'waiting',
+      t: 'note',
     };
-
-    const lastOf = (list) => (list.length > 0 ? list[list.length - 1] : 0);
-    // What a user learns a number from; the displays among them.
-    const Learns = new Set(['received and displayed', 'received and held back', 'displayed from buffer',
-      'last number received', 'duplicate ignored']);
-    const Displays = new Set(['received and displayed', 'displayed from buffer']);
-    // After a restart under the sequencer: a user has caught up once it has displayed
-    // up to the largest number it learnt of since, and past every number it missed.
-    // Its card says so until its next event.
-    function catchUp(e, s) {
-      if (Learns.has(e.kind)) s.learnt = Math.max(s.learnt, e.seq);
-      if (!s.catching || !Displays.has(e.kind)) return;
-      const last = lastOf(s.displayed);
-      if (last >= s.learnt && last >= s.missed) {
-        s.caughtUp = last;
-        s.catching = false;
+    const cardUndo = new Array(N);
+    function setCard(i) {
+      const change = changes[i];
+      const c = Array.isArray(change) ? cardOf[change[0]] : null;
+      if (!c) return;
+      const back = [];
+      for (let k = 1; k + 1 < change.length; k += 2) {
+        const field = change[k];
+        const value = change[k + 1];
+        if (field === 'd') {
+          c.displayed.push(value);
+          back.push(['d']);
+        } else if (field === 'r') {
+          const at = c.buffer.findIndex((h) => h.seq === value);
+          if (at >= 0) back.push(['r', at, c.buffer.splice(at, 1)[0]]);
+        } else if (field === 'h' && Array.isArray(value)) {
+          const place = Math.max(0, Math.min(c.buffer.length, Number(value[4]) || 0));
+          c.buffer.splice(place, 0, { seq: value[0], line: value[1], priority: String(value[2] || ''), final: value[3] === 1 });
+          back.push(['h', place]);
+        } else if (Object.prototype.hasOwnProperty.call(CardFields, field)) {
+          back.push([field, c[CardFields[field]]]);
+          c[CardFields[field]] = value;
+        }
       }
+      cardUndo[i] = back;
     }
-
-    function setPriority(s, line, value, r) {
-      r.priority = s.priority.get(line);
-      s.priority.set(line, value);
-    }
-    function restorePriority(s, line, r) {
-      if (r.priority) s.priority.set(line, r.priority); else s.priority.delete(line);
+    function unsetCard(i) {
+      const back = cardUndo[i];
+      if (!back) return;
+      const c = cardOf[changes[i][0]];
+      for (let k = back.length - 1; k >= 0; k--) {
+        const [field, a, b] = back[k];
+        if (field === 'd') c.displayed.pop();
+        else if (field === 'r') c.buffer.splice(a, 0, b);
+        else if (field === 'h') c.buffer.splice(a, 1);
+        else c[CardFields[field]] = a;
+      }
+      cardUndo[i] = undefined;
     }
 
     // Whether event i is the first sending of its message.
@@ -428,42 +210,23 @@
 
     function applyEvent(i) {
       const e = events[i];
-      const r = { latest: -1 };
+      undo[i] = -1;
       if (e.task >= 0 && e.task < taskCount) {
-        r.latest = state.latestOfTask[e.task];
+        undo[i] = state.latestOfTask[e.task];
         state.latestOfTask[e.task] = i;
-        if (firstSending(e, i)) {
-          state.sentBy[e.task]++;
-          showRow(e.line, true);
-        }
+        if (firstSending(e, i)) showRow(e.line, true);
       }
-      const s = userState(e);
-      if (hasFaults && s) {
-        // Where the user stands in catching up, put back as it was when the event is.
-        r.catching = { catching: s.catching, learnt: s.learnt, missed: s.missed, caughtUp: s.caughtUp };
-        s.caughtUp = 0;
-      }
-      const effect = EFFECTS[e.kind];
-      if (effect) effect.apply(e, r, s, i);
-      if (hasFaults && s && bySequencer) catchUp(e, s);
+      setCard(i);
       if (showsNumbers && e.kind === 'sequenced' && numberedAt[e.line] === i) showNumber(e.line, true);
-      undo[i] = r;
     }
 
     function revertEvent(i) {
       const e = events[i];
-      const r = undo[i];
-      const s = userState(e);
-      const effect = EFFECTS[e.kind];
-      if (effect) effect.revert(e, r, s, i);
-      if (r.catching) Object.assign(s, r.catching);
+      unsetCard(i);
       if (showsNumbers && e.kind === 'sequenced' && numberedAt[e.line] === i) showNumber(e.line, false);
       if (e.task >= 0 && e.task < taskCount) {
-        state.latestOfTask[e.task] = r.latest;
-        if (firstSending(e, i)) {
-          state.sentBy[e.task]--;
-          showRow(e.line, false);
-        }
+        state.latestOfTask[e.task] = undo[i];
+        if (firstSending(e, i)) showRow(e.line, false);
       }
     }
 
@@ -473,427 +236,21 @@
       while (state.step > step) revertEvent(--state.step);
     }
 
-    // ---- What the latest step did, in one plain sentence, by kind of event ----
+    // ---- What the latest step did, in one plain sentence: the core's ----
 
-    function upTo(s) {
-      return s.displayed.length === 0 ? 'it has displayed nothing yet' : 'it has displayed up to ' + s.displayed[s.displayed.length - 1];
+    // data.sayings holds each pattern once; data.says, for each event, its pattern's
+    // place and the values that fill its "{}" in turn.
+    const sayings = Array.isArray(data.sayings) ? data.sayings : [];
+    const says = Array.isArray(data.says) ? data.says : [];
+    function said(i) {
+      const say = Array.isArray(says[i]) ? says[i] : [];
+      return filled(sayings[say[0]], say.slice(1));
     }
-    function nextWanted(s) {
-      return s.displayed.length === 0 ? 1 : s.displayed[s.displayed.length - 1] + 1;
-    }
-    // The number the user waits for; 0 when that copy is in its buffer already and
-    // only has to leave it.
-    function waitingFor(s) {
-      const next = nextWanted(s);
-      return s.buffer.has(next) ? 0 : next;
-    }
-    function heldList(s) {
-      const held = Array.from(s.buffer.keys()).sort((a, b) => a - b);
-      return held.length === 1 ? String(held[0]) : held.slice(0, -1).join(', ') + ' and ' + held[held.length - 1];
-    }
-    // What a user with copies in its buffer waits for: a number, or the next copy to leave.
-    function bufferNote(s) {
-      if (!bySequencer) return heldNote(s);
-      const waits = waitingFor(s);
-      return waits ? 'waiting for ' + waits : nextWanted(s) + ' leaves next';
-    }
-
-    // ---- The orders without a sequencer: what holds a message back ----
-
-    const wordOf = (line) => quoted((messages[line - 1] || {}).word || '');
-    const senderName = (line) => (senderOf(line) === 0 ? 'Main' : 'User ' + senderOf(line));
-    const possessive = (name) => name + '\u2019s';
-    const shown = (s, line) => s.displayed.includes(line);
-
-    // The message the user s still has to display before `line` may be displayed,
-    // and why: { line, why: 'answers' | 'earlier' | 'before' }; null when none.
-    function missingFor(s, line) {
-      const earlier = sentInOrder[senderTask(line)] || [];
-      if (order === 'fifo') {
-        for (const other of earlier) {
-          if (other === line) break;
-          if (!shown(s, other)) return { line: other, why: 'earlier' };
-        }
-        return null;
-      }
-      if (order !== 'causal') return null;
-      const missing = dependsOn(line).filter((other) => !shown(s, other));
-      if (missing.length === 0) return null;
-      const answered = replyToOf(line);
-      if (missing.includes(answered)) return { line: answered, why: 'answers' };
-      const own = missing.filter((other) => earlier.includes(other));
-      if (own.length > 0) return { line: own[0], why: 'earlier' };
-      return { line: missing[0], why: 'before' };
-    }
-    // "it has not yet displayed “Question?”, which “Yes” answers"
-    function notYet(line, missing) {
-      const text = 'it has not yet displayed ';
-      if (missing.why === 'answers') return text + wordOf(missing.line) + ', which ' + wordOf(line) + ' answers';
-      if (missing.why === 'earlier') return text + possessive(senderName(line)) + ' earlier message ' + wordOf(missing.line);
-      return text + wordOf(missing.line) + ', which ' + senderName(line) + ' had displayed before sending ' + wordOf(line);
-    }
-
-    // Priorities of the agreement, "number.user", compared as pairs.
-    function priorityBefore(a, b) {
-      const [an, au] = a.split('.').map(Number);
-      const [bn, bu] = b.split('.').map(Number);
-      return an !== bn ? an < bn : au < bu;
-    }
-    // The message a user holds with the smallest priority: it leaves first, once final.
-    function headOf(s) {
-      let head = 0;
-      for (const line of s.buffer.keys()) {
-        const p = s.priority.get(line);
-        const h = s.priority.get(head);
-        if (p && (!h || priorityBefore(p.p, h.p))) head = line;
-      }
-      return head;
-    }
-    function heldNote(s) {
-      if (order === 'agreed') {
-        const head = headOf(s);
-        const p = s.priority.get(head);
-        if (!p) return '';
-        return p.final ? wordOf(head) + ' leaves next' : wordOf(head) + ' not final yet';
-      }
-      const first = Array.from(s.buffer.keys()).sort((a, b) => a - b)[0];
-      const missing = first ? missingFor(s, first) : null;
-      return missing ? 'waiting for ' + wordOf(missing.line) : '';
-    }
-    // What the sentence adds where a message is displayed before the one it answers.
-    function answerNote(s, e) {
-      const answered = replyToOf(e.line);
-      if (!answered || shown(s, answered) || answered === e.line) return '';
-      return ' It answers ' + wordOf(answered) + ', which User ' + userOfTask(e.task) + ' has not displayed yet.';
-    }
-    // How many proposals for the message on `line` its sender gets: one from each other user.
-    const proposalsFor = (line) => userCount - (senderOf(line) > 0 ? 1 : 0);
-    const proposalsUpTo = (line, i) => {
-      let count = 0;
-      for (let k = 0; k <= i; k++) if (events[k].kind === 'proposal received' && events[k].line === line) count++;
-      return count;
-    };
-    const NotUsed = {
-      none: 'with no order, every copy goes straight from its sender to each user, who displays it as it arrives.',
-      fifo: 'every copy goes straight from its sender to each user, who keeps each sender\u2019s own order.',
-      causal: 'every copy goes straight from its sender to each user, who displays it after everything it depends on.',
-      agreed: 'the users agree on every message\u2019s place by proposing priorities; its sender announces the final one.',
-    };
-    const heldUntil = {
-      fifo: (e) => 'every earlier message of ' + senderName(e.line) + ' has been displayed',
-      causal: (e) => replyToOf(e.line) ? 'it has displayed ' + wordOf(replyToOf(e.line)) + ', which ' + wordOf(e.line) + ' answers, and all it depends on'
-        : 'it has displayed everything ' + wordOf(e.line) + ' depends on',
-    };
-
-    // ---- Processes that crash ----
-
-    // "3", "3 and 4", "3, 4 and 5".
-    function listed(items) {
-      return items.length <= 1 ? items.join('') : items.slice(0, -1).join(', ') + ' and ' + items[items.length - 1];
-    }
-    const isDown = (task) => isProcess(task) && state.downSince[task] >= 0;
-    const userName = (task) => 'User ' + userOfTask(task);
-    // What the user's crash at i took from it: what it held back, by number or line.
-    const lostAtCrash = (i) => {
-      const r = undo[i];
-      return r && r.buffer ? Array.from(r.buffer.keys()).sort((a, b) => a - b) : [];
-    };
-    // What reached the process of event i's task while it was down, up to event i: by kind.
-    function lostWhileDown(i) {
-      const task = events[i].task;
-      const count = { all: 0 };
-      for (let k = i - 1; k >= 0; k--) {
-        const e = events[k];
-        if (e.task !== task) continue;
-        if (e.kind === Crashed) break;
-        if (e.kind !== LostAtDown) continue;
-        count.all++;
-        count[e.lost.kind] = (count[e.lost.kind] || 0) + 1;
-      }
-      return count;
-    }
-    // "2 messages and 1 final priority": what a user lost while it was down, under an
-    // order without a sequencer.
-    function directLosses(count) {
-      const named = [['copy', 'message', 'messages'], ['proposal', 'proposal', 'proposals'],
-        ['final', 'final priority', 'final priorities']];
-      const parts = named.filter(([kind]) => count[kind]).map(([kind, one, many]) => count[kind] + ' ' + (count[kind] === 1 ? one : many));
-      return listed(parts);
-    }
-    const UntilRestart = ' Until it restarts, whatever reaches it is lost.';
-    // What a user keeps through a crash under an order without a sequencer.
-    const KeptDirect = {
-      fifo: 'it keeps count of each sender\u2019s messages it has displayed',
-      causal: 'it keeps its count of what it has displayed and sent',
-    };
-    // What a restart means for what the user missed (one thing or more), under an
-    // order without a sequencer.
-    const MissedDirect = {
-      none: (one) => 'with no order, nothing waits for ' + (one ? 'it' : 'them'),
-      fifo: () => 'a later message of a sender whose message it missed would wait for that one for ever',
-      causal: () => 'a message that depends on one it missed would wait for it for ever',
-      agreed: (one) => 'no one sends ' + (one ? 'it' : 'them') + ' again',
-    };
-    const RestartsDirect = {
-      none: 'it displays what arrives from now on',
-      fifo: 'it has its count of each sender\u2019s messages displayed',
-      causal: 'it has its count of what it has displayed and sent',
-      agreed: 'it has the messages it holds and their priorities',
-    };
-    // Under agreement: the user's own messages sent by event i whose final priority it
-    // had not announced yet: it forgets the proposals it gathered for them.
-    function gathering(task, i) {
-      const u = userOfTask(task);
-      const lines = [];
-      for (let line = 1; line <= messages.length; line++) {
-        if (senderOf(line) !== u || handOverAt[line] >= i) continue;
-        let final = false;
-        for (let k = 0; k < i && !final; k++) {
-          const e = events[k];
-          final = e.task === task && e.line === line && (e.kind === 'final priority sent' || e.kind === 'final priority received');
-        }
-        if (!final) lines.push(line);
-      }
-      return lines;
-    }
-    // Whether the sender at `task` crashed, before event i, while it gathered the
-    // proposals for its message on `line`.
-    function forgotten(task, line, i) {
-      for (let k = i - 1; k > handOverAt[line] && k >= 0; k--) {
-        if (events[k].task === task && events[k].kind === Crashed && gathering(task, k).includes(line)) return true;
-      }
-      return false;
-    }
-    // The sentence of a message its user did not send, for it was down.
-    const notSentDown = (e) => {
-      const what = (replyToOf(e.line) ? 'reply ' : 'message ') + quoted(e.word);
-      return isDown(e.task)
-        ? userName(e.task) + ' was down when its ' + what + ' was due: it is not sent.'
-        : userName(e.task) + ' crashed while it waited to send its ' + what + ': it is not sent.';
-    };
-
-    // Sentences of the orders without a sequencer, where they differ.
-    const SAY_DIRECT = {
-      'copy sent': (e) => taskName(e.task) + ' sends ' + quoted(e.word) + ' (' + e.type + ') straight to User ' + e.user +
-        (order === 'agreed' ? '; User ' + e.user + ' will propose a priority for it.' : '; no sequencer stands between them, so copies can overtake each other.'),
-      'received and displayed': (e, s) => {
-        const who = 'User ' + userOfTask(e.task);
-        const from = ' from ' + senderName(e.line);
-        let text;
-        if (order === 'none') text = who + ' displays ' + quoted(e.word) + from + ' as it arrives: with no order, nothing holds it back.';
-        else if (order === 'fifo') {
-          text = who + ' displays ' + quoted(e.word) + from + ' at once: ' +
-            (sentInOrder[senderTask(e.line)].indexOf(e.line) > 0 ? 'it has displayed every earlier message of ' + senderName(e.line) + '.' : 'it is the first message of ' + senderName(e.line) + '.');
-        } else if (order === 'causal') {
-          text = who + ' displays ' + quoted(e.word) + from + ' at once: ' +
-            (dependsOn(e.line).length > 0 ? 'it has displayed everything ' + quoted(e.word) + ' depends on.' : quoted(e.word) + ' depends on nothing before it.');
-        } else text = who + ' displays ' + quoted(e.word) + from + '.';
-        return text + answerNote(s, e);
-      },
-      'received and held back': (e, s) => {
-        const who = 'User ' + userOfTask(e.task);
-        if (order === 'agreed') {
-          if (senderOf(e.line) === userOfTask(e.task)) {
-            return who + ' holds its own ' + quoted(e.word) + ' back with its proposal ' + e.priority +
-              ': it displays it once the final priority is known and nothing with a smaller priority is still held.';
-          }
-          return who + ' receives ' + quoted(e.word) + ' from ' + senderName(e.line) + ' and proposes the priority ' + e.priority +
-            ': it holds the message back until the final priority comes.';
-        }
-        const missing = missingFor(s, e.line);
-        return who + ' holds ' + quoted(e.word) + ' back' + (missing ? ': ' + notYet(e.line, missing) + '.' : '.');
-      },
-      'displayed from buffer': (e, s) => {
-        const who = 'User ' + userOfTask(e.task);
-        let text;
-        if (order === 'agreed') {
-          const p = s.priority.get(e.line);
-          text = who + ' displays ' + quoted(e.word) + ' from its buffer: its priority' + (p ? ' ' + p.p : '') + ' is final and the smallest it holds.';
-        } else {
-          text = who + ' displays ' + quoted(e.word) + ' from its buffer: ' + (heldUntil[order] ? heldUntil[order](e) : 'nothing holds it back now') + '.';
-        }
-        const note = s.buffer.size > 0 ? heldNote(s) : '';
-        if (note) text += ' Still held: ' + Array.from(s.buffer.keys()).sort((a, b) => a - b).map(wordOf).join(', ') + '; ' + note + '.';
-        return text + answerNote(s, e);
-      },
-      [Crashed]: (e, s, i) => {
-        if (e.task === SequencerTask) return 'The sequencer crashes: order ' + order + ' does not use it, so nothing changes.';
-        const who = userName(e.task);
-        if (order === 'none') return who + ' crashes: with no order it held nothing back.' + UntilRestart;
-        if (order === 'agreed') {
-          const held = Array.from(s.buffer.keys()).sort((a, b) => a - b);
-          const withPriority = (line) => {
-            const p = s.priority.get(line);
-            return wordOf(line) + (p ? ' ' + p.p + (p.final ? ' final' : '') : '');
-          };
-          let text = who + ' crashes: it keeps ' + (held.length === 0 ? 'the largest priority it has proposed or seen agreed (it holds no message)'
-            : 'the messages it holds with their priorities, ' + listed(held.map(withPriority)));
-          const forgotten = gathering(e.task, i);
-          if (forgotten.length > 0) {
-            text += '; it forgets the proposals it gathered for its own ' + listed(forgotten.map(wordOf)) + ', which ' +
-              (forgotten.length === 1 ? 'will never get its' : 'will never get their') + ' final priority';
-          }
-          return text + '.' + UntilRestart;
-        }
-        const held = lostAtCrash(i);
-        const lost = held.length === 1 ? 'the message it held back, ' : 'the messages it held back, ';
-        return who + ' crashes: ' + (held.length > 0 ? 'it loses ' + lost + listed(held.map(wordOf)) : 'it held no message back') +
-          '; ' + (KeptDirect[order] || 'it keeps what it has displayed') + '.' + UntilRestart;
-      },
-      [Restarted]: (e, s, i) => {
-        const missed = lostWhileDown(i);
-        let text = userName(e.task) + ' restarts: ' + (RestartsDirect[order] || 'it displays what arrives from now on');
-        if (missed.all === 0) return text + '; nothing reached it while it was down.';
-        text += '; ' + (directLosses(missed) || missed.all + (missed.all === 1 ? ' thing' : ' things')) + ' reached it while it was down and ' +
-          (missed.all === 1 ? 'is' : 'are') + ' lost for good';
-        return text + (MissedDirect[order] ? ': ' + MissedDirect[order](missed.all === 1) : '') + '.';
-      },
-      [LostAtDown]: (e, s) => {
-        const who = userName(e.task);
-        switch (e.lost.kind) {
-          case 'copy':
-            return possessive(senderName(e.line)) + ' ' + wordOf(e.line) + ' for ' + who + ' is lost: ' + who + ' is down, and nothing sends it again.';
-          case 'proposal':
-            return possessive('User ' + e.user) + ' proposal ' + (e.priority ? e.priority + ' ' : '') + 'for ' + wordOf(e.line) + ' is lost: its sender, ' +
-              who + ', is down.';
-          case 'final':
-            return 'The final priority ' + (e.priority ? e.priority + ' ' : '') + 'of ' + wordOf(e.line) + ' for ' + who + ' is lost: ' + who + ' is down' +
-              (s.buffer.has(e.line) ? ', so the ' + wordOf(e.line) + ' it holds can never become final.' : '.');
-          default:
-            return taskName(e.task) + ' is down: what reached it is lost.';
-        }
-      },
-    };
-
-    const SAY = {
-      'sequencer not used': () => 'The sequencer is not used (order ' + order + '): ' + (NotUsed[order] || 'the users order messages themselves.'),
-      'own message displayed': (e) => 'User ' + userOfTask(e.task) + ' displays its own message ' + quoted(e.word) + ' as it sends it.',
-      'proposal sent': (e) => taskName(e.task) + ' sends its proposal ' + e.priority + ' for ' + wordOf(e.line) + ' to ' + (e.user === 0 ? 'Main' : 'User ' + e.user) + '.',
-      'proposal received': (e, s, i) => (hasFaults && forgotten(e.task, e.line, i)
-        ? taskName(e.task) + ' gets ' + possessive('User ' + e.user) + ' proposal ' + e.priority + ' for ' + wordOf(e.line) +
-          ', but it forgot the proposals it had gathered when it crashed: ' + wordOf(e.line) + ' will never get a final priority.'
-        : taskName(e.task) + ' gets ' + possessive('User ' + e.user) + ' proposal ' + e.priority + ' for ' + wordOf(e.line) +
-          ' (' + proposalsUpTo(e.line, i) + ' of ' + proposalsFor(e.line) + '); the largest proposal will be the final priority.'),
-      'final priority sent': (e) => taskName(e.task) + ' tells User ' + e.user + ' the final priority of ' + wordOf(e.line) + ': ' + e.priority + ', the largest proposal.',
-      'final priority received': (e) => senderOf(e.line) === userOfTask(e.task)
-        ? 'User ' + userOfTask(e.task) + ' has every proposal for its ' + wordOf(e.line) + ': ' + e.priority + ' is final.'
-        : 'User ' + userOfTask(e.task) + ' learns that the final priority of ' + wordOf(e.line) + ' is ' + e.priority + '.',
-      // Main's message is named by the number it gets, not by its line, when users
-      // send too and the two differ.
-      'hand-over': (e) => e.task === MainTask
-        ? (showsNumbers && e.line >= 1 && e.line <= messages.length
-          ? 'Main hands ' + quoted(e.word) + ' (' + e.type + ') to the sequencer, which gives it the number ' + numberOf[e.line] + '.'
-          : 'Main hands message ' + e.seq + ' (' + e.type + ' ' + quoted(e.word) + ') to the sequencer.')
-        : taskName(e.task) + ' sends ' + quoted(e.word) + ' (' + e.type + ', line ' + e.line + ' of the scenario) to the sequencer; it has no number yet, and it will display it only when its number comes.',
-      'sequenced': (e) => {
-        if (e.user === 0) return 'The sequencer takes ' + quoted(e.word) + ' and gives it the number ' + e.seq + ': every user must display it in that place.';
-        const before = numbered[e.seq - 1];
-        let text = 'User ' + e.user + '\u2019s message ' + quoted(e.word) + ' reached the sequencer' +
-          (before ? ' after ' + (before.user === 0 ? 'Main\u2019s' : before.user === e.user ? 'its own earlier one' : 'User ' + before.user + '\u2019s') : ' first') +
-          ', so it is number ' + e.seq + '.';
-        const overtaken = sentLaterNumberedEarlier(e);
-        if (overtaken) text += ' It was sent before ' + quoted(overtaken.word) + ' but arrived after it: every user displays them in the order of arrival, not of sending.';
-        return text;
-      },
-      'copy sent': (e) => 'The sequencer sends copy ' + e.seq + ' (' + e.type + ') to User ' + e.user + '; its link takes a time that depends on the type, so copies can overtake each other.',
-      'received and displayed': (e, s) => {
-        let text = 'User ' + userOfTask(e.task) + ' displays copy ' + e.seq + ' at once: ' +
-          (e.seq === 1 || s.displayed.length <= 1 ? 'it is the first number.' : 'it follows ' + s.displayed[s.displayed.length - 2] + ', the last number it displayed.');
-        if (s.buffer.has(nextWanted(s))) text += ' Now copy ' + nextWanted(s) + ' can leave the buffer.';
-        return text;
-      },
-      'received and held back': (e, s) => {
-        const waits = waitingFor(s);
-        return 'User ' + userOfTask(e.task) + ' holds copy ' + e.seq + ' back: ' + upTo(s) +
-          (waits ? ' and waits for ' + waits + '.' : ', and ' + nextWanted(s) + ' leaves the buffer next.');
-      },
-      'displayed from buffer': (e, s) => {
-        let text = 'User ' + userOfTask(e.task) + ' displays copy ' + e.seq + ' from its buffer: every smaller number has been displayed.';
-        if (s.buffer.size > 0) text += ' Still held: ' + heldList(s) + '; ' + bufferNote(s) + '.';
-        return text;
-      },
-      'copy lost': (e, s, i) => 'Copy ' + e.seq + ' for User ' + e.user + ' is lost on the way' +
-        (askedAgain(i) ? '; User ' + e.user + ' will ask again.' : data.recover ? '.' : ': it will never arrive.'),
-      'resend requested': (e, s, i) => {
-        const since = waitSince.get(i);
-        const who = 'User ' + userOfTask(e.task);
-        if (!since) return who + ' is missing copy ' + e.seq + ': it asks the sequencer to send it again.';
-        return who + ' has waited ' + seconds(Math.max(0, e.t - since.t)) + ' for copy ' + e.seq + ' since ' + since.why +
-          ': it asks the sequencer to send it again.';
-      },
-      'resend request received': (e) => 'The sequencer gets User ' + e.user + '\u2019s request for copy ' + e.seq + '.',
-      'copy resent': (e) => 'The sequencer sends copy ' + e.seq + ' to User ' + e.user + ' again' + (e.attempt > 0 ? ' (resend ' + e.attempt + ').' : '.'),
-      'last number sent': (e) => 'The sequencer tells User ' + e.user + ' that the last number is ' + e.seq + ', so it can tell what is still missing.',
-      'last number received': (e) => 'User ' + userOfTask(e.task) + ' learns that the last number is ' + e.seq + '.',
-      'duplicate ignored': (e, s) => 'User ' + userOfTask(e.task) + ' ignores copy ' + e.seq + ': it ' +
-        (s && s.buffer.has(e.seq) ? 'already holds it in its buffer.' : 'has displayed it already.'),
-      'stuck': (e) => 'User ' + userOfTask(e.task) + ' is stuck waiting for copy ' + e.seq + ': nothing more can come.',
-      'not sent': (e) => 'User ' + userOfTask(e.task) + ' never sends message No. ' + e.line + ', its reply: ' +
-        (e.seq > 0 ? 'it never displayed message ' + e.seq + '.' : 'it answers a message that was never sent.'),
-      [Crashed]: (e, s, i) => {
-        if (e.task === SequencerTask) return 'The sequencer crashes: nothing more can be numbered, and every user will stop.';
-        const held = lostAtCrash(i);
-        const lost = held.length === 0 ? '' : (held.length === 1 ? 'the copy it held back, ' : 'the copies it held back, ') + listed(held);
-        // A user waits for a missing number with a timer only where it can ask again.
-        const timers = data.recover && undo[i] && undo[i].waiting;
-        let text = userName(e.task) + ' crashes: ';
-        if (timers) text += 'it loses its timers' + (lost ? ' and ' + lost : ' (it held no copies back)');
-        else text += lost ? 'it loses ' + lost : 'it was waiting for no copy';
-        const last = lastOf(s.displayed);
-        return text + (last ? '; it keeps the last number it displayed, ' + last + '.' : '; it has displayed nothing yet.') + UntilRestart;
-      },
-      [Restarted]: (e, s, i) => {
-        const last = lastOf(s.displayed);
-        const text = userName(e.task) + ' restarts ' + (last ? 'with the last number it displayed, ' + last : 'having displayed nothing yet');
-        if (isDown(SequencerTask)) return text + '; the sequencer is down, so no copy or announcement will come.';
-        // What it held at its last crash and what reached it since: what it missed.
-        let crash = i - 1;
-        while (crash >= 0 && !(events[crash].task === e.task && events[crash].kind === Crashed)) crash--;
-        const missed = lostWhileDown(i).all + (crash >= 0 ? lostAtCrash(crash).length : 0);
-        if (missed === 0) return text + '; it lost nothing while it was down.';
-        return text + (data.recover ? '; it will learn what it missed from the next copy or announcement.'
-          : '; without recovery it cannot ask for what it missed.');
-      },
-      [LostAtDown]: (e) => {
-        const who = userName(e.task);
-        switch (e.lost.kind) {
-          case 'copy':
-            return 'Copy ' + e.seq + ' for ' + who + (e.attempt > 0 ? ' (resend ' + e.attempt + ')' : '') + ' is lost: ' + who + ' is down.';
-          case 'announcement':
-            return 'The sequencer\u2019s word that the last number is ' + e.seq + ' is lost: ' + who + ' is down.';
-          case 'main':
-            return 'Main\u2019s message ' + quoted(e.word) + ' is lost: the sequencer is down, so it gets no number.';
-          case 'uplink':
-            return possessive('User ' + e.user) + ' message ' + quoted(e.word) + ' is lost: the sequencer is down, so it gets no number.';
-          case 'request':
-            return possessive('User ' + e.user) + ' request for copy ' + e.seq + ' is lost: the sequencer is down.';
-          default:
-            return taskName(e.task) + ' is down: what reached it is lost.';
-        }
-      },
-      [NotSentDown]: notSentDown,
-    };
-
     function sentence() {
       if (state.step === 0) {
         return N === 0 ? 'The run recorded no events.' : 'Nothing has happened yet: press Play or the Right key.';
       }
-      const i = state.step - 1;
-      const e = events[i];
-      const say = (!bySequencer && SAY_DIRECT[e.kind]) || SAY[e.kind];
-      let text = say ? say(e, userState(e) || freshUser(), i) : taskName(e.task) + ': ' + e.kind + '.';
-      // A user's card says it caught up only after the event that did it.
-      const s = userState(e);
-      if (s && s.caughtUp) text += ' ' + userName(e.task) + ' has caught up since its restart: it has displayed every number it learnt of.';
-      if (state.step === N) text += ' ' + endNote();
-      return text;
-    }
-
-    // The verdicts come with the data, in the summary's words.
-    function endNote() {
-      const verdict = data.verdict || {};
-      const said = [verdict.agreement, verdict.progress, verdict.senderOrder, verdict.causalOrder, verdict.notSent].filter((t) => typeof t === 'string');
-      return 'End of the run. ' + said.join(' ');
+      return said(state.step - 1);
     }
 
     // ---- The page ----
@@ -1085,25 +442,25 @@
     // A buffer of more than a few copies shows their numbers alone (the words are in
     // their tooltips and the table), so that a card stays a few lines high.
     const WordsInBuffer = 3;
-    function fillBuffer(target, s) {
+    // The card's buffer and the note under it are the core's.
+    function fillBuffer(target, card) {
       const nodes = [];
-      target.classList.toggle('numbers-only', s.buffer.size > WordsInBuffer);
-      if (s.buffer.size === 0) {
+      target.classList.toggle('numbers-only', card.buffer.length > WordsInBuffer);
+      if (card.buffer.length === 0) {
         nodes.push(element('span', 'empty', 'empty'));
       } else {
         const list = element('ul');
-        const seqs = Array.from(s.buffer.keys()).sort((a, b) => a - b);
-        for (const seq of seqs.slice(0, MaxListed)) {
-          const word = s.buffer.get(seq);
+        const held = card.buffer.slice().sort((a, b) => a.seq - b.seq);
+        const seqs = held.map((h) => h.seq);
+        for (const h of held.slice(0, MaxListed)) {
           const item = element('li');
-          item.dataset.seq = String(seq);
-          item.appendChild(element('span', 'seq', String(seq)));
+          item.dataset.seq = String(h.seq);
+          item.appendChild(element('span', 'seq', String(h.seq)));
           item.appendChild(document.createTextNode(' '));
-          item.appendChild(element('span', 'word', word));
-          const priority = s.priority.get(seq);
-          if (priority) {
+          item.appendChild(element('span', 'word', (messages[(h.line || h.seq) - 1] || {}).word || ''));
+          if (h.priority) {
             item.appendChild(document.createTextNode(' '));
-            item.appendChild(element('span', 'priority', priority.p + (priority.final ? ' final' : '')));
+            item.appendChild(element('span', 'priority', h.priority + (h.final ? ' final' : '')));
           }
           // A long word is shortened on the card: the tooltip has the whole entry.
           item.title = item.textContent;
@@ -1111,10 +468,14 @@
         }
         if (seqs.length > MaxListed) list.appendChild(element('li', 'more', '+ ' + (seqs.length - MaxListed) + ' more'));
         nodes.push(list);
-        const note = bufferNote(s);
-        if (note) nodes.push(element('span', 'waiting', note));
+        if (card.note) nodes.push(element('span', 'waiting', String(card.note)));
       }
-      if (s.stuck) nodes.push(element('span', 'waiting', 'stuck: copy ' + s.stuck + ' can no longer come'));
+      // What it waits for once nothing more can come, in the core's words where a crash is the cause.
+      const waiting = Array.isArray(card.waiting) ? card.waiting : null;
+      if (waiting && waiting[0]) {
+        const why = typeof waiting[3] === 'string' ? waiting[3] : '';
+        nodes.push(element('span', 'waiting', why ? 'stuck: waiting for ' + why : 'stuck: copy ' + waiting[0] + ' can no longer come'));
+      }
       target.replaceChildren(...nodes);
     }
 
@@ -1125,30 +486,29 @@
         parts.card.classList.toggle('latest', task === latestTask);
         const latest = state.latestOfTask[task];
         parts.when.textContent = latest >= 0 ? 'at ' + seconds(events[latest].t) : '';
-        parts.when.title = latest >= 0 ? events[latest].text : '';
+        parts.when.title = latest >= 0 ? lineOf(events[latest].board) : '';
         if (task === MainTask) {
           // Main's own messages: when users send, not every message is Main's.
-          const sent = state.sentBy[MainTask];
+          const sent = cardOf[MainTask].sent;
           parts.handed.textContent = sent ? sent + ' of ' + mainMessages : 'none yet';
         } else if (task === SequencerTask) {
-          parts.lastNumber.textContent = !bySequencer ? 'no (order ' + order + ')' : state.lastNumber ? String(state.lastNumber) : 'none yet';
+          parts.lastNumber.textContent = !bySequencer ? 'no (order ' + order + ')' : cardOf[SequencerTask].lastNumber ? String(cardOf[SequencerTask].lastNumber) : 'none yet';
         } else {
-          const s = state.users[userOfTask(task)];
-          parts.displayed.textContent = numberList(s.displayed);
-          fillBuffer(parts.buffer, s);
+          parts.displayed.textContent = numberList(cardOf[task].displayed);
+          fillBuffer(parts.buffer, cardOf[task]);
         }
         if (parts.note) fillProcessNote(parts, task);
       }
     }
 
     function fillProcessNote(parts, task) {
-      const down = isDown(task);
+      const card = cardOf[task];
+      const down = card.downSince >= 0;
       parts.card.classList.toggle('down', down);
-      const lost = state.lostAtDown[task];
+      const lost = card.lostAtDown;
       parts.lostDown.parentNode.hidden = lost === 0;
       parts.lostDown.textContent = String(lost);
-      const s = task >= 2 ? state.users[userOfTask(task)] : null;
-      const text = down ? 'down since ' + seconds(state.downSince[task]) : s && s.caughtUp ? 'caught up to ' + s.caughtUp : '';
+      const text = down ? 'down since ' + seconds(card.downSince) : card.caughtUp ? 'caught up to ' + card.caughtUp : '';
       parts.note.textContent = text;
       parts.note.hidden = text === '';
       parts.note.classList.toggle('caught-up', !down && text !== '');
