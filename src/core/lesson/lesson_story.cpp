@@ -72,6 +72,7 @@ std::variant<RunRecord, std::string> tellLesson(std::string_view text,
     plan.recover = setup.recover;
     if (setup.resendAfter) plan.resendAfter = *setup.resendAfter;
     plan.order = order;
+    plan.standby = setup.standby;
 
     RunRecord record;
     record.info.users = setup.users;
@@ -85,6 +86,7 @@ std::variant<RunRecord, std::string> tellLesson(std::string_view text,
     record.info.recover = setup.recover;
     record.info.loss = setup.loss;
     record.info.order = order;
+    record.info.standby = setup.standby;
     record.info.faults = scenario.faults;
     record.events = computeRunTimeStory(scenario.messages, plan);
     return record;

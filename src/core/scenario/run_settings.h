@@ -42,7 +42,7 @@ struct RunSettings {
     std::optional<std::int64_t> resendAfter;  // nanoseconds of scenario time
     std::optional<OrderName> order;
     // A standby beside the sequencer, and how it takes over; none: no standby.
-    std::optional<StandbyKind> standby;
+    std::optional<StandbyKind> standby{};
     // The orders are compared: the lesson's own order line is set aside.
     bool compare = false;
     // Where each came from, in the order of SetupOptionNames.

@@ -5,6 +5,7 @@
 // same fate whatever else happens in the run.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/scenario/messages.h"
 #include "core/scenario/order_name.h"
 #include "core/scenario/process_fault.h"
+#include "core/scenario/standby_kind.h"
 #include "core/text/run_time.h"
 
 namespace qvaro {
@@ -25,6 +27,8 @@ struct StoryPlan {
     bool recover = false;  // users ask for missing numbers again
     std::int64_t resendAfter = 14 * NanosPerSecond;  // run-time nanoseconds
     OrderName order = OrderName::Sequencer;          // how messages reach the displays
+    // A standby beside the sequencer, and how it takes over; none in most runs.
+    std::optional<StandbyKind> standby{};
     // How the board lines say when: 0 in wall-clock seconds ("Timestamp N"), else
     // in run time with this many decimals ("at 2.5 s"; see runTimeDecimals).
     int runTimeDecimals = 0;

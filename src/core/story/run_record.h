@@ -11,6 +11,7 @@
 
 #include "core/scenario/order_name.h"
 #include "core/scenario/process_fault.h"
+#include "core/scenario/standby_kind.h"
 
 namespace qvaro {
 
@@ -156,6 +157,8 @@ struct RunInfo {
     // The order of delivery: the sequencer (the program's own), none, fifo,
     // "causal" or "agreed".
     OrderName order = OrderName::Sequencer;
+    // A standby beside the sequencer, and how it takes over; none in most runs.
+    std::optional<StandbyKind> standby{};
     // The scenario's crash and restart lines, in its order; none in most runs.
     std::vector<ProcessFault> faults;
 };

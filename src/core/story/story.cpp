@@ -26,7 +26,8 @@ Story::Story(const std::vector<MessagesQueue>& messages, StoryPlan plan)
     plan_.users = std::clamp(plan_.users, 1, MaxUserCount);
     order_ = makeOrder(
         plan_.order,
-        OrderSetup{plan_.users, static_cast<std::uint64_t>(messages.size()), plan_.recover});
+        OrderSetup{plan_.users, static_cast<std::uint64_t>(messages.size()), plan_.recover,
+                   plan_.order == OrderName::Sequencer ? plan_.standby : std::nullopt});
     // A reply's pause runs from the display it answers, so it leaves the others'
     // instants alone. A crash or restart line is timed like a message at its place.
     const std::vector<ProcessFault>& faults = plan_.faults;

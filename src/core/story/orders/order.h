@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/scenario/messages.h"
 #include "core/scenario/order_name.h"
+#include "core/scenario/standby_kind.h"
 #include "core/story/effects.h"
 
 namespace qvaro {
@@ -30,6 +32,8 @@ struct OrderSetup {
     int users = 3;               // 1 to MaxUserCount
     std::uint64_t messages = 0;  // lines in the scenario
     bool recover = false;        // users ask the sequencer for missing numbers again
+    // A standby beside the sequencer (the sequencer's order alone has one).
+    std::optional<StandbyKind> standby{};
 };
 
 class Order {
