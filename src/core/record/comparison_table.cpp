@@ -252,7 +252,8 @@ std::string comparisonTable(const std::vector<ComparedRow>& rows, std::size_t me
     };
     std::string table = rowText(heads);
     for (const auto& line : cells) table += rowText(line);
-    table += "\n" + keyLines();
+    table += '\n';
+    table += keyLines();
     // With crashes, the progress column says who stopped and why.
     const bool anyStopped = std::any_of(
         rows.begin(), rows.end(), [](const ComparedRow& row) { return !row.stoppedBy.empty(); });
