@@ -78,6 +78,8 @@ void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
         state.board.outputs[static_cast<std::size_t>(2 + i)] =
             renderSectionHeader(userSectionTitle(i), 3 + i);
     }
+    if (plan.order == OrderName::Sequencer && plan.standby)
+        state.board.outputs[StandbySection] = renderSectionHeader("Standby", 2);
 
     // Whatever shapes the run makes it a story; without a seed it draws one.
     if (plan.seed || plan.speed != 1 || !plan.copies.empty() || plan.loss > 0 || plan.recover ||

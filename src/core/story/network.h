@@ -69,4 +69,22 @@ std::int64_t finalArrival(const StoryPlan& plan, std::uint64_t line, int user, s
 std::int64_t announcementArrival(const StoryPlan& plan, std::uint64_t seq, int user,
                                  std::int64_t leaves);
 
+// The standby's own link from the sequencer, with draws of its own so that the
+// users' draws stay as they were: a copy (keyed by its line) is lost as a
+// user's may be; a heartbeat (LastSeq, keyed by its number) never is.
+Fate standbyFate(const StoryPlan& plan, const MulticastMessage& heard, std::int64_t leaves);
+
+// The standby's place among the users in the draws.
+inline constexpr int StandbyDrawUser = 10;
+
+// A message of a takeover, never lost; `key` tells its messages apart.
+std::int64_t takeoverArrival(const StoryPlan& plan, std::uint64_t key, int user,
+                             std::int64_t leaves);
+
+// The longest a copy can take: the slowest type's fixed part and the largest random part.
+std::int64_t longestCopy();
+
+// The longest a takeover's message or an announcement can take.
+std::int64_t longestWord();
+
 }  // namespace qvaro

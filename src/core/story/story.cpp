@@ -16,6 +16,10 @@ bool Story::isReply(std::size_t index) const {
     return entry.replyTo >= 1 && entry.replyTo <= index && entry.sender >= 1;
 }
 
+bool Story::watches(const Step& step) {
+    return step.kind == Kind::Feed || step.kind == Kind::Watch;
+}
+
 bool Story::Step::operator>(const Step& other) const {
     return std::tie(at, kind, key, user, attempt, order) >
            std::tie(other.at, other.kind, other.key, other.user, other.attempt, other.order);
@@ -27,7 +31,8 @@ Story::Story(const std::vector<MessagesQueue>& messages, StoryPlan plan)
     order_ = makeOrder(
         plan_.order,
         OrderSetup{plan_.users, static_cast<std::uint64_t>(messages.size()), plan_.recover,
-                   plan_.order == OrderName::Sequencer ? plan_.standby : std::nullopt});
+                   plan_.order == OrderName::Sequencer ? plan_.standby : std::nullopt,
+                   plan_.resendAfter});
     // A reply's pause runs from the display it answers, so it leaves the others'
     // instants alone. A crash or restart line is timed like a message at its place.
     const std::vector<ProcessFault>& faults = plan_.faults;
@@ -86,6 +91,7 @@ void Story::push(Step step) {
     if (step.kind == Kind::Quiet) ++quietQueued_;
     if (step.kind == Kind::Announcement) ++announcementsQueued_;
     if (step.kind == Kind::Send) ++repliesQueued_;
+    if (watches(step)) ++watchQueued_;
     queue_.push(step);
 }
 
@@ -132,7 +138,10 @@ bool Story::endsNow() const {
     // way repeat what every user up knows too.
     // A user's wait for a number it already asked the down sequencer for, and
     // its requests on their way for it, would only ask again and be lost again.
-    const std::size_t repeats = quietQueued_ + (crashed_ ? announcementsQueued_ : 0) + vainQueued_;
+    // While the sequencer is up, it keeps the standby from suspecting it, so the
+    // standby's watch only repeats; once it is down, the standby will act.
+    const std::size_t repeats = quietQueued_ + (crashed_ ? announcementsQueued_ : 0) + vainQueued_ +
+                                (isDown(SequencerProcess) ? 0 : watchQueued_);
     return nextSend_ >= timed_.size() && repliesQueued_ == 0 && repeats == queue_.size() &&
            order_->settled();
 }
@@ -182,6 +191,7 @@ void Story::step(std::int64_t wallSeconds, std::vector<BoardLine>& lines) {
         if (step.kind == Kind::Quiet) --quietQueued_;
         if (step.kind == Kind::Announcement) --announcementsQueued_;
         if (step.kind == Kind::Send) --repliesQueued_;
+        if (watches(step)) --watchQueued_;
         if (step.kind == Kind::Timer || step.kind == Kind::Request) {
             const std::pair<int, std::uint64_t> wait{step.user, parcels_[step.parcel].message.seq};
             if (--waitsQueued_[wait] == 0) waitsQueued_.erase(wait);
@@ -253,7 +263,8 @@ void Story::take(const Step& step, std::string_view stamp, std::vector<BoardLine
     }
     Outgoing& parcel = parcels_[step.parcel];
     const int to = destination(parcel);
-    const bool timer = step.kind == Kind::Timer || step.kind == Kind::Quiet;
+    const bool timer =
+        step.kind == Kind::Timer || step.kind == Kind::Quiet || step.kind == Kind::Watch;
     // A timer dies with its process; anything else is lost where it arrives,
     // but for a copy the link lost on the way, which the link tells of as ever.
     if ((isDown(to) || (timer && step.epoch != epochOf(to))) &&
@@ -324,7 +335,20 @@ int Story::destination(const Outgoing& parcel) const {
         case Outgoing::Kind::Uplink:
         case Outgoing::Kind::Request:
         case Outgoing::Kind::Quiet:
+        case Outgoing::Kind::Beat:
+            if (parcel.toStandby) return StandbyProcess;
             return plan_.order == OrderName::Sequencer ? SequencerProcess : -1;
+        case Outgoing::Kind::Feed:
+        case Outgoing::Kind::Silence:
+        case Outgoing::Kind::Report:
+        case Outgoing::Kind::Gathered:
+            return StandbyProcess;
+        case Outgoing::Kind::Ask:
+        case Outgoing::Kind::SentOn:
+        case Outgoing::Kind::Void:
+            return parcel.user;
+        case Outgoing::Kind::Told:
+            return parcel.user >= 1 ? parcel.user : -1;
         case Outgoing::Kind::Proposal: {
             const std::uint64_t line = parcel.message.line;
             const int sender =
@@ -372,8 +396,27 @@ BoardLine Story::lostAtDown(int process, const Outgoing& parcel, std::string_vie
             lost = Parcel::Request;
             what = formatText("Request for Seq %d from User %d", {m.seq, parcel.user});
             break;
+        case Outgoing::Kind::SentOn:
+            lost = Parcel::Copy;
+            what = formatText("Seq %d, Type %s, %s, sent on by the standby",
+                              {m.seq, m.messageType, m.message});
+            break;
+        case Outgoing::Kind::Void:
+            what = formatText("Void Seq %d from the standby", {m.seq});
+            break;
+        case Outgoing::Kind::Ask:
+            what = "Report asked by the standby";
+            break;
+        case Outgoing::Kind::Told:
+            what = "Told of the new sequencer";
+            break;
         case Outgoing::Kind::Timer:
         case Outgoing::Kind::Quiet:
+        case Outgoing::Kind::Beat:
+        case Outgoing::Kind::Feed:
+        case Outgoing::Kind::Silence:
+        case Outgoing::Kind::Report:
+        case Outgoing::Kind::Gathered:
             break;
     }
     BoardLine said = lostAtDownLine(process, lost, what, other, m, stamp, at);
@@ -384,6 +427,11 @@ BoardLine Story::lostAtDown(int process, const Outgoing& parcel, std::string_vie
 void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lines) {
     displays_ += static_cast<std::uint64_t>(std::max(0, effects.displayed));
     for (const BoardLine& line : effects.lines) {
+        if (line.event.kind == EventKind::TakeoverStarted) {
+            // The users' requests lost at the old sequencer may now be answered.
+            askedInVain_.clear();
+            vainQueued_ = 0;
+        }
         if (!replies_.empty() && isDisplayEvent(line.event.kind)) {
             const auto [first, last] =
                 replies_.equal_range({line.event.line, userOfTask(line.event.task)});
@@ -456,8 +504,33 @@ void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lin
                 step.key = out.message.line;
                 break;
             case Outgoing::Kind::Quiet:
+            case Outgoing::Kind::Beat:
+                // Both repeat what is known for as long as the sequencer is up.
                 step.at = later(at, plan_.resendAfter);
                 step.kind = Kind::Quiet;
+                break;
+            case Outgoing::Kind::Feed: {
+                const Fate fate = standbyFate(plan_, out.message, at);
+                step.at = fate.arrives;
+                step.kind = Kind::Feed;
+                if (fate.lost) out.message.kind = CopyKind::Lost;
+                out.message.drawn = fate.drawn;
+                break;
+            }
+            case Outgoing::Kind::Silence:
+            case Outgoing::Kind::Gathered:
+                step.at = later(at, std::max<std::int64_t>(0, out.wait));
+                step.kind = Kind::Watch;
+                break;
+            case Outgoing::Kind::Ask:
+            case Outgoing::Kind::Report:
+            case Outgoing::Kind::SentOn:
+            case Outgoing::Kind::Void:
+            case Outgoing::Kind::Told:
+                step.at = takeoverArrival(
+                    plan_, out.message.seq * 8 + static_cast<std::uint64_t>(out.kind), out.user,
+                    at);
+                step.kind = Kind::Takeover;
                 break;
         }
         if (step.kind == Kind::Timer || step.kind == Kind::Request) {

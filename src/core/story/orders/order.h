@@ -19,6 +19,9 @@
 
 namespace qvaro {
 
+// Where the story takes in what is for the standby (never down).
+inline constexpr int StandbyProcess = -2;
+
 // When a task acts.
 struct OrderInput {
     // When, as board lines say it: "Timestamp 1797369196" (wall-clock seconds) or
@@ -34,6 +37,8 @@ struct OrderSetup {
     bool recover = false;        // users ask the sequencer for missing numbers again
     // A standby beside the sequencer (the sequencer's order alone has one).
     std::optional<StandbyKind> standby{};
+    // The sequencer's heartbeat interval (the resend timeout), run-time nanoseconds.
+    std::int64_t resendAfter = 14'000'000'000;
 };
 
 class Order {
