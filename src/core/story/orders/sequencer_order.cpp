@@ -142,7 +142,8 @@ public:
     // something: a user that has not displayed it and has not learnt of it.
     // A user that is down hears nothing, and a sequencer that is down tells nothing.
     bool settled() const override {
-        if (isDown(SequencerProcess) && !numbering_) return true;
+        // Users that never ask again learn nothing from the last number.
+        if (!setup_.recover || (isDown(SequencerProcess) && !numbering_)) return true;
         const std::uint64_t last = numberer().seq;
         for (int user = 1; user <= setup_.users; ++user) {
             const UserState& state = users_[static_cast<std::size_t>(user) - 1];
@@ -354,7 +355,7 @@ private:
         in.sender = sender;
         in.announceAt = setup_.recover ? expected_ : 0;
         Effects effects = asStandby(sequencerTakes(next_, message, in));
-        effects.sends.push_back(standbyQuiet());
+        if (setup_.recover) effects.sends.push_back(standbyQuiet());
         return effects;
     }
 
@@ -520,7 +521,9 @@ private:
         }
         effects.lines.push_back(newNumberingLine(next_.seq + 1, at));
         numbering_ = true;
-        effects.sends.push_back(standbyQuiet());
+        // As the sequencer did, it tells the last number when all is quiet, so
+        // that a user that restarts learns of it and asks for what it lacks.
+        if (setup_.recover) effects.sends.push_back(standbyQuiet());
         const OrderInput input{at.stamp, at.at};
         std::vector<std::pair<std::uint64_t, SentLine>> waiting;
         waiting.swap(waiting_);
