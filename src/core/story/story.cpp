@@ -270,22 +270,27 @@ void Story::take(const Step& step, std::string_view stamp, std::vector<BoardLine
     if ((isDown(to) || (timer && step.epoch != epochOf(to))) &&
         (timer || parcel.message.kind != CopyKind::Lost)) {
         if (!timer) lines.push_back(lostAtDown(to, parcel, stamp, step.at));
-        if (parcel.kind == Outgoing::Kind::Request && to == SequencerProcess) {
-            // The sequencer never comes back: this user's waits for that number
-            // can only end in the same request, lost the same way.
-            const std::pair<int, std::uint64_t> wait{parcel.user, parcel.message.seq};
-            if (askedInVain_.insert(wait).second) {
-                const auto queued = waitsQueued_.find(wait);
-                if (queued != waitsQueued_.end()) vainQueued_ += queued->second;
-            }
-        }
+        // The sequencer never comes back: this user's waits for that number
+        // can only end in the same request, lost the same way.
+        if (parcel.kind == Outgoing::Kind::Request && to == SequencerProcess) askedInVain(parcel);
         freeParcels_.push_back(step.parcel);
         return;
     }
     Effects effects = order_->arrive(parcel, input);
+    // A standby that does not have the number asked for never will.
+    if (parcel.kind == Outgoing::Kind::Request && to == StandbyProcess && effects.lines.empty())
+        askedInVain(parcel);
     if (parcel.message.drawn >= 0) markDrawn(parcel, effects);
     freeParcels_.push_back(step.parcel);
     follow(std::move(effects), step.at, lines);
+}
+
+void Story::askedInVain(const Outgoing& request) {
+    const std::pair<int, std::uint64_t> wait{request.user, request.message.seq};
+    if (askedInVain_.insert(wait).second) {
+        const auto queued = waitsQueued_.find(wait);
+        if (queued != waitsQueued_.end()) vainQueued_ += queued->second;
+    }
 }
 
 void Story::markDrawn(const Outgoing& parcel, Effects& effects) {
@@ -427,8 +432,10 @@ BoardLine Story::lostAtDown(int process, const Outgoing& parcel, std::string_vie
 void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lines) {
     displays_ += static_cast<std::uint64_t>(std::max(0, effects.displayed));
     for (const BoardLine& line : effects.lines) {
-        if (line.event.kind == EventKind::TakeoverStarted) {
-            // The users' requests lost at the old sequencer may now be answered.
+        if (line.event.kind == EventKind::TakeoverStarted ||
+            line.event.kind == EventKind::NewNumbering) {
+            // The users' requests lost at the old sequencer, or asked of the
+            // standby before it numbered, may now be answered.
             askedInVain_.clear();
             vainQueued_ = 0;
         }

@@ -104,6 +104,9 @@ private:
     // Whether every message sent is displayed everywhere and no more will be sent.
     bool complete() const;
     void take(const Step& step, std::string_view stamp, std::vector<BoardLine>& lines);
+    // The user's request can only be asked again in vain: its waits for that
+    // number only repeat.
+    void askedInVain(const Outgoing& request);
     // The random part drawn for a copy or uplink, on the event that receives it.
     static void markDrawn(const Outgoing& parcel, Effects& effects);
     // A crash or restart line.
