@@ -430,8 +430,13 @@ BoardLine Story::lostAtDown(int process, const Outgoing& parcel, std::string_vie
 }
 
 void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lines) {
-    displays_ += static_cast<std::uint64_t>(std::max(0, effects.displayed));
+    if (!plan_.standby) displays_ += static_cast<std::uint64_t>(std::max(0, effects.displayed));
     for (const BoardLine& line : effects.lines) {
+        // After a takeover a user may display a message a second time, under
+        // the standby's number: the story counts each message once per user.
+        if (plan_.standby && isDisplayEvent(line.event.kind) &&
+            shownOnce_.insert({line.event.task, line.event.line}).second)
+            ++displays_;
         if (line.event.kind == EventKind::TakeoverStarted ||
             line.event.kind == EventKind::NewNumbering) {
             // The users' requests lost at the old sequencer, or asked of the

@@ -163,6 +163,8 @@ private:
     std::vector<std::uint32_t> epochs_;
     std::uint64_t sentCount_ = 0;
     std::uint64_t displays_ = 0;
+    // With a standby: the (task, line) pairs displayed, each counted once in displays_.
+    std::set<std::pair<TaskIndex, std::uint64_t>> shownOnce_;
     bool begun_ = false;
     std::int64_t lastAt_ = 0;
     bool over_ = false;

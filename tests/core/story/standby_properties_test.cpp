@@ -120,7 +120,8 @@ struct Reading {
     std::map<int, std::vector<std::pair<std::int64_t, std::int64_t>>> downSpans;
     std::int64_t sequencerDown = -1;
     std::vector<std::int64_t> silences;
-    std::int64_t numberingFrom = -1;  // when the standby's new numbering began
+    std::int64_t numberingFrom = -1;    // when the standby's new numbering began
+    std::map<std::uint64_t, int> sent;  // the lines sent, and by whom (0 Main)
 };
 
 Reading read(const RunRecord& record) {
@@ -137,6 +138,7 @@ Reading read(const RunRecord& record) {
             if (e.kind == EventKind::Crashed) r.sequencerDown = e.instant;
             continue;
         }
+        if (e.kind == EventKind::HandOver) r.sent[e.line] = e.task - 1;
         const int user = e.task - 1;
         if (user < 1) continue;
         if (e.kind == EventKind::Displayed || e.kind == EventKind::DisplayedFromBuffer) {
@@ -213,6 +215,24 @@ TEST(StandbyProperties, ACarefulTakeoverNeverNumbersTwoMessagesAlikeAndTheUsersU
         }
         const Verdict verdict = judgeRun(record);
         EXPECT_TRUE(verdict.takeover.givenTwice.empty());
+        if (!drawn.plan.recover) continue;
+        // With recovery, a user that never went down displays every message
+        // sent by a sender that never went down (one down when the standby
+        // told it of the new sequencer never learns which of its lines to send again).
+        std::set<std::uint64_t> expected;
+        for (const auto& [line, sender] : r.sent) {
+            if (sender < 1 || r.downSpans.count(sender) == 0) expected.insert(line);
+        }
+        for (int user = 1; user <= drawn.plan.users; ++user) {
+            if (r.downSpans.count(user) != 0) continue;
+            std::set<std::uint64_t> lines;
+            const auto shown = r.shown.find(user);
+            if (shown != r.shown.end()) {
+                for (const auto& [seq, line] : shown->second) lines.insert(line);
+            }
+            EXPECT_TRUE(std::includes(lines.begin(), lines.end(), expected.begin(), expected.end()))
+                << "User " << user;
+        }
     }
     // The draws do take the standby over in most rounds.
     EXPECT_GT(takeovers, 200);
