@@ -342,10 +342,13 @@ std::string voidDisplayedWords(const std::vector<VoidDisplayed>& shown) {
 std::string agreementSentence(const Verdict& verdict) {
     const Agreement& agreement = verdict.agreement;
     const TakeoverJudged& takeover = verdict.takeover;
-    if (!agreement.held && !takeover.givenTwice.empty())
-        return "Agreement broken: " + givenTwiceWords(takeover.givenTwice) + ".";
-    if (!agreement.held && !takeover.voidDisplayed.empty())
-        return "Agreement broken: " + voidDisplayedWords(takeover.voidDisplayed) + ".";
+    if (!agreement.held && (!takeover.givenTwice.empty() || !takeover.voidDisplayed.empty())) {
+        std::string broken = "Agreement broken: ";
+        broken += takeover.givenTwice.empty() ? voidDisplayedWords(takeover.voidDisplayed)
+                                              : givenTwiceWords(takeover.givenTwice);
+        broken += '.';
+        return broken;
+    }
     if (agreement.held && !takeover.givenTwice.empty()) {
         Verdict plain = verdict;
         plain.takeover = {};
