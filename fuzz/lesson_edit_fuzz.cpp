@@ -18,8 +18,10 @@
 namespace {
 
 constexpr int MostUsers = 9;
-constexpr const char* SetupNames[] = {"seed", "users", "loss", "recover", "resend-after", "order"};
-constexpr const char* SetupValues[] = {"7", "3", "0.2", "", "10", "agreed", "random", "x y"};
+constexpr const char* SetupNames[] = {"seed",         "users", "loss",   "recover",
+                                      "resend-after", "order", "standby"};
+constexpr const char* SetupValues[] = {"7",      "3",      "0.2", "",        "10",
+                                       "agreed", "random", "x y", "careless"};
 
 qvaro::CopyPlan planOf(const std::vector<qvaro::CopyPlan>& plans, int user) {
     const auto index = static_cast<std::size_t>(user - 1);

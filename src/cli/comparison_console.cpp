@@ -62,6 +62,7 @@ bool runComparison(const Options& options, const std::vector<MessagesQueue>& mes
         compare.faults = lesson->faults;
     }
     compare.recover = options.recover;
+    compare.standby = options.standby;
     if (options.resendAfter) compare.resendAfter = *options.resendAfter;
     if (options.speed) {
         InfoLabel.printLine("A comparison is computed, not played: --speed " +

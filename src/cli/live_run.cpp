@@ -26,6 +26,7 @@ bool runLive(RunState& state, const Options& options, bool withOptions,
     plan.recover = options.recover;
     if (options.resendAfter) plan.resendAfter = *options.resendAfter;
     plan.order = options.orderOfRun();
+    plan.standby = options.standby;
     plan.nameOrder = withOptions;  // a run with options names its order, the sequencer too
     // The tasks may still report to these after the run.
     static MemoryRecorder& recorder = *new MemoryRecorder;

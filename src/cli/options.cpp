@@ -46,6 +46,13 @@ Expected readResendAfter(Options& o, std::string_view v) {
     return std::nullopt;
 }
 
+Expected readStandby(Options& o, std::string_view v) {
+    StandbyKind kind = StandbyKind::Careful;
+    if (Expected expected = readStandbyValue(v, kind)) return expected;
+    o.standby = kind;
+    return std::nullopt;
+}
+
 Expected readDiagramWidth(Options& o, std::string_view v) {
     int pixels = 0;
     if (!readWholeNumber(v, pixels) || pixels < MinDiagramWidth || pixels > MaxDiagramWidth)
@@ -114,7 +121,7 @@ struct OptionSpec {
     Expected (*apply)(Options&, std::string_view);
 };
 
-constexpr std::array<OptionSpec, 23> Specs{{
+constexpr std::array<OptionSpec, 24> Specs{{
     {'h', "help", "",
      [](Options& o, std::string_view) -> Expected { return o.help = true, std::nullopt; }},
     {'V', "version", "",
@@ -141,6 +148,7 @@ constexpr std::array<OptionSpec, 23> Specs{{
     {0, "resend-after", "SECONDS", readResendAfter},
     {0, "log", "FILE", [](Options& o, std::string_view v) { return readFileName(o.log, v); }},
     {0, "order", "NAME", readOrder},
+    {0, "standby", "HOW", readStandby},
     {0, "color", "WHEN", readColour},
     // A value only after '=': "--compare FILE" leaves FILE alone.
     {0, "compare", "[=LIST]", readCompare},
@@ -222,6 +230,7 @@ RunSettings settingsIn(const Options& options) {
     settings.recover = options.recover;
     settings.resendAfter = options.resendAfter;
     settings.order = options.order;
+    settings.standby = options.standby;
     settings.compare = !options.compare.empty();
     for (const std::string& name : options.given) {
         if (isSetupOption(name)) settings.sourceOf(name).from = SettingSource::From::Given;
@@ -237,6 +246,7 @@ void putSettings(Options& options, const RunSettings& settings) {
     options.recover = settings.recover;
     options.resendAfter = settings.resendAfter;
     options.order = settings.order;
+    options.standby = settings.standby;
 }
 
 namespace {
@@ -432,6 +442,11 @@ Orders of delivery:
                             causal (vector timestamps) or agreed (proposals
                             and final priorities, no sequencer); losses only
                             with sequencer
+      --standby HOW         a standby beside the sequencer takes over when it
+                            crashes: careful (the users report what they
+                            hold first, so no number is given twice) or
+                            careless (it numbers on from what it saw itself);
+                            with sequencer only
       --compare[=LIST]      compute the scenario under every order (or those
                             of LIST, such as none,fifo,sequencer) without
                             waiting and print one table in place of the board

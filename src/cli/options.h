@@ -46,6 +46,7 @@ struct Options {
     std::optional<std::int64_t> resendAfter;   // nanoseconds of scenario time
     std::vector<std::string> given;            // long names of the options given, in order
     std::optional<OrderName> order;            // --order, when given
+    std::optional<StandbyKind> standby{};      // --standby: a standby and its takeover
     std::vector<OrderName> compare;            // --compare: the orders to compare; empty none
     ColourChoice colour = ColourChoice::Auto;  // --color
     std::optional<SearchProperty> find;        // --find: the property a run should break

@@ -32,6 +32,7 @@ RunInfo runInfoFor(const Options& options, const std::vector<MessagesQueue>& mes
     info.recover = options.recover;
     info.loss = options.loss;
     info.order = options.orderOfRun();
+    info.standby = options.standby;
     return info;
 }
 

@@ -24,7 +24,7 @@ void SectionBoard::buildAllSectionOutputString(std::string& out) const {
     for (const auto& section : outputs) total += section.size();
     out.clear();
     out.reserve(total);
-    for (const auto& section : outputs) out.append(section);
+    for (const std::size_t k : SectionOrder) out.append(outputs[k]);
 }
 
 std::string SectionBoard::getAllSectionOutputString() const {
@@ -75,9 +75,9 @@ std::span<const std::string_view> BoardRows::lastWithinSections(std::size_t want
     std::string_view* row = top + wanted;
     // The text after the last line feed is the one empty last row.
     if (row != top) *--row = std::string_view();
-    for (std::size_t k = sections_.size(); k > 0 && row != top; --k) {
-        const char* section = sections_[k - 1].data();
-        const auto& breaks = lineBreaks_[k - 1];
+    for (std::size_t k = SectionOrder.size(); k > 0 && row != top; --k) {
+        const char* section = sections_[SectionOrder[k - 1]].data();
+        const auto& breaks = lineBreaks_[SectionOrder[k - 1]];
         for (std::size_t j = breaks.size(); j > 0 && row != top; --j) {
             const std::size_t rowStart = j > 1 ? breaks[j - 2] + 1 : 0;
             *--row = std::string_view(section + rowStart, breaks[j - 1] - rowStart);
@@ -88,16 +88,16 @@ std::span<const std::string_view> BoardRows::lastWithinSections(std::size_t want
 
 std::span<const std::string_view> BoardRows::lastOfJoinedText(std::size_t wanted) {
     joined_.clear();
-    for (const auto& section : sections_) joined_.append(section);
+    for (const std::size_t k : SectionOrder) joined_.append(sections_[k]);
     const std::string_view text(joined_);
     std::string_view* const top = rows_.data();
     std::string_view* row = top + wanted;
     // Each line feed, from the last one back, ends the row above the one it starts.
     std::size_t rowEnd = text.size();
     std::size_t base = text.size();
-    for (std::size_t k = sections_.size(); k > 0 && row != top; --k) {
-        base -= sections_[k - 1].size();
-        const auto& breaks = lineBreaks_[k - 1];
+    for (std::size_t k = SectionOrder.size(); k > 0 && row != top; --k) {
+        base -= sections_[SectionOrder[k - 1]].size();
+        const auto& breaks = lineBreaks_[SectionOrder[k - 1]];
         for (std::size_t j = breaks.size(); j > 0 && row != top; --j) {
             const std::size_t lf = base + breaks[j - 1];
             *--row = text.substr(lf + 1, rowEnd - lf - 1);

@@ -22,10 +22,15 @@ extern const TextStyle SectionHeaderStyle;
 // feed, and one more line feed: three rows.
 std::string renderSectionHeader(std::string_view title, int level);
 
-// Section indexes: 0 the driver, 1 the sequencer, 2 + i user i + 1. A run has
-// up to nine users; sections of users that do not take part stay empty and so
-// add nothing to the board.
-inline constexpr int SectionCount = 11;
+// Section indexes: 0 the driver, 1 the sequencer, 2 + i user i + 1, 11 the
+// standby. A run has up to nine users; sections of users that do not take part
+// stay empty and so add nothing to the board, and so does the standby's in a
+// run without one.
+inline constexpr int SectionCount = 12;
+// The sections in the order the board shows them: the standby's follows the
+// sequencer's.
+inline constexpr std::array<std::size_t, SectionCount> SectionOrder{0, 1, 11, 2, 3, 4,
+                                                                    5, 6, 7,  8, 9, 10};
 
 // The rows of the board text, cut from the sections where they lie: the line
 // feeds of each section are indexed once, as the section grows, so the bottom

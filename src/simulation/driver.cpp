@@ -78,10 +78,12 @@ void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
         state.board.outputs[static_cast<std::size_t>(2 + i)] =
             renderSectionHeader(userSectionTitle(i), 3 + i);
     }
+    if (plan.order == OrderName::Sequencer && plan.standby)
+        state.board.outputs[StandbySection] = renderSectionHeader("Standby", 2);
 
     // Whatever shapes the run makes it a story; without a seed it draws one.
     if (plan.seed || plan.speed != 1 || !plan.copies.empty() || plan.loss > 0 || plan.recover ||
-        plan.order != OrderName::Sequencer || !plan.faults.empty()) {
+        plan.order != OrderName::Sequencer || !plan.faults.empty() || plan.standby) {
         const std::uint64_t seed =
             plan.seed.value_or(SplitMixRandom(static_cast<std::uint64_t>(time.startWall)).next());
         StoryPlan storyPlan;
@@ -93,6 +95,7 @@ void runSimulation(const std::vector<MessagesQueue>& messages, RunState& state,
         storyPlan.resendAfter = plan.resendAfter;
         storyPlan.order = plan.order;
         storyPlan.faults = plan.faults;
+        storyPlan.standby = plan.standby;
         // Its lines carry run time, the time of the pictures, with as many
         // decimals as the whole story needs.
         storyPlan.runTimeDecimals = storyDecimals(messages, storyPlan);

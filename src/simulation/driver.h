@@ -17,6 +17,7 @@
 #include "core/scenario/messages.h"
 #include "core/scenario/order_name.h"
 #include "core/scenario/process_fault.h"
+#include "core/scenario/standby_kind.h"
 #include "core/story/random.h"
 #include "core/story/run_record.h"
 #include "core/story/sender.h"
@@ -79,6 +80,8 @@ struct RunPlan {
     bool nameOrder = false;
     // The scenario's crash and restart lines.
     std::vector<ProcessFault> faults;
+    // A standby beside the sequencer, and how it takes over.
+    std::optional<StandbyKind> standby{};
 };
 
 // Runs the scenario once on the state and returns when every user has displayed

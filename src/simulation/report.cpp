@@ -10,6 +10,7 @@ namespace qvaro {
 std::string logTitle(int section) {
     if (section == MainSection) return "Main";
     if (section == SequencerSection) return "Sequencer";
+    if (section == StandbySection) return "Standby";
     return "User " + std::to_string(section - SequencerSection);
 }
 

@@ -214,6 +214,21 @@ TEST(Options, OrdersByNameAndComparisonsAsAListAfterTheEqualsSign) {
         parseOptions(std::vector<std::string_view>{"--compare", "none"})));
 }
 
+TEST(Options, AStandbyTakesOverCarefullyOrCarelesslyBesideTheSequencerOnly) {
+    const auto parse = [](std::vector<std::string_view> args) {
+        return std::get<Options>(parseOptions(args));
+    };
+    EXPECT_FALSE(parse({}).standby.has_value());
+    EXPECT_EQ(parse({"--standby", "careful"}).standby, StandbyKind::Careful);
+    EXPECT_EQ(parse({"--standby=Careless", "--order", "sequencer"}).standby, StandbyKind::Careless);
+    EXPECT_EQ(errorOf({"--standby", "lazy"}),
+              "option --standby expects a takeover: careful or careless, not \"lazy\"");
+    EXPECT_EQ(errorOf({"--standby"}), "option --standby expects HOW after it");
+    EXPECT_EQ(errorOf({"--order", "causal", "--standby", "careful"}),
+              "option --standby with option --order: expected no standby with order causal: a "
+              "standby takes over from the sequencer only");
+}
+
 TEST(Options, ColorTakesAWhenInEitherSpellingAndNothingElse) {
     struct Case {
         std::vector<std::string_view> args;
@@ -279,21 +294,37 @@ TEST(Options, TheErrorLineHintsAtHelpAndTheTextsNameEveryOption) {
               "qvaro: unknown option \"-q\" (try 'qvaro --help')\n");
     EXPECT_EQ(versionText(), "qvaro 0.2.0\n");
     const std::string usage = usageText();
-    for (const char* name : {"--help",     "--version",
-                             "--scenario", "--save-scenario",
-                             "--yes",      "--seed",
-                             "--speed",    "--users",
-                             "--diagram",  "--diagram-width",
-                             "--trace",    "--summary",
-                             "--html",     "--loss",
-                             "--recover",  "--resend-after",
-                             "--order",    "--compare",
-                             "--color",    "--log",
-                             "--find",     "--find-losses",
-                             "-h,",        "-V,",
-                             "-f,",        "-o,",
-                             "-y,",        "-s,",
-                             "-x,",        "-u,"}) {
+    for (const char* name : {"--help",
+                             "--version",
+                             "--scenario",
+                             "--save-scenario",
+                             "--yes",
+                             "--seed",
+                             "--speed",
+                             "--users",
+                             "--diagram",
+                             "--diagram-width",
+                             "--trace",
+                             "--summary",
+                             "--html",
+                             "--loss",
+                             "--recover",
+                             "--resend-after",
+                             "--order",
+                             "--compare",
+                             "--standby",
+                             "--color",
+                             "--log",
+                             "--find",
+                             "--find-losses",
+                             "-h,",
+                             "-V,",
+                             "-f,",
+                             "-o,",
+                             "-y,",
+                             "-s,",
+                             "-x,",
+                             "-u,"}) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
     }
 }

@@ -131,6 +131,12 @@ TEST(LessonSetup, TheSetupInForceIsWhatASavedFileCarries) {
                                         "2.5", "--seed", "random"}),
                            42),
               expected);
+    // A standby from the command line is written as its line, as the file's is kept.
+    EXPECT_EQ(setupInForce(commandLine({"--standby", "careless"}), std::nullopt),
+              (std::vector<SetupLine>{{"standby", "careless"}}));
+    EXPECT_EQ(setupInForce(lessonOf(commandLine({}), "standby Careful\n0 text a\n").options,
+                           std::nullopt),
+              (std::vector<SetupLine>{{"standby", "careful"}}));
     // Users at the default are not written; a given seed is.
     EXPECT_EQ(setupInForce(commandLine({"-u", "3", "-s", "9"}), 9),
               (std::vector<SetupLine>{{"seed", "9"}}));
@@ -166,6 +172,20 @@ TEST(LessonSetup, ALossesConflictNamesTheSourceOfEachSetting) {
         // A loss of 0 is the default, whatever the order.
         {{"--order", "causal", "--loss", "0"}, "0 text a\n", ""},
         {{"--order", "agreed"}, "loss 0\n0 text a\n", ""},
+        // A standby beside another order, and the option that wins over the line.
+        {{},
+         "order agreed\nstandby careful\n0 text a\n",
+         "lesson.txt:2:1: expected no standby with order agreed: a standby takes over from the "
+         "sequencer only\n"},
+        {{"--standby", "careless"},
+         "order none\n0 text a\n",
+         "option --standby with the line \"order none\" of lesson.txt: expected no standby with "
+         "order none: a standby takes over from the sequencer only"},
+        {{"--order", "fifo"},
+         "standby careful\n0 text a\n",
+         "the line \"standby careful\" of lesson.txt with option --order: expected no standby "
+         "with order fifo: a standby takes over from the sequencer only"},
+        {{"--order", "sequencer"}, "order fifo\nstandby careful\n0 text a\n", ""},
         // Recovery with resend-after in the file: the conflict, not resend-after, is named.
         {{"--order", "none"},
          "recover\nresend-after 5\n0 text a\n",

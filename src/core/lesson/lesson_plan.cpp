@@ -59,6 +59,7 @@ std::variant<PreparedLesson, std::string> prepareLesson(std::string_view text,
     plan.recover = setup.recover;
     if (setup.resendAfter) plan.resendAfter = *setup.resendAfter;
     plan.order = order;
+    plan.standby = setup.standby;
 
     RunInfo& info = lesson.story.info;
     info.users = setup.users;
@@ -72,6 +73,7 @@ std::variant<PreparedLesson, std::string> prepareLesson(std::string_view text,
     info.recover = setup.recover;
     info.loss = setup.loss;
     info.order = order;
+    info.standby = setup.standby;
     info.faults = scenario.faults;
     lesson.story.messages = scenario.messages;
     return lesson;

@@ -51,8 +51,9 @@ std::vector<UserTally> tallyUsers(const RunRecord& record) {
     int users = std::clamp(record.info.users, 0, MaxRecordTasks - 2);
     std::int64_t end = std::numeric_limits<std::int64_t>::min();
     for (const RunEvent& event : record.events) {
-        users = std::max(users, userOfTask(static_cast<TaskIndex>(taskSlot(event.task))));
         end = std::max(end, event.instant);
+        if (isStandbyTask(record.info, event.task)) continue;
+        users = std::max(users, userOfTask(static_cast<TaskIndex>(taskSlot(event.task))));
     }
     std::vector<UserTally> tallies(static_cast<std::size_t>(users));
     for (int u = 0; u < users; ++u) tallies[static_cast<std::size_t>(u)].user = u + 1;

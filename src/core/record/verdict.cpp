@@ -15,6 +15,7 @@ namespace {
 int userCount(const RunRecord& record) {
     int users = std::clamp(record.info.users, 0, MaxRecordTasks - 2);
     for (const RunEvent& event : record.events) {
+        if (isStandbyTask(record.info, event.task)) continue;
         users = std::max(users, userOfTask(static_cast<TaskIndex>(taskSlot(event.task))));
     }
     return users;
@@ -237,6 +238,7 @@ Verdict judgeRun(const RunRecord& record) {
     }
 
     judgeOrders(record, verdict);
+    verdict.takeover = judgeTakeover(record);
 
     const std::size_t lines = record.info.messages.size();
     std::set<std::uint64_t> unsentLines;
@@ -309,8 +311,53 @@ Verdict judgeRun(const RunRecord& record) {
     return verdict;
 }
 
+namespace {
+
+// "number 3 was given to Lunch? by the sequencer and to Photo by the standby; ..."
+std::string givenTwiceWords(const std::vector<NumberGivenTwice>& twice) {
+    std::string text;
+    for (std::size_t i = 0; i < twice.size(); ++i) {
+        if (i > 0) text += "; ";
+        text += formatText("number %d was given to %s by the sequencer and to %s by the standby",
+                           {twice[i].seq, twice[i].firstWord, twice[i].secondWord});
+    }
+    return text;
+}
+
+// "User 3 displayed Lunch? as number 3, which the standby declared void: ..."
+std::string voidDisplayedWords(const std::vector<VoidDisplayed>& shown) {
+    std::string text;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (i > 0) text += "; ";
+        text += formatText(
+            "User %d displayed %s as number %d, which the standby declared void: no user up "
+            "through the takeover held it",
+            {shown[i].user, shown[i].word, shown[i].seq});
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string agreementSentence(const Verdict& verdict) {
     const Agreement& agreement = verdict.agreement;
+    const TakeoverJudged& takeover = verdict.takeover;
+    if (!agreement.held && (!takeover.givenTwice.empty() || !takeover.voidDisplayed.empty())) {
+        std::string broken = "Agreement broken: ";
+        broken += takeover.givenTwice.empty() ? voidDisplayedWords(takeover.voidDisplayed)
+                                              : givenTwiceWords(takeover.givenTwice);
+        broken += '.';
+        return broken;
+    }
+    if (agreement.held && !takeover.givenTwice.empty()) {
+        Verdict plain = verdict;
+        plain.takeover = {};
+        std::string held = agreementSentence(plain);
+        held += " Only by luck: ";
+        held += givenTwiceWords(takeover.givenTwice);
+        held += ", and no two users happened to display different messages under it.";
+        return held;
+    }
     if (!agreement.held) {
         std::string text = formatText("Agreement broken: at place %d ", {agreement.place});
         for (std::size_t g = 0; g < agreement.differing.size(); ++g) {

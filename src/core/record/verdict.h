@@ -101,9 +101,35 @@ struct OrderKept {
     std::int64_t instant = 0;   // when
 };
 
+// A number a standby that took over gave to another message than the sequencer had.
+struct NumberGivenTwice {
+    std::uint64_t seq = 0;
+    std::uint64_t firstLine = 0;  // the sequencer's message, by line
+    std::string firstWord;
+    std::uint64_t secondLine = 0;  // the standby's
+    std::string secondWord;
+};
+
+// A user that displayed a number the standby's flush later declared void: it
+// was down through the takeover, so nobody up held that message.
+struct VoidDisplayed {
+    int user = 0;
+    std::uint64_t seq = 0;
+    std::uint64_t line = 0;
+    std::string word;
+};
+
+// What a standby's takeover did to the numbering, judged from the record.
+struct TakeoverJudged {
+    bool happened = false;
+    std::vector<NumberGivenTwice> givenTwice;  // by number
+    std::vector<VoidDisplayed> voidDisplayed;  // by user, then number
+};
+
 struct Verdict {
     int users = 0;
     Agreement agreement;
+    TakeoverJudged takeover;
     Progress progress;
     // Sender order: every user displayed each sender's messages in the order they
     // were sent.
@@ -125,8 +151,13 @@ Verdict judgeRun(const RunRecord& record);
 // "User 2", "Users 1 and 3", "Users 1, 3 and 4".
 std::string userList(const std::vector<int>& users);
 
+// The takeover's part of the verdict: numbers given twice, and void numbers displayed.
+TakeoverJudged judgeTakeover(const RunRecord& record);
+
 // "Agreement held: ..." or "Agreement broken: at place 2 User 1 displayed message 2,
-// User 2 message 3."
+// User 2 message 3." A standby's takeover that gave a number twice says so first:
+// "Agreement broken: number 3 was given to Lunch? by the sequencer and to Photo
+// by the standby."; one whose void number a user displayed names that user.
 std::string agreementSentence(const Verdict& verdict);
 // "Progress complete: ..." or "Progress stopped: User 2 after 1 of 3 messages, ..."
 std::string progressSentence(const Verdict& verdict);

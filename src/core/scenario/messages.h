@@ -36,7 +36,8 @@ struct MessagesQueue {
 // What reaches a user over its channel: mostly a copy of a message; in runs that
 // lose copies, also word of a lost copy, the last number, a resend timeout
 // running out, or the question whether it is stuck.
-enum class CopyKind : std::uint8_t { Message, Lost, LastSeq, ResendTimeout, StuckCheck };
+// Void: a number a standby's takeover found no message for; users pass over it.
+enum class CopyKind : std::uint8_t { Message, Lost, LastSeq, ResendTimeout, StuckCheck, Void };
 
 // A numbered message on its way to one user.
 struct MulticastMessage {

@@ -10,6 +10,7 @@ namespace qvaro {
 namespace {
 
 constexpr std::string_view OnlySequencer = "losses and recovery are shown with the sequencer only";
+constexpr std::string_view OnlyFromSequencer = "a standby takes over from the sequencer only";
 // A comparison tells every order on a network that loses nothing.
 constexpr std::string_view InARunOfItsOwn = ", in a run of its own";
 
@@ -48,6 +49,12 @@ Expected readLine(RunSettings& settings, const SetupLine& line) {
         settings.order = order;
         return std::nullopt;
     }
+    if (line.name == "standby") {
+        StandbyKind kind = StandbyKind::Careful;
+        if (Expected expected = readStandbyValue(line.value, kind)) return expected;
+        settings.standby = kind;
+        return std::nullopt;
+    }
     return "a known setting";
 }
 
@@ -78,6 +85,7 @@ std::optional<std::string> refusedUnder(std::string_view what, OrderName order) 
     if (what == "loss") return "expected a loss of 0" + with + std::string(OnlySequencer);
     if (what == "recover") return "expected no recover" + with + std::string(OnlySequencer);
     if (what == "x") return "expected no lost copy (x)" + with + std::string(OnlySequencer);
+    if (what == "standby") return "expected no standby" + with + std::string(OnlyFromSequencer);
     return std::nullopt;
 }
 
@@ -124,6 +132,12 @@ std::optional<SettingFault> settingsConflict(const RunSettings& settings, FilePl
         if (auto words = refusedUnder("x", order))
             return faultOf(std::move(*words), "x", lostCopy, "order", orderSource);
     }
+    if (settings.standby) {
+        if (auto words = refusedUnder("standby", order)) {
+            return faultOf(std::move(*words), "standby", settings.sourceOf("standby"), "order",
+                           orderSource);
+        }
+    }
     return std::nullopt;
 }
 
@@ -140,8 +154,9 @@ std::variant<RunSettings, SettingFault> settingsOf(const std::vector<SetupLine>&
         // not read is still told as the line's fault rather than ignored.
         if (Expected expected = readLine(settings, line))
             return faultOf("expected " + *expected, line.name, source);
-        // resend-after's want of recover is shown at its name.
-        if (line.name == "resend-after") source.column = line.nameColumn;
+        // resend-after's want of recover, and a standby without the sequencer, are
+        // shown at the setting's name.
+        if (line.name == "resend-after" || line.name == "standby") source.column = line.nameColumn;
         settings.sourceOf(line.name) = std::move(source);
     }
     if (auto fault = settingsConflict(settings, firstLoss)) return std::move(*fault);
@@ -178,6 +193,9 @@ std::string settingLineText(const RunSettings& settings, std::string_view name) 
     }
     if (name == "order") {
         return settings.order ? key + " " + std::string(orderNameText(*settings.order)) : "";
+    }
+    if (name == "standby") {
+        return settings.standby ? key + " " + std::string(standbyKindText(*settings.standby)) : "";
     }
     return "";
 }

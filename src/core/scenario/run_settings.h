@@ -16,6 +16,7 @@
 #include "core/scenario/order_name.h"
 #include "core/scenario/scenario_file.h"
 #include "core/scenario/setup_values.h"
+#include "core/scenario/standby_kind.h"
 
 namespace qvaro {
 
@@ -40,6 +41,8 @@ struct RunSettings {
     bool recover = false;
     std::optional<std::int64_t> resendAfter;  // nanoseconds of scenario time
     std::optional<OrderName> order;
+    // A standby beside the sequencer, and how it takes over; none: no standby.
+    std::optional<StandbyKind> standby{};
     // The orders are compared: the lesson's own order line is set aside.
     bool compare = false;
     // Where each came from, in the order of SetupOptionNames.
@@ -58,7 +61,8 @@ struct RunSettings {
 // place said before them differs (a file's LINE:COLUMN, or the option's name).
 struct SettingFault {
     std::string expected;
-    std::string subjectName;  // the setting at fault: "loss", "recover", "resend-after", "x"
+    // The setting at fault: "loss", "recover", "resend-after", "standby", "x".
+    std::string subjectName;
     SettingSource subject;
     std::string otherName;  // the setting it goes against ("order", "compare"); empty for none
     SettingSource other;
@@ -83,7 +87,7 @@ int usersInForce(const std::vector<SetupLine>& setup, const RunSettings& given);
 // The conflicts of settings already in force, checked as settingsOf checks them.
 std::optional<SettingFault> settingsConflict(const RunSettings& settings, FilePlace firstLoss = {});
 
-// Why `what` ("loss" above 0, "recover", or "x", a lost copy) cannot be shown under
+// Why `what` ("loss" above 0, "recover", "standby", or "x", a lost copy) cannot be shown under
 // `order`: the words settingsOf gives for it, none when it can.
 std::optional<std::string> refusedUnder(std::string_view what, OrderName order);
 
@@ -92,7 +96,7 @@ std::optional<std::string> refusedUnder(std::string_view what, OrderName order);
 std::string placedFault(const SettingFault& fault);
 
 // A setting as a setup line writes it ("seed 7", "recover"); empty when not in
-// force (no seed, no loss, recover off) or for an unknown name.
+// force (no seed, no loss, recover off, no standby) or for an unknown name.
 std::string settingLineText(const RunSettings& settings, std::string_view name);
 
 }  // namespace qvaro

@@ -484,7 +484,7 @@ std::string fileProcessName(int process) {
 // Reads a crash line, PAUSE crash|restart PROCESS, whose second field is known to
 // be crash or restart; the first fault, if any.
 std::optional<Fault> readFaultLine(std::string_view line, std::size_t lineNumber,
-                                   const ScannedLine& scanned, bool first, int users,
+                                   const ScannedLine& scanned, bool first, int users, bool standby,
                                    std::int64_t& elapsed, ProcessStates& states,
                                    Scenario& scenario) {
     const auto text = [&](std::size_t index) {
@@ -519,6 +519,14 @@ std::optional<Fault> readFaultLine(std::string_view line, std::size_t lineNumber
                          "has crashed"};
         }
         process = SequencerProcess;
+    } else if (lowerCaseWord(named) == "standby") {
+        // A lesson shows one takeover, by a standby that stays up. Said without
+        // the users' range, which the users in force may change after this reading.
+        return Fault{processField.begin,
+                     crash ? "expected a user or the sequencer after crash: a standby does not "
+                             "crash, it takes over once"
+                           : "expected a user after restart: a standby does not crash, so it "
+                             "does not restart"};
     } else if (named.size() == 2 && (named[0] == 'u' || named[0] == 'U') && named[1] >= '1' &&
                named[1] - '0' <= highest) {
         process = named[1] - '0';
@@ -527,9 +535,12 @@ std::optional<Fault> readFaultLine(std::string_view line, std::size_t lineNumber
     }
     const auto index = static_cast<std::size_t>(process);
     if (crash && states.downSince[index] != 0) {
-        return Fault{processField.begin,
-                     "expected a crash of a process that is up: " + fileProcessName(process) +
-                         " is down since line " + std::to_string(states.downSince[index])};
+        std::string expected =
+            "expected a crash of a process that is up: " + fileProcessName(process) +
+            " is down since line " + std::to_string(states.downSince[index]);
+        // The standby that took over is the sequencer now, and it does not crash.
+        if (process == SequencerProcess && standby) expected += ": a standby takes over once";
+        return Fault{processField.begin, std::move(expected)};
     }
     if (!crash && states.downSince[index] == 0) {
         std::string expected =
@@ -740,8 +751,11 @@ std::variant<Scenario, ScenarioError> parseScenario(std::string_view text, int u
             } else if (scanned.fieldCount >= 2 &&
                        readFaultKind(
                            line.substr(scanned.fields[1].begin, scanned.fields[1].size()))) {
-                readFault = readFaultLine(line, lineNumber, scanned, !timed, users, elapsed, states,
-                                          scenario);
+                const bool standby =
+                    std::any_of(setup.begin(), setup.end(),
+                                [](const SetupLine& read) { return read.name == "standby"; });
+                readFault = readFaultLine(line, lineNumber, scanned, !timed, users, standby,
+                                          elapsed, states, scenario);
             } else {
                 readFault = readMessage(line, lineNumber, scanned, !timed, users, elapsed, scenario,
                                         spansOut);

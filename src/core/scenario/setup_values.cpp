@@ -91,6 +91,13 @@ Expected readOrderValue(std::string_view text, OrderName& order) {
     return std::nullopt;
 }
 
+Expected readStandbyValue(std::string_view text, StandbyKind& kind) {
+    const std::optional<StandbyKind> read = standbyKindNamed(text);
+    if (!read) return "a takeover: careful or careless";
+    kind = *read;
+    return std::nullopt;
+}
+
 Expected checkSetupValue(std::string_view name, std::string_view value) {
     if (name == "seed") {
         std::optional<std::uint64_t> seed;
@@ -111,6 +118,10 @@ Expected checkSetupValue(std::string_view name, std::string_view value) {
     if (name == "order") {
         OrderName order = OrderName::Sequencer;
         return readOrderValue(value, order);
+    }
+    if (name == "standby") {
+        StandbyKind kind = StandbyKind::Careful;
+        return readStandbyValue(value, kind);
     }
     if (name == "recover") return std::nullopt;
     return "a known setting";

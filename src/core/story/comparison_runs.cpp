@@ -19,9 +19,11 @@ std::vector<ComparedRun> compareOrders(const std::vector<MessagesQueue>& message
         story.recover = plan.recover && order == OrderName::Sequencer;
         story.resendAfter = plan.resendAfter;
         story.faults = plan.faults;
+        if (order == OrderName::Sequencer) story.standby = plan.standby;
         ComparedRun run{std::string(orderNameText(order)), RunRecord{info, {}}};
         run.record.info.order = order;
         run.record.info.recover = story.recover;
+        run.record.info.standby = story.standby;
         run.record.info.faults = plan.faults;
         run.record.events = computeRunTimeStory(messages, story);
         runs.push_back(std::move(run));

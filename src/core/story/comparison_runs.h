@@ -3,6 +3,7 @@
 // its own, for the comparison of the orders.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/scenario/messages.h"
 #include "core/scenario/order_name.h"
 #include "core/scenario/process_fault.h"
+#include "core/scenario/standby_kind.h"
 #include "core/story/run_record.h"
 
 namespace qvaro {
@@ -28,6 +30,7 @@ struct ComparePlan {
     bool recover = false;                       // on the sequencer's row, the only order with it
     std::int64_t resendAfter = 14'000'000'000;  // run-time nanoseconds
     std::vector<ProcessFault> faults{};         // the same crashes under every order
+    std::optional<StandbyKind> standby{};       // on the sequencer's row, the only order with one
 };
 
 // One record per order, in the plan's order; `info` describes the scenario.

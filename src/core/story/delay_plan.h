@@ -16,7 +16,9 @@ enum class DrawPurpose : std::uint64_t {
     AnnouncementDelay = 5,
     UplinkDelay = 6,
     ProposalDelay = 7,
-    FinalDelay = 8
+    FinalDelay = 8,
+    StandbyDelay = 9,   // a copy or an announcement on its way to the standby
+    TakeoverDelay = 10  // a message of a standby's takeover
 };
 
 // 64 random bits, a pure function of the seed and what they are for.

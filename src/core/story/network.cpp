@@ -87,4 +87,25 @@ std::int64_t announcementArrival(const StoryPlan& plan, std::uint64_t seq, int u
                                  drawnSeconds(plan, DrawPurpose::AnnouncementDelay, seq, user, 0));
 }
 
+Fate standbyFate(const StoryPlan& plan, const MulticastMessage& heard, std::int64_t leaves) {
+    if (heard.kind == CopyKind::Message) {
+        MulticastMessage copy = heard;
+        copy.attempt = 0;
+        return copyFate(plan, copy, StandbyDrawUser, leaves);
+    }
+    const int drawn = drawnSeconds(plan, DrawPurpose::StandbyDelay, heard.seq, 0, 0);
+    return Fate{false, later(leaves, fixedDelay("text") + drawn * NanosPerSecond), drawn};
+}
+
+std::int64_t takeoverArrival(const StoryPlan& plan, std::uint64_t key, int user,
+                             std::int64_t leaves) {
+    return later(leaves,
+                 fixedDelay("text") +
+                     NanosPerSecond * drawnSeconds(plan, DrawPurpose::TakeoverDelay, key, user, 0));
+}
+
+std::int64_t longestCopy() { return fixedDelay("video") + MaxExtraSeconds * NanosPerSecond; }
+
+std::int64_t longestWord() { return fixedDelay("text") + MaxExtraSeconds * NanosPerSecond; }
+
 }  // namespace qvaro

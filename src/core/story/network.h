@@ -5,6 +5,7 @@
 // same fate whatever else happens in the run.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/scenario/messages.h"
 #include "core/scenario/order_name.h"
 #include "core/scenario/process_fault.h"
+#include "core/scenario/standby_kind.h"
 #include "core/text/run_time.h"
 
 namespace qvaro {
@@ -25,6 +27,8 @@ struct StoryPlan {
     bool recover = false;  // users ask for missing numbers again
     std::int64_t resendAfter = 14 * NanosPerSecond;  // run-time nanoseconds
     OrderName order = OrderName::Sequencer;          // how messages reach the displays
+    // A standby beside the sequencer, and how it takes over; none in most runs.
+    std::optional<StandbyKind> standby{};
     // How the board lines say when: 0 in wall-clock seconds ("Timestamp N"), else
     // in run time with this many decimals ("at 2.5 s"; see runTimeDecimals).
     int runTimeDecimals = 0;
@@ -70,5 +74,23 @@ std::int64_t finalArrival(const StoryPlan& plan, std::uint64_t line, int user, s
 // The announcement of the last number `seq` to user: never lost.
 std::int64_t announcementArrival(const StoryPlan& plan, std::uint64_t seq, int user,
                                  std::int64_t leaves);
+
+// The standby's own link from the sequencer, with draws of its own so that the
+// users' draws stay as they were: a copy (keyed by its line) is lost as a
+// user's may be; a heartbeat (LastSeq, keyed by its number) never is.
+Fate standbyFate(const StoryPlan& plan, const MulticastMessage& heard, std::int64_t leaves);
+
+// The standby's place among the users in the draws.
+inline constexpr int StandbyDrawUser = 10;
+
+// A message of a takeover, never lost; `key` tells its messages apart.
+std::int64_t takeoverArrival(const StoryPlan& plan, std::uint64_t key, int user,
+                             std::int64_t leaves);
+
+// The longest a copy can take: the slowest type's fixed part and the largest random part.
+std::int64_t longestCopy();
+
+// The longest a takeover's message or an announcement can take.
+std::int64_t longestWord();
 
 }  // namespace qvaro

@@ -25,8 +25,8 @@ std::vector<std::uint64_t> sequenceNumbers(const RunRecord& record) {
     if (record.info.order != OrderName::Sequencer) return numbers;
     for (const RunEvent& event : record.events) {
         if (event.kind != EventKind::Sequenced || event.line == 0) continue;
-        if (event.line < numbers.size() && numbers[event.line] == 0)
-            numbers[event.line] = event.seq;
+        // A standby that takes over numbers again what no user kept: the later number counts.
+        if (event.line < numbers.size()) numbers[event.line] = event.seq;
     }
     return numbers;
 }
@@ -83,6 +83,32 @@ const char* eventKindName(EventKind kind) {
             return "lost at a down process";
         case EventKind::NotSentDown:
             return "not sent, sender down";
+        case EventKind::SilenceNoticed:
+            return "silence noticed";
+        case EventKind::TakeoverStarted:
+            return "takeover started";
+        case EventKind::ReportAsked:
+            return "report asked";
+        case EventKind::ReportGiven:
+            return "report given";
+        case EventKind::ReportReceived:
+            return "report received";
+        case EventKind::SentOn:
+            return "copy sent on";
+        case EventKind::NumberVoid:
+            return "number void";
+        case EventKind::VoidReceived:
+            return "void number received";
+        case EventKind::VoidSkipped:
+            return "void number skipped";
+        case EventKind::SendersTold:
+            return "sender told";
+        case EventKind::ToldReceived:
+            return "told of the new sequencer";
+        case EventKind::NewNumbering:
+            return "new numbering";
+        case EventKind::LateCopyIgnored:
+            return "late copy ignored";
     }
     return "event";
 }

@@ -11,6 +11,7 @@
 
 #include "core/scenario/order_name.h"
 #include "core/scenario/process_fault.h"
+#include "core/scenario/standby_kind.h"
 
 namespace qvaro {
 
@@ -21,6 +22,9 @@ inline constexpr TaskIndex SequencerTask = 1;
 constexpr TaskIndex userTask(int user) { return 1 + user; }
 // The user number of a user's task; 0 for Main and the Sequencer.
 constexpr int userOfTask(TaskIndex task) { return task >= 2 ? task - 1 : 0; }
+// The standby's task, in a run with one: past every user a run can have, so
+// that the users keep their tasks (see isStandbyTask).
+inline constexpr TaskIndex StandbyTask = 11;
 
 enum class EventKind : std::uint8_t {
     HandOver,             // Main: a message handed to the sequencer; seq is its place, from 1
@@ -55,9 +59,24 @@ enum class EventKind : std::uint8_t {
     LostAtDown,  // something reached the process while it was down (`user`: the other end)
     // A user's message that was due while its user was down (seq 0; `line` the message).
     NotSentDown,
+    // A standby's takeover: the standby's task logs them but where a user's is named.
+    SilenceNoticed,   // Standby: heard nothing for too long; seq the highest number it saw
+    TakeoverStarted,  // Standby: takes over; seq the first number it asks the users from
+                      // (careful) or gives next (careless)
+    ReportAsked,      // Standby: asked `user` for its report (a send); seq as above
+    ReportGiven,      // User: answered the standby (a receive and a send); seq its last displayed
+    ReportReceived,   // Standby: took `user`'s report (a receive); seq its last displayed
+    SentOn,           // Standby: sent `user` a copy under the number the sequencer gave it
+    NumberVoid,       // Standby: told `user` that number seq names no message
+    VoidReceived,     // User: learnt that number seq names no message (a receive)
+    VoidSkipped,      // User: passed over the void number seq in sequence (a local event)
+    SendersTold,      // Standby: told sender `user` (0 Main) which of its lines it has numbered
+    ToldReceived,     // Main or User: learnt of the new sequencer; resends what was not numbered
+    NewNumbering,     // Standby: numbers messages from now on, from seq
+    LateCopyIgnored,  // Standby: a copy from the old sequencer after the takeover began
 };
 // The last kind of the list above: a new kind goes before this line and here.
-inline constexpr EventKind LastEventKind = EventKind::NotSentDown;
+inline constexpr EventKind LastEventKind = EventKind::LateCopyIgnored;
 
 // Whether the event is a user displaying a message.
 constexpr bool isDisplayEvent(EventKind kind) {
@@ -129,6 +148,10 @@ struct RunEvent {
     // the random part of a copy's or uplink's delay in whole seconds, on the
     // event that receives it (-1 where none was drawn or it is unknown).
     int drawn = -1;
+    // the lines a takeover names: the messages a report holds (ReportGiven,
+    // ReportReceived), a sender's lines numbered (SendersTold) or sent again
+    // (ToldReceived), by line.
+    std::vector<std::uint64_t> lines{};
 };
 
 // One message of the scenario, as the tables show it.
@@ -156,6 +179,8 @@ struct RunInfo {
     // The order of delivery: the sequencer (the program's own), none, fifo,
     // "causal" or "agreed".
     OrderName order = OrderName::Sequencer;
+    // A standby beside the sequencer, and how it takes over; none in most runs.
+    std::optional<StandbyKind> standby{};
     // The scenario's crash and restart lines, in its order; none in most runs.
     std::vector<ProcessFault> faults;
 };
@@ -195,8 +220,15 @@ public:
 // the instant of the one before it.
 void sortByRunTime(std::vector<RunEvent>& events);
 
+// Whether the task is the standby's in this record: only a run with a standby
+// has one, and a record of more users than a run can have keeps task 11 a user's.
+inline bool isStandbyTask(const RunInfo& info, TaskIndex task) {
+    return task == StandbyTask && info.standby.has_value();
+}
+
 // The number the sequencer gave each message, by its line (index 0 unused; 0 for a
-// line it never numbered, and for every line under an order without a sequencer).
+// line it never numbered, and for every line under an order without a sequencer);
+// a message numbered again by a standby that took over, its later number.
 std::vector<std::uint64_t> sequenceNumbers(const RunRecord& record);
 
 // The event name as the trace and the page spell it: "hand-over", "copy sent", ...

@@ -16,6 +16,10 @@ bool Story::isReply(std::size_t index) const {
     return entry.replyTo >= 1 && entry.replyTo <= index && entry.sender >= 1;
 }
 
+bool Story::watches(const Step& step) {
+    return step.kind == Kind::Feed || step.kind == Kind::Watch;
+}
+
 bool Story::Step::operator>(const Step& other) const {
     return std::tie(at, kind, key, user, attempt, order) >
            std::tie(other.at, other.kind, other.key, other.user, other.attempt, other.order);
@@ -26,7 +30,9 @@ Story::Story(const std::vector<MessagesQueue>& messages, StoryPlan plan)
     plan_.users = std::clamp(plan_.users, 1, MaxUserCount);
     order_ = makeOrder(
         plan_.order,
-        OrderSetup{plan_.users, static_cast<std::uint64_t>(messages.size()), plan_.recover});
+        OrderSetup{plan_.users, static_cast<std::uint64_t>(messages.size()), plan_.recover,
+                   plan_.order == OrderName::Sequencer ? plan_.standby : std::nullopt,
+                   plan_.resendAfter});
     // A reply's pause runs from the display it answers, so it leaves the others'
     // instants alone. A crash or restart line is timed like a message at its place.
     const std::vector<ProcessFault>& faults = plan_.faults;
@@ -85,6 +91,7 @@ void Story::push(Step step) {
     if (step.kind == Kind::Quiet) ++quietQueued_;
     if (step.kind == Kind::Announcement) ++announcementsQueued_;
     if (step.kind == Kind::Send) ++repliesQueued_;
+    if (watches(step)) ++watchQueued_;
     queue_.push(step);
 }
 
@@ -131,7 +138,10 @@ bool Story::endsNow() const {
     // way repeat what every user up knows too.
     // A user's wait for a number it already asked the down sequencer for, and
     // its requests on their way for it, would only ask again and be lost again.
-    const std::size_t repeats = quietQueued_ + (crashed_ ? announcementsQueued_ : 0) + vainQueued_;
+    // While the sequencer is up, it keeps the standby from suspecting it, so the
+    // standby's watch only repeats; once it is down, the standby will act.
+    const std::size_t repeats = quietQueued_ + (crashed_ ? announcementsQueued_ : 0) + vainQueued_ +
+                                (isDown(SequencerProcess) ? 0 : watchQueued_);
     return nextSend_ >= timed_.size() && repliesQueued_ == 0 && repeats == queue_.size() &&
            order_->settled();
 }
@@ -181,6 +191,7 @@ void Story::step(std::int64_t wallSeconds, std::vector<BoardLine>& lines) {
         if (step.kind == Kind::Quiet) --quietQueued_;
         if (step.kind == Kind::Announcement) --announcementsQueued_;
         if (step.kind == Kind::Send) --repliesQueued_;
+        if (watches(step)) --watchQueued_;
         if (step.kind == Kind::Timer || step.kind == Kind::Request) {
             const std::pair<int, std::uint64_t> wait{step.user, parcels_[step.parcel].message.seq};
             if (--waitsQueued_[wait] == 0) waitsQueued_.erase(wait);
@@ -252,28 +263,34 @@ void Story::take(const Step& step, std::string_view stamp, std::vector<BoardLine
     }
     Outgoing& parcel = parcels_[step.parcel];
     const int to = destination(parcel);
-    const bool timer = step.kind == Kind::Timer || step.kind == Kind::Quiet;
+    const bool timer =
+        step.kind == Kind::Timer || step.kind == Kind::Quiet || step.kind == Kind::Watch;
     // A timer dies with its process; anything else is lost where it arrives,
     // but for a copy the link lost on the way, which the link tells of as ever.
     if ((isDown(to) || (timer && step.epoch != epochOf(to))) &&
         (timer || parcel.message.kind != CopyKind::Lost)) {
         if (!timer) lines.push_back(lostAtDown(to, parcel, stamp, step.at));
-        if (parcel.kind == Outgoing::Kind::Request && to == SequencerProcess) {
-            // The sequencer never comes back: this user's waits for that number
-            // can only end in the same request, lost the same way.
-            const std::pair<int, std::uint64_t> wait{parcel.user, parcel.message.seq};
-            if (askedInVain_.insert(wait).second) {
-                const auto queued = waitsQueued_.find(wait);
-                if (queued != waitsQueued_.end()) vainQueued_ += queued->second;
-            }
-        }
+        // The sequencer never comes back: this user's waits for that number
+        // can only end in the same request, lost the same way.
+        if (parcel.kind == Outgoing::Kind::Request && to == SequencerProcess) askedInVain(parcel);
         freeParcels_.push_back(step.parcel);
         return;
     }
     Effects effects = order_->arrive(parcel, input);
+    // A standby that does not have the number asked for never will.
+    if (parcel.kind == Outgoing::Kind::Request && to == StandbyProcess && effects.lines.empty())
+        askedInVain(parcel);
     if (parcel.message.drawn >= 0) markDrawn(parcel, effects);
     freeParcels_.push_back(step.parcel);
     follow(std::move(effects), step.at, lines);
+}
+
+void Story::askedInVain(const Outgoing& request) {
+    const std::pair<int, std::uint64_t> wait{request.user, request.message.seq};
+    if (askedInVain_.insert(wait).second) {
+        const auto queued = waitsQueued_.find(wait);
+        if (queued != waitsQueued_.end()) vainQueued_ += queued->second;
+    }
 }
 
 void Story::markDrawn(const Outgoing& parcel, Effects& effects) {
@@ -323,7 +340,20 @@ int Story::destination(const Outgoing& parcel) const {
         case Outgoing::Kind::Uplink:
         case Outgoing::Kind::Request:
         case Outgoing::Kind::Quiet:
+        case Outgoing::Kind::Beat:
+            if (parcel.toStandby) return StandbyProcess;
             return plan_.order == OrderName::Sequencer ? SequencerProcess : -1;
+        case Outgoing::Kind::Feed:
+        case Outgoing::Kind::Silence:
+        case Outgoing::Kind::Report:
+        case Outgoing::Kind::Gathered:
+            return StandbyProcess;
+        case Outgoing::Kind::Ask:
+        case Outgoing::Kind::SentOn:
+        case Outgoing::Kind::Void:
+            return parcel.user;
+        case Outgoing::Kind::Told:
+            return parcel.user >= 1 ? parcel.user : -1;
         case Outgoing::Kind::Proposal: {
             const std::uint64_t line = parcel.message.line;
             const int sender =
@@ -371,8 +401,27 @@ BoardLine Story::lostAtDown(int process, const Outgoing& parcel, std::string_vie
             lost = Parcel::Request;
             what = formatText("Request for Seq %d from User %d", {m.seq, parcel.user});
             break;
+        case Outgoing::Kind::SentOn:
+            lost = Parcel::Copy;
+            what = formatText("Seq %d, Type %s, %s, sent on by the standby",
+                              {m.seq, m.messageType, m.message});
+            break;
+        case Outgoing::Kind::Void:
+            what = formatText("Void Seq %d from the standby", {m.seq});
+            break;
+        case Outgoing::Kind::Ask:
+            what = "Report asked by the standby";
+            break;
+        case Outgoing::Kind::Told:
+            what = "Told of the new sequencer";
+            break;
         case Outgoing::Kind::Timer:
         case Outgoing::Kind::Quiet:
+        case Outgoing::Kind::Beat:
+        case Outgoing::Kind::Feed:
+        case Outgoing::Kind::Silence:
+        case Outgoing::Kind::Report:
+        case Outgoing::Kind::Gathered:
             break;
     }
     BoardLine said = lostAtDownLine(process, lost, what, other, m, stamp, at);
@@ -381,8 +430,20 @@ BoardLine Story::lostAtDown(int process, const Outgoing& parcel, std::string_vie
 }
 
 void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lines) {
-    displays_ += static_cast<std::uint64_t>(std::max(0, effects.displayed));
+    if (!plan_.standby) displays_ += static_cast<std::uint64_t>(std::max(0, effects.displayed));
     for (const BoardLine& line : effects.lines) {
+        // After a takeover a user may display a message a second time, under
+        // the standby's number: the story counts each message once per user.
+        if (plan_.standby && isDisplayEvent(line.event.kind) &&
+            shownOnce_.insert({line.event.task, line.event.line}).second)
+            ++displays_;
+        if (line.event.kind == EventKind::TakeoverStarted ||
+            line.event.kind == EventKind::NewNumbering) {
+            // The users' requests lost at the old sequencer, or asked of the
+            // standby before it numbered, may now be answered.
+            askedInVain_.clear();
+            vainQueued_ = 0;
+        }
         if (!replies_.empty() && isDisplayEvent(line.event.kind)) {
             const auto [first, last] =
                 replies_.equal_range({line.event.line, userOfTask(line.event.task)});
@@ -455,8 +516,33 @@ void Story::follow(Effects effects, std::int64_t at, std::vector<BoardLine>& lin
                 step.key = out.message.line;
                 break;
             case Outgoing::Kind::Quiet:
+            case Outgoing::Kind::Beat:
+                // Both repeat what is known for as long as the sequencer is up.
                 step.at = later(at, plan_.resendAfter);
                 step.kind = Kind::Quiet;
+                break;
+            case Outgoing::Kind::Feed: {
+                const Fate fate = standbyFate(plan_, out.message, at);
+                step.at = fate.arrives;
+                step.kind = Kind::Feed;
+                if (fate.lost) out.message.kind = CopyKind::Lost;
+                out.message.drawn = fate.drawn;
+                break;
+            }
+            case Outgoing::Kind::Silence:
+            case Outgoing::Kind::Gathered:
+                step.at = later(at, std::max<std::int64_t>(0, out.wait));
+                step.kind = Kind::Watch;
+                break;
+            case Outgoing::Kind::Ask:
+            case Outgoing::Kind::Report:
+            case Outgoing::Kind::SentOn:
+            case Outgoing::Kind::Void:
+            case Outgoing::Kind::Told:
+                step.at = takeoverArrival(
+                    plan_, out.message.seq * 8 + static_cast<std::uint64_t>(out.kind), out.user,
+                    at);
+                step.kind = Kind::Takeover;
                 break;
         }
         if (step.kind == Kind::Timer || step.kind == Kind::Request) {

@@ -59,7 +59,10 @@ private:
         Timer,
         Proposal,
         Final,
-        Quiet
+        Quiet,
+        Feed,      // what the standby hears from the sequencer
+        Takeover,  // a message of a standby's takeover
+        Watch      // the standby's timers: after what arrives at their instant
     };
     // A step as the queue orders it; what travels waits in parcels_, so that
     // keeping the queue in order moves only these few numbers.
@@ -81,6 +84,8 @@ private:
     };
 
     void push(Step step);
+    // Whether the step is what the standby hears or its timer.
+    static bool watches(const Step& step);
     void push(Step step, Outgoing parcel);
     // Whether the message at `index` (line - 1) is a reply, sent after a display.
     bool isReply(std::size_t index) const;
@@ -99,6 +104,9 @@ private:
     // Whether every message sent is displayed everywhere and no more will be sent.
     bool complete() const;
     void take(const Step& step, std::string_view stamp, std::vector<BoardLine>& lines);
+    // The user's request can only be asked again in vain: its waits for that
+    // number only repeat.
+    void askedInVain(const Outgoing& request);
     // The random part drawn for a copy or uplink, on the event that receives it.
     static void markDrawn(const Outgoing& parcel, Effects& effects);
     // A crash or restart line.
@@ -138,8 +146,11 @@ private:
     std::uint64_t queued_ = 0;
     std::size_t quietQueued_ = 0;          // Quiet steps in the queue
     std::size_t announcementsQueued_ = 0;  // Announcement steps in the queue
-    bool crashed_ = false;                 // a process has crashed
-    std::size_t repliesQueued_ = 0;        // Send steps in the queue
+    // Feed steps and the standby's silence timers in the queue: while the
+    // sequencer is up, they only repeat what the standby knows.
+    std::size_t watchQueued_ = 0;
+    bool crashed_ = false;           // a process has crashed
+    std::size_t repliesQueued_ = 0;  // Send steps in the queue
     // Timer and Request steps in the queue, by (user, number waited for); the
     // waits whose request was lost at the down sequencer; the steps queued for those.
     std::map<std::pair<int, std::uint64_t>, std::size_t> waitsQueued_;
@@ -152,6 +163,8 @@ private:
     std::vector<std::uint32_t> epochs_;
     std::uint64_t sentCount_ = 0;
     std::uint64_t displays_ = 0;
+    // With a standby: the (task, line) pairs displayed, each counted once in displays_.
+    std::set<std::pair<TaskIndex, std::uint64_t>> shownOnce_;
     bool begun_ = false;
     std::int64_t lastAt_ = 0;
     bool over_ = false;

@@ -97,23 +97,56 @@ std::string heldBackList(const UserState& state) {
     return list;
 }
 
+// A number that names no message, passed over in sequence.
+void skipVoid(UserState& state, std::uint64_t seq, UserLog& log) {
+    state.localSeq = seq;
+    log.line(LineKind::Info, formatText("SKIPPED VOID SEQ %d, %s", {seq, log.input.stamp}),
+             EventKind::VoidSkipped, seq);
+}
+
+// Displays (or passes over) what the buffer holds next in sequence. The
+// displayed copies leave it in one step at the end rather than one by one,
+// which would move the rest each time.
+void drainBuffer(UserState& state, UserLog& log) {
+    std::size_t drained = 0;
+    while (drained < state.buffer.size() && state.buffer[drained].seq == state.localSeq + 1) {
+        const MulticastMessage& next = state.buffer[drained];
+        if (next.kind == CopyKind::Void) {
+            skipVoid(state, next.seq, log);
+        } else {
+            ++state.localSeq;
+            log.copyLine(LineKind::Success, "DISPLAY FROM BUFFER, %s, Seq %d, Type %s, %s", next,
+                         EventKind::DisplayedFromBuffer);
+            ++log.effects.displayed;
+        }
+        ++drained;
+    }
+    state.buffer.erase(state.buffer.begin(),
+                       state.buffer.begin() + static_cast<std::ptrdiff_t>(drained));
+}
+
 void display(UserState& state, const MulticastMessage& msg, UserLog& log) {
     state.localSeq = msg.seq;
     log.copyLine(LineKind::Success, "RECEIVED MESSAGE AND DISPLAY, %s, Seq %d, Type %s, %s", msg,
                  EventKind::Displayed);
     ++log.effects.displayed;
-    // Drains the buffer's front; the displayed copies leave it in one step at
-    // the end rather than one by one, which would move the rest each time.
-    std::size_t drained = 0;
-    while (drained < state.buffer.size() && state.buffer[drained].seq == state.localSeq + 1) {
-        ++state.localSeq;
-        log.copyLine(LineKind::Success, "DISPLAY FROM BUFFER, %s, Seq %d, Type %s, %s",
-                     state.buffer[drained], EventKind::DisplayedFromBuffer);
-        ++log.effects.displayed;
-        ++drained;
+    drainBuffer(state, log);
+}
+
+// A standby's word that a number names no message: passed over in sequence, or
+// kept in the buffer until its turn.
+void takeVoid(UserState& state, const MulticastMessage& msg, UserLog& log) {
+    if (!missing(state, msg.seq)) return;
+    log.line(LineKind::Info, formatText("RECEIVED VOID SEQ %d, %s", {msg.seq, log.input.stamp}),
+             EventKind::VoidReceived, msg.seq);
+    if (msg.seq == state.localSeq + 1) {
+        skipVoid(state, msg.seq, log);
+        drainBuffer(state, log);
+        return;
     }
-    state.buffer.erase(state.buffer.begin(),
-                       state.buffer.begin() + static_cast<std::ptrdiff_t>(drained));
+    state.buffer.push_back(msg);
+    sortBufferMessages(state.buffer);
+    noticeGaps(state, msg.seq, log);
 }
 
 }  // namespace
@@ -123,6 +156,9 @@ Effects userReceives(UserState& state, const MulticastMessage& msg, const UserIn
     switch (msg.kind) {
         case CopyKind::Message:
             break;
+        case CopyKind::Void:
+            takeVoid(state, msg, log);
+            return std::move(log.effects);
         case CopyKind::Lost:
             // The link tells what the user cannot see; the user's state stays as it was.
             log.copyLine(LineKind::Info, "LOST IN TRANSIT, %s, Seq %d, Type %s, %s", msg,

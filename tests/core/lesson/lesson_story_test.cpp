@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/scenario/scenario_file.h"
+#include "core/story/comparison_runs.h"
 #include "core/story/network.h"
 #include "core/story/story.h"
 
@@ -85,6 +86,24 @@ TEST(LessonStory, LossesAreToldUnderTheSequencerAndALossOfZeroUnderAnyOrder) {
     const RunRecord none = recordOf("loss 0\n0 text A\n", {OrderName::Fifo, 0});
     EXPECT_EQ(none.info.order, OrderName::Fifo);
     EXPECT_EQ(none.info.loss, 0.0);
+}
+
+// A standby line reaches the record beside the sequencer, and is refused with
+// another order told, as the program refuses it.
+TEST(LessonStory, AStandbyGoesWithTheSequencerIntoTheRecord) {
+    const std::string lesson = "standby careless\n0 text A\n1 crash sequencer\n";
+    EXPECT_EQ(recordOf(lesson).info.standby, StandbyKind::Careless);
+    EXPECT_FALSE(recordOf("0 text A\n").info.standby.has_value());
+    EXPECT_EQ(faultOf(lesson, {OrderName::Fifo, 0}),
+              "1:1: expected no standby with order fifo: a standby takes over from the sequencer "
+              "only");
+
+    ComparePlan plan{1, 3, {}, {OrderName::Fifo, OrderName::Sequencer}};
+    plan.standby = StandbyKind::Careful;
+    const auto runs = compareOrders({MessagesQueue{{"A", "text"}}}, plan, RunInfo{});
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_FALSE(runs[0].record.info.standby.has_value());
+    EXPECT_EQ(runs[1].record.info.standby, StandbyKind::Careful);
 }
 
 TEST(LessonStory, TheOrderGivenWinsOverTheLessonsOwn) {

@@ -236,8 +236,8 @@ const FaultCase FaultCases[] = {
     {"UplinkOverFour", "0 u1 text a\n", UplinkEdit{1, 5},
      "An uplink's fixed delay is 0 to 4 whole seconds."},
     {"UnknownSetting", "0 text a\n", SetupEdit{"colour", "red"},
-     "A setup line is named seed, users, loss, recover, resend-after or order: there is none "
-     "named \"colour\"."},
+     "A setup line is named seed, users, loss, recover, resend-after, order or standby: there is "
+     "none named \"colour\"."},
     {"LineEndInAValue", "0 text a\n", SetupEdit{"seed", "7\n0 text b"},
      "A setup line is one line: its name and value hold no line end or other control "
      "character."},

@@ -95,10 +95,50 @@ TEST(RunSettings, TheRuleAskedAloneGivesTheFaultsWords) {
     EXPECT_FALSE(refusedUnder("users", OrderName::Fifo).has_value());
 }
 
+// A standby goes with the sequencer alone: refused beside another order wherever
+// either setting came from, at the standby line's name when both are the file's;
+// a comparison keeps it for the sequencer's row.
+TEST(RunSettings, AStandbyGoesWithTheSequencerOnly) {
+    const std::string words =
+        "expected no standby with order fifo: a standby takes over from the sequencer only";
+    EXPECT_EQ(refusedUnder("standby", OrderName::Fifo), words);
+    EXPECT_FALSE(refusedUnder("standby", OrderName::Sequencer).has_value());
+
+    const auto inFile = settingsOf(setupOf("order fifo\n  standby careful\n0 text a\n"), {});
+    ASSERT_TRUE(std::holds_alternative<SettingFault>(inFile));
+    const SettingFault& fault = std::get<SettingFault>(inFile);
+    EXPECT_TRUE(fault.inFile());
+    EXPECT_EQ(fault.subjectName, "standby");
+    EXPECT_EQ(fault.otherName, "order");
+    EXPECT_EQ(placedFault(fault), "2:3: " + words);
+
+    RunSettings given = givenOrder(OrderName::Agreed);
+    const auto underOption = settingsOf(setupOf("standby careless\n0 text a\n"), given);
+    ASSERT_TRUE(std::holds_alternative<SettingFault>(underOption));
+    EXPECT_FALSE(std::get<SettingFault>(underOption).inFile());
+    EXPECT_EQ(std::get<SettingFault>(underOption).subject.text, "standby careless");
+
+    // The given standby wins over the line; the given order over the lesson's.
+    given = givenOrder(OrderName::Sequencer);
+    given.standby = StandbyKind::Careful;
+    given.sourceOf("standby").from = SettingSource::From::Given;
+    const auto made = settingsOf(setupOf("order fifo\nstandby careless\n0 text a\n"), given);
+    ASSERT_TRUE(std::holds_alternative<RunSettings>(made));
+    EXPECT_EQ(std::get<RunSettings>(made).standby, StandbyKind::Careful);
+
+    RunSettings compared;
+    compared.compare = true;
+    const auto kept = settingsOf(setupOf("order fifo\nstandby CARELESS\n0 text a\n"), compared);
+    ASSERT_TRUE(std::holds_alternative<RunSettings>(kept));
+    EXPECT_EQ(std::get<RunSettings>(kept).standby, StandbyKind::Careless);
+    EXPECT_EQ(std::get<RunSettings>(kept).sourceOf("standby").line, 2u);
+}
+
 TEST(RunSettings, ASettingIsWrittenAsItsSetupLine) {
-    const auto made = settingsOf(
-        setupOf("seed 3\nloss 0.25\nrecover\nresend-after 2.5\norder agreed\n0 text a\n"),
-        givenOrder(OrderName::Sequencer));
+    const auto made =
+        settingsOf(setupOf("seed 3\nloss 0.25\nrecover\nresend-after 2.5\norder agreed\nstandby "
+                           "Careless\n0 text a\n"),
+                   givenOrder(OrderName::Sequencer));
     ASSERT_TRUE(std::holds_alternative<RunSettings>(made));
     const RunSettings& settings = std::get<RunSettings>(made);
     EXPECT_EQ(settingLineText(settings, "seed"), "seed 3");
@@ -107,7 +147,9 @@ TEST(RunSettings, ASettingIsWrittenAsItsSetupLine) {
     EXPECT_EQ(settingLineText(settings, "recover"), "recover");
     EXPECT_EQ(settingLineText(settings, "resend-after"), "resend-after 2.5");
     EXPECT_EQ(settingLineText(settings, "order"), "order sequencer");
+    EXPECT_EQ(settingLineText(settings, "standby"), "standby careless");
     EXPECT_EQ(settingLineText(RunSettings{}, "loss"), "");
+    EXPECT_EQ(settingLineText(RunSettings{}, "standby"), "");
 }
 
 }  // namespace

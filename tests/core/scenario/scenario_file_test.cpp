@@ -205,11 +205,12 @@ TEST(ScenarioSetup, SetupLinesAreReadBeforeTheFirstMessageAndWrittenFirst) {
     std::vector<SetupLine> setup;
     auto result = parseScenario(
         "# A lesson\nseed 7\n\tusers 5\nloss 0.2\nrecover\n"
-        "resend-after 10\n0 text hi @1,2,3,4,0\n",
+        "resend-after 10\nstandby Careless\n0 text hi @1,2,3,4,0\n",
         9, &setup);
     ASSERT_TRUE(std::holds_alternative<Scenario>(result));
-    const std::vector<SetupLine> expected = {
-        {"seed", "7"}, {"users", "5"}, {"loss", "0.2"}, {"recover", ""}, {"resend-after", "10"}};
+    const std::vector<SetupLine> expected = {{"seed", "7"},          {"users", "5"},
+                                             {"loss", "0.2"},        {"recover", ""},
+                                             {"resend-after", "10"}, {"standby", "Careless"}};
     EXPECT_EQ(setup, expected);
     EXPECT_EQ(setup[1].line, 3u);
     EXPECT_EQ(setup[1].valueColumn, 8u);
@@ -224,7 +225,7 @@ TEST(ScenarioSetup, SetupLinesAreReadBeforeTheFirstMessageAndWrittenFirst) {
     const Scenario scenario = scenarioOf({{0, "text", "hi", {fixed(1)}}});
     const std::string saved = formatScenario(scenario, expected);
     EXPECT_EQ(saved.substr(0, saved.find("# qvaro")),
-              "seed 7\nusers 5\nloss 0.2\nrecover\nresend-after 10\n");
+              "seed 7\nusers 5\nloss 0.2\nrecover\nresend-after 10\nstandby Careless\n");
     setup.clear();
     EXPECT_EQ(std::get<Scenario>(parseScenario(saved, 3, &setup)), scenario);
     EXPECT_EQ(setup, expected);
@@ -274,8 +275,8 @@ const std::string TooLongInAll =
     "expected a shorter pause: all pauses together may come to at most 100,000 days";
 
 const std::string SetupNames =
-    "expected a setup line (seed, users, loss, recover, resend-after or order) or a message line "
-    "that begins with its pause";
+    "expected a setup line (seed, users, loss, recover, resend-after, order or standby) or a "
+    "message line that begins with its pause";
 
 const BadCase BadCases[] = {
     // Replies.
@@ -309,6 +310,22 @@ const BadCase BadCases[] = {
     {"SettingAfterTheFirstMessage", "0 text a\nseed 7\n", 2, 1,
      "expected seed before the first message: setup lines come first"},
     {"OnlySettings", "seed 7\nusers 2\n", 3, 1, NoMessage},
+    // Standby lines: a takeover by name, and a standby that neither crashes nor restarts.
+    {"StandbyOfNoKnownKind", "standby eager\n0 text a\n", 1, 9,
+     "expected a takeover: careful or careless"},
+    {"StandbyWithoutItsKind", "standby\n0 text a\n", 1, 8, "expected a value after standby"},
+    {"StandbyTwice", "standby careful\nstandby careless\n0 text a\n", 2, 1,
+     "expected each setting once: standby is set on line 1"},
+    {"StandbyAfterTheFirstMessage", "0 text a\nstandby careful\n", 2, 1,
+     "expected standby before the first message: setup lines come first"},
+    {"CrashOfTheStandby", "standby careful\n0 text a\n1 crash standby\n", 3, 9,
+     "expected a user or the sequencer after crash: a standby does not crash, it takes over "
+     "once"},
+    {"RestartOfTheStandby", "0 text a\n1 restart Standby\n", 2, 11,
+     "expected a user after restart: a standby does not crash, so it does not restart", 1},
+    {"SecondTakeover", "standby careless\n0 crash sequencer\n1 text a\n2 crash sequencer\n", 4, 9,
+     "expected a crash of a process that is up: the sequencer is down since line 2: a standby "
+     "takes over once"},
 
     // Characters a scenario file may not hold, wherever they stand.
     {"InvalidUtf8", "0 text caf\xC3(\n", 1, 11,

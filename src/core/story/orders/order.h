@@ -7,15 +7,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/scenario/messages.h"
 #include "core/scenario/order_name.h"
+#include "core/scenario/standby_kind.h"
 #include "core/story/effects.h"
 
 namespace qvaro {
+
+// Where the story takes in what is for the standby (never down).
+inline constexpr int StandbyProcess = -2;
 
 // When a task acts.
 struct OrderInput {
@@ -30,6 +35,10 @@ struct OrderSetup {
     int users = 3;               // 1 to MaxUserCount
     std::uint64_t messages = 0;  // lines in the scenario
     bool recover = false;        // users ask the sequencer for missing numbers again
+    // A standby beside the sequencer (the sequencer's order alone has one).
+    std::optional<StandbyKind> standby{};
+    // The sequencer's heartbeat interval (the resend timeout), run-time nanoseconds.
+    std::int64_t resendAfter = 14'000'000'000;
 };
 
 class Order {
