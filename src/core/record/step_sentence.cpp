@@ -388,6 +388,111 @@ StepSentence notSentDown(const Step& st) {
     return say.add(st.isDown(e.task) ? " was due: it is not sent." : ": it is not sent.");
 }
 
+// "Main" or "User k", for a sender named by number.
+std::string senderName(int sender) {
+    return sender == 0 ? std::string("Main") : "User " + std::to_string(sender);
+}
+
+// The words of the lines a takeover names, in quotes and joined: “Lunch?”, “Photo”.
+StepSentence lineWords(const StepFacts& f, const std::vector<std::uint64_t>& lines) {
+    StepSentence say;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) say.add(i + 1 == lines.size() ? " and " : ", ");
+        say.word(wordOfLine(f, lines[i]));
+    }
+    return say;
+}
+
+// A standby's takeover, step by step.
+StepSentence takeoverSays(const Step& st) {
+    const StepFacts& f = st.facts;
+    const RunEvent& e = st.e;
+    const auto forUser = static_cast<std::uint64_t>(e.user);
+    const bool careful = f.record->info.standby == StandbyKind::Careful;
+    StepSentence say;
+    switch (e.kind) {
+        case EventKind::SilenceNoticed:
+            return say
+                .add(
+                    "The standby has heard nothing from the sequencer for longer than a live "
+                    "one stays silent; the highest number it saw is ")
+                .number(e.seq)
+                .add(".");
+        case EventKind::TakeoverStarted:
+            if (careful)
+                return say
+                    .add(
+                        "The standby takes over, carefully: first it asks every user that "
+                        "is up what it holds from number ")
+                    .number(e.seq)
+                    .add(" on.");
+            return say.add("The standby takes over, carelessly: it numbers on from ")
+                .number(e.seq)
+                .add(", from what it saw itself.");
+        case EventKind::ReportAsked:
+            return say.add("The standby asks User ")
+                .number(forUser)
+                .add(" what it holds from number ")
+                .number(e.seq)
+                .add(" on.");
+        case EventKind::ReportGiven:
+        case EventKind::ReportReceived:
+            say.add(e.kind == EventKind::ReportGiven ? "User " : "The standby gets User ")
+                .number(forUser)
+                .add(e.kind == EventKind::ReportGiven ? " reports to the standby: " : "'s report: ")
+                .add("it displayed up to number ")
+                .number(e.seq);
+            if (e.lines.empty()) return say.add(" and holds nothing beyond it.");
+            return say.add(" and holds ").then(lineWords(f, e.lines)).add(".");
+        case EventKind::SentOn:
+            return say.add("The standby sends ")
+                .word(e.word)
+                .add(" on to User ")
+                .number(forUser)
+                .add(" under the number the sequencer gave it, ")
+                .number(e.seq)
+                .add(".");
+        case EventKind::NumberVoid:
+            return say.add("The standby tells User ")
+                .number(forUser)
+                .add(" that number ")
+                .number(e.seq)
+                .add(" is void: no user that reported holds it.");
+        case EventKind::VoidReceived:
+            return say.add("User ")
+                .number(forUser)
+                .add(" learns that number ")
+                .number(e.seq)
+                .add(" names no message.");
+        case EventKind::VoidSkipped:
+            return say.add("User ")
+                .number(forUser)
+                .add(" passes over the void number ")
+                .number(e.seq)
+                .add(".");
+        case EventKind::SendersTold:
+            say.add("The standby tells ").value(senderName(e.user)).add(" that it numbers now");
+            if (e.lines.empty()) return say.add(".");
+            return say.add("; of its messages it has numbered ")
+                .then(lineWords(f, e.lines))
+                .add(".");
+        case EventKind::ToldReceived:
+            say.value(senderName(e.user)).add(" learns of the new sequencer");
+            if (e.lines.empty()) return say.add(".");
+            return say.add(" and sends again what was never numbered: ")
+                .then(lineWords(f, e.lines))
+                .add(".");
+        case EventKind::NewNumbering:
+            return say.add("The standby numbers new messages from ").number(e.seq).add(" on.");
+        case EventKind::LateCopyIgnored:
+            return say.add("Copy ").number(e.seq).add(" (").word(e.word).add(
+                ") from the old sequencer reaches the standby after it took over: it is "
+                "ignored.");
+        default:
+            return say.value(taskName(e.task)).add(": ").add(eventKindName(e.kind)).add(".");
+    }
+}
+
 StepSentence sequencerSays(const Step& st) {
     const StepFacts& f = st.facts;
     const RunEvent& e = st.e;
@@ -573,6 +678,20 @@ StepSentence sequencerSays(const Step& st) {
             return lostAtDown(st);
         case EventKind::NotSentDown:
             return notSentDown(st);
+        case EventKind::SilenceNoticed:
+        case EventKind::TakeoverStarted:
+        case EventKind::ReportAsked:
+        case EventKind::ReportGiven:
+        case EventKind::ReportReceived:
+        case EventKind::SentOn:
+        case EventKind::NumberVoid:
+        case EventKind::VoidReceived:
+        case EventKind::VoidSkipped:
+        case EventKind::SendersTold:
+        case EventKind::ToldReceived:
+        case EventKind::NewNumbering:
+        case EventKind::LateCopyIgnored:
+            return takeoverSays(st);
     }
     return say.value(taskName(e.task)).add(": ").add(eventKindName(e.kind)).add(".");
 }

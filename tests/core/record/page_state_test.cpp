@@ -82,8 +82,18 @@ void checkEveryStep(const RunRecord& record) {
         SCOPED_TRACE("User " + std::to_string(u) + " at the end");
         const ProcessState& p = state.processes[static_cast<std::size_t>(userTask(u))];
         std::vector<std::uint64_t> expected;
-        for (std::uint64_t line : shown[static_cast<std::size_t>(u) - 1])
-            expected.push_back(record.info.order == OrderName::Sequencer ? numbers[line] : line);
+        if (record.info.standby) {
+            // A standby may number a line a second time: the numbers the user displayed.
+            for (const RunEvent& e : record.events) {
+                if (e.task == userTask(u) &&
+                    (e.kind == EventKind::Displayed || e.kind == EventKind::DisplayedFromBuffer))
+                    expected.push_back(e.seq);
+            }
+        } else {
+            for (std::uint64_t line : shown[static_cast<std::size_t>(u) - 1])
+                expected.push_back(record.info.order == OrderName::Sequencer ? numbers[line]
+                                                                             : line);
+        }
         EXPECT_EQ(p.displayed, expected);
         const auto stopped =
             std::find_if(verdict.progress.stopped.begin(), verdict.progress.stopped.end(),

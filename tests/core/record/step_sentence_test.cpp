@@ -43,6 +43,11 @@ const char* const AgreedForgets =
 const char* const LongBuffer =
     "seed 7\n0 video A @0,0,0\n0 text B @0,0,0\n0 text C @0,0,0\n0 text D @0,0,0\n"
     "0 text E @0,0,0\n0 text F @0,0,0\n0 text G @0,0,0\n";
+// The sequencer crashes with a standby beside it that takes over `how`.
+std::string standbyLesson(const std::string& how) {
+    return "seed 5\nloss 0.3\nstandby " + how +
+           "\n0 text Hello\n0 u1+0 text Lunch?\n3 crash sequencer\n40 u2+0 image Photo\n";
+}
 const char* const QuestionAnswer =
     "users 3\n0 text Question? @0,0,4\nre 1 1 u1+0 text Yes @0,0,0\n";
 
@@ -137,6 +142,16 @@ TEST(StepSentence, TellsTheHardStepsFromTheRecord) {
          EventKind::HeldBack, 0,
          "User 3 holds \u201CYes\u201D back: it has not yet displayed \u201CQuestion?\u201D, "
          "which \u201CYes\u201D answers."},
+        {"a careless standby numbers on from what it saw", standbyLesson("careless"),
+         OrderName::Sequencer, StandbyTask, EventKind::TakeoverStarted, 0,
+         "The standby takes over, carelessly: it numbers on from "},
+        {"a careful standby asks first", standbyLesson("careful"), OrderName::Sequencer,
+         StandbyTask, EventKind::TakeoverStarted, 0,
+         "The standby takes over, carefully: first it asks every user that is up what it "
+         "holds from number "},
+        {"a user's report to the standby", standbyLesson("careful"), OrderName::Sequencer,
+         userTask(1), EventKind::ReportGiven, 0,
+         "User 1 reports to the standby: it displayed up to number "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
