@@ -29,6 +29,20 @@ for (let i = 2; i < process.argv.length; ++i) {
 const Orders = ['none', 'fifo', 'causal', 'sequencer', 'agreed'];
 const OnlySequencer = ': losses and recovery are shown with the sequencer only';
 
+// Why an example that loses copies is refused under an order without a sequencer,
+// placed where the lesson says it: its loss line, or else its first lost copy (x).
+function refusal(text, order) {
+    const lines = text.split('\n');
+    const loss = lines.findIndex((l) => /^loss /.test(l));
+    if (loss >= 0) return `${loss + 1}:6: expected a loss of 0 with order ${order}${OnlySequencer}`;
+    const lost = lines.findIndex((l) => !l.startsWith('#') && /@\S*x/.test(l));
+    if (lost >= 0) {
+        return `${lost + 1}:${lines[lost].indexOf('@') + 1}: expected no lost copy (x) ` +
+            `with order ${order}${OnlySequencer}`;
+    }
+    return undefined;
+}
+
 // Each case: a lesson, the order it is told under, and what must come of it:
 // a record under that order (`check` looks further into it) or this fault.
 function table() {
@@ -38,13 +52,9 @@ function table() {
     for (const name of examples) {
         for (const order of Orders) {
             const lesson = path.join(args.examples, name);
-            // The lost copy is the only example that holds an x.
-            if (name === 'lost-copy.txt' && order !== 'sequencer') {
-                cases.push({ lesson, order,
-                    fault: `13:13: expected no lost copy (x) with order ${order}${OnlySequencer}` });
-            } else {
-                cases.push({ lesson, order });
-            }
+            const fault = order === 'sequencer' ? undefined
+                : refusal(fs.readFileSync(lesson, 'utf8'), order);
+            cases.push(fault === undefined ? { lesson, order } : { lesson, order, fault });
         }
     }
     const own = (name) => path.join(args.lessons, name);
