@@ -64,9 +64,18 @@ void appendDifference(const StepFacts& facts, TaskIndex task, const ProcessState
     for (std::size_t place = 0; place < b.buffer.size(); ++place) {
         const HeldMessage& held = b.buffer[place];
         if (contains(a.buffer, held)) continue;
-        change.field("h", "[" + std::to_string(held.seq) + "," + std::to_string(held.line) + ",\"" +
-                              (held.priority.number == 0 ? "" : priorityText(held.priority)) +
-                              "\"," + (held.final ? "1" : "0") + "," + std::to_string(place) + "]");
+        std::string value = "[";
+        value += std::to_string(held.seq);
+        value += ',';
+        value += std::to_string(held.line);
+        value += ",\"";
+        if (held.priority.number != 0) value += priorityText(held.priority);
+        value += "\",";
+        value += held.final ? '1' : '0';
+        value += ',';
+        value += std::to_string(place);
+        value += ']';
+        change.field("h", value);
     }
     if (a.lastKnown != b.lastKnown) change.number("k", b.lastKnown);
     if (a.lostCopies != b.lostCopies) change.number("l", b.lostCopies);
@@ -82,12 +91,17 @@ void appendDifference(const StepFacts& facts, TaskIndex task, const ProcessState
     }
     if (!(a.waiting == b.waiting)) {
         // The words as the verdict says them, for the card and the sentence.
-        std::string value = "[" + std::to_string(b.waiting.seq) + ",\"" +
-                            causeName(b.waiting.cause) + "\"," + std::to_string(b.waiting.whose) +
-                            ",";
+        std::string value = "[";
+        value += std::to_string(b.waiting.seq);
+        value += ",\"";
+        value += causeName(b.waiting.cause);
+        value += "\",";
+        value += std::to_string(b.waiting.whose);
+        value += ',';
         appendJsonString(value, waitWords(b.waiting.cause, b.waiting.whose, b.waiting.seq,
                                           userOfTask(task), "message"));
-        change.field("w", value + "]");
+        value += ']';
+        change.field("w", value);
     }
 }
 
