@@ -188,6 +188,8 @@ TEST(ExampleSearchesRunOnTerminal, EachExampleSaysWhatItsSearchesFind) {
         {"sender-order.txt --order fifo --find sender", "never"},
         {"sender-order.txt --find sender", "breaks with no change"},
         {"sequencer-crash.txt --find progress", "breaks with no change"},
+        {"standby-down-user.txt --find agreement", "breaks with no change"},
+        {"standby-takeover.txt --standby careless --find agreement", "breaks with no change"},
         {"user-crash.txt --find progress", "breaks with no change"},
     };
     const std::string shown = "#   qvaro --scenario examples/";
