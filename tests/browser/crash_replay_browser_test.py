@@ -316,7 +316,7 @@ def core_cards(data):
                     card["buffer"] = [h for h in card["buffer"] if h[0] != value]
                 elif field == "h":
                     card["buffer"].insert(value[4], value)
-                else:
+                elif field in CARD_FIELDS:  # "f" marks a table row, not a card
                     card[CARD_FIELDS[field]] = value
         steps.append(copy.deepcopy(cards))
     return steps
@@ -341,7 +341,7 @@ def check_core_cards(core, step, snap, where):
             continue
         check(displayed_numbers(card["displayed"]) == abbreviated(want["displayed"]),
               "%s: displayed %r, the core says %r" % (about, card["displayed"], want["displayed"]))
-        held = sorted(want["buffer"], key=lambda h: h[0])
+        held = want["buffer"]  # in the core's order, the order of display
         check(card["held"] == [h[0] for h in held], "%s: holds %r, the core says %r" % (about, card["held"], held))
         check(card["priorities"] == [h[2] + (" final" if h[3] else "") for h in held if h[2]],
               "%s: priorities %r, the core says %r" % (about, card["priorities"], held))
