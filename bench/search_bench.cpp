@@ -10,6 +10,7 @@
 
 #include "core/lesson/lesson_plan.h"
 #include "core/search/run_search.h"
+#include "core/story/story.h"
 #include "group_chat.h"
 
 namespace {
@@ -54,6 +55,20 @@ void BM_RunsJudged(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
 }
 
+// One run told as a search tells it (range 3: 0 without board text, 1 with):
+// what leaving the text out saves on one telling.
+void BM_OneTelling(benchmark::State& state) {
+    SearchLesson lesson =
+        chat(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)),
+             static_cast<OrderName>(state.range(2)));
+    lesson.plan.boardText = state.range(3) != 0;
+    for (auto _ : state) {
+        std::vector<RunEvent> events = computeStory(lesson.messages, lesson.plan);
+        benchmark::DoNotOptimize(events.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // The shipped group chat under agreed: 9 knobs, and agreement never breaks,
 // so the answer is complete only after every run.
 void BM_CompleteNineKnobs(benchmark::State& state) {
@@ -84,6 +99,14 @@ BENCHMARK(BM_RunsJudged)
     ->Args({10, 5, static_cast<int>(OrderName::Causal)})
     ->Args({10, 5, static_cast<int>(OrderName::Agreed)})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneTelling)
+    ->ArgNames({"messages", "users", "order", "text"})
+    ->ArgsProduct({{10},
+                   {5},
+                   {static_cast<int>(OrderName::Sequencer), static_cast<int>(OrderName::Causal),
+                    static_cast<int>(OrderName::Agreed)},
+                   {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompleteNineKnobs)->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -9,11 +9,14 @@ namespace qvaro {
 namespace {
 
 // Tells runs of one lesson, keeping one copy of it whose knobs are set run by run.
+// Runs that are only judged need no board text: the verdicts read the events'
+// fields.
 class RunTeller {
 public:
-    RunTeller(const SearchLesson& lesson, const std::vector<Knob>& knobs)
+    RunTeller(const SearchLesson& lesson, const std::vector<Knob>& knobs, bool boardText)
         : trial_(lesson), knobs_(knobs) {
         record_.info = lesson.info;
+        trial_.plan.boardText = boardText;
     }
 
     const RunRecord& tell(const std::vector<int>& values) {
@@ -73,7 +76,7 @@ SearchSpace spaceOf(const std::vector<Knob>& knobs) {
 
 RunRecord tellWithKnobs(const SearchLesson& lesson, const std::vector<Knob>& knobs,
                         const std::vector<int>& values) {
-    RunTeller teller(lesson, knobs);
+    RunTeller teller(lesson, knobs, true);
     return teller.tell(values);
 }
 
@@ -86,7 +89,7 @@ SearchResult findBreakingRun(const SearchLesson& lesson, const std::vector<Knob>
                              SearchProperty property, const SearchControl& control) {
     SearchResult result;
     result.space = spaceOf(knobs);
-    RunTeller teller(lesson, knobs);
+    RunTeller teller(lesson, knobs, false);
     const std::vector<int> origin = originValues(knobs);
     std::vector<int> values = origin;
     // Whether the search may judge one more run; asks the caller now and then.

@@ -34,6 +34,10 @@ struct StoryPlan {
     int runTimeDecimals = 0;
     // The scenario's crash and restart lines, timed among its messages.
     std::vector<ProcessFault> faults{};
+    // Whether the lines carry their board text. A telling whose events are read
+    // only through their fields (a search judging runs) may leave it out: the
+    // commonest lines then carry none, which makes the telling quicker.
+    bool boardText = true;
 };
 
 // When a sending arrives, and whether it is lost on the way.

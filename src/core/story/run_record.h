@@ -152,6 +152,7 @@ struct RunEvent {
     // ReportReceived), a sender's lines numbered (SendersTold) or sent again
     // (ToldReceived), by line.
     std::vector<std::uint64_t> lines{};
+    bool operator==(const RunEvent&) const = default;
 };
 
 // One message of the scenario, as the tables show it.

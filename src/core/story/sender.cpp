@@ -16,8 +16,9 @@ BoardLine mainHandsOver(const IncomingMessage& message, const SendInput& input) 
                    {}};
     event.line = input.line;
     return BoardLine{MainSection, LineKind::Success,
-                     formatText("SENT MESSAGE, %s, Type %s, %s",
-                                {input.stamp, message.messageType, message.message}),
+                     input.text ? formatText("SENT MESSAGE, %s, Type %s, %s",
+                                             {input.stamp, message.messageType, message.message})
+                                : std::string(),
                      std::move(event)};
 }
 
@@ -26,8 +27,9 @@ BoardLine userSends(int user, const IncomingMessage& message, const SendInput& i
                    message.messageType, message.message,     input.at, {}};
     event.line = input.line;
     return BoardLine{senderSection(user), LineKind::Success,
-                     formatText("SENT MESSAGE TO SEQUENCER, %s, Type %s, %s",
-                                {input.stamp, message.messageType, message.message}),
+                     input.text ? formatText("SENT MESSAGE TO SEQUENCER, %s, Type %s, %s",
+                                             {input.stamp, message.messageType, message.message})
+                                : std::string(),
                      std::move(event)};
 }
 

@@ -16,6 +16,9 @@ struct SendInput {
     // "at 2.5 s" (run time).
     std::string_view stamp;
     std::int64_t at = 0;  // run-time instant
+    // Whether its lines carry their board text; a telling read only through
+    // the events' fields leaves the commonest lines' text out, for speed.
+    bool text = true;
 };
 
 // Main's line for handing a message over to the sequencer.

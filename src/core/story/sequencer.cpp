@@ -31,7 +31,8 @@ Effects sequencerTakes(SequencerState& state, const IncomingMessage& incoming,
     effects.lines.reserve(users + 1);
     effects.sends.reserve(users);
     const std::string received =
-        input.sender == 0
+        !input.text ? std::string()
+        : input.sender == 0
             ? formatText("RECEIVED MESSAGE, %s, Type %s, %s", {input.stamp, type, word})
             : formatText("RECEIVED MESSAGE FROM USER %d, %s, Type %s, %s",
                          {input.sender, input.stamp, type, word});
@@ -43,8 +44,9 @@ Effects sequencerTakes(SequencerState& state, const IncomingMessage& incoming,
     for (int user = 1; user <= input.users; ++user) {
         effects.sends.push_back(Outgoing{Outgoing::Kind::Copy, user, copy});
         logLine(effects, LineKind::Success,
-                formatText("SENT MESSAGE TO USER %d, %s, Seq %d, Type %s, %s",
-                           {user, input.stamp, seq, type, word}),
+                input.text ? formatText("SENT MESSAGE TO USER %d, %s, Seq %d, Type %s, %s",
+                                        {user, input.stamp, seq, type, word})
+                           : std::string(),
                 EventKind::CopySent, user, seq, 0, type, word, input.at, input.line);
     }
     if (input.announceAt != 0 && seq == input.announceAt) {

@@ -29,6 +29,9 @@ struct SequencerInput {
     int sender = 0;          // 0 Main, u User u
     // The number after which every user is told the last number; 0 never.
     std::uint64_t announceAt = 0;
+    // Whether its lines carry their board text; a telling read only through
+    // the events' fields leaves the commonest lines' text out, for speed.
+    bool text = true;
 };
 
 // Numbers one message: logs it, gives it the next number and sends one copy to

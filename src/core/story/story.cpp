@@ -176,7 +176,7 @@ void Story::step(std::int64_t wallSeconds, std::vector<BoardLine>& lines) {
     const std::string_view stamp = stamp_;
     if (!begun_) {
         begun_ = true;
-        follow(order_->begin(OrderInput{stamp, next}), next, lines);
+        follow(order_->begin(OrderInput{stamp, next, plan_.boardText}), next, lines);
     }
     if (endsNow()) {
         finish(stamp, lines);
@@ -208,7 +208,7 @@ void Story::step(std::int64_t wallSeconds, std::vector<BoardLine>& lines) {
 }
 
 void Story::finish(std::string_view stamp, std::vector<BoardLine>& lines) {
-    for (BoardLine& line : order_->end(OrderInput{stamp, lastAt_}).lines)
+    for (BoardLine& line : order_->end(OrderInput{stamp, lastAt_, plan_.boardText}).lines)
         lines.push_back(std::move(line));
     tellUnsent(lines);
     over_ = true;
@@ -239,7 +239,7 @@ void Story::tellUnsent(std::vector<BoardLine>& lines) const {
 
 void Story::take(const Step& step, std::string_view stamp, std::vector<BoardLine>& lines) {
     lastAt_ = step.at;
-    const OrderInput input{stamp, step.at};
+    const OrderInput input{stamp, step.at, plan_.boardText};
     if (step.kind == Kind::Fault) {
         takeFault(plan_.faults[step.key], stamp, lines);
         return;

@@ -57,8 +57,10 @@ struct UserLog {
     // A line about one copy: its number, type and word.
     void copyLine(LineKind look, std::string_view format, const MulticastMessage& msg,
                   EventKind kind) {
-        line(look, formatText(format, {input.stamp, msg.seq, msg.messageType, msg.message}), kind,
-             msg.seq, msg.attempt, &msg);
+        line(look,
+             input.text ? formatText(format, {input.stamp, msg.seq, msg.messageType, msg.message})
+                        : std::string(),
+             kind, msg.seq, msg.attempt, &msg);
     }
     void send(Outgoing::Kind kind, std::uint64_t seq, int attempt = 0) {
         MulticastMessage message{seq, {}, {}};

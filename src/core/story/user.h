@@ -30,6 +30,9 @@ struct UserInput {
     std::string_view stamp;
     std::int64_t at = 0;   // run-time instant of the input
     bool recover = false;  // ask for missing numbers again
+    // Whether its lines carry their board text; a telling read only through
+    // the events' fields leaves the commonest lines' text out, for speed.
+    bool text = true;
 };
 
 // Sorts in place into ascending seq order.

@@ -81,17 +81,20 @@ public:
             if (user == sender) continue;
             effects.sends.push_back(Outgoing{Outgoing::Kind::Copy, user, copy});
             add(effects, sender, LineKind::Success,
-                formatText("SENT MESSAGE TO USER %d, %s, Message %d, Type %s, %s",
-                           {user, input.stamp, line, ballot.type, ballot.word}),
+                input.text ? formatText("SENT MESSAGE TO USER %d, %s, Message %d, Type %s, %s",
+                                        {user, input.stamp, line, ballot.type, ballot.word})
+                           : std::string(),
                 EventKind::CopySent, user, line, input, true);
         }
         if (sender != 0) {
             // The sender holds its own copy and counts its own proposal at once.
             const Priority own = propose(sender, line, ballot.type, ballot.word);
             add(effects, sender, LineKind::Info,
-                formatText("HELD OWN MESSAGE BACK, PROPOSED %s, %s, Message %d, Type "
-                           "%s, %s",
-                           {priorityText(own), input.stamp, line, ballot.type, ballot.word}),
+                input.text
+                    ? formatText("HELD OWN MESSAGE BACK, PROPOSED %s, %s, Message %d, Type "
+                                 "%s, %s",
+                                 {priorityText(own), input.stamp, line, ballot.type, ballot.word})
+                    : std::string(),
                 EventKind::HeldBack, sender, line, input, true, own);
             tally(effects, line, own, input);
         }
@@ -108,15 +111,18 @@ public:
                 const int user = parcel.user;
                 const Priority proposal = propose(user, line, ballot.type, ballot.word);
                 add(effects, user, LineKind::Info,
-                    formatText(
-                        "RECEIVED MESSAGE AND PROPOSED %s, %s, Message %d, Type "
-                        "%s, %s",
-                        {priorityText(proposal), input.stamp, line, ballot.type, ballot.word}),
+                    input.text
+                        ? formatText(
+                              "RECEIVED MESSAGE AND PROPOSED %s, %s, Message %d, Type "
+                              "%s, %s",
+                              {priorityText(proposal), input.stamp, line, ballot.type, ballot.word})
+                        : std::string(),
                     EventKind::HeldBack, user, line, input, true, proposal);
                 add(effects, user, LineKind::Success,
-                    formatText(
-                        "SENT PROPOSAL %s TO %s, %s, Message %d",
-                        {priorityText(proposal), senderWord(ballot.sender), input.stamp, line}),
+                    input.text ? formatText("SENT PROPOSAL %s TO %s, %s, Message %d",
+                                            {priorityText(proposal), senderWord(ballot.sender),
+                                             input.stamp, line})
+                               : std::string(),
                     EventKind::ProposalSent, ballot.sender, line, input, false, proposal);
                 MulticastMessage message;
                 message.line = line;
@@ -127,9 +133,11 @@ public:
             case Outgoing::Kind::Proposal: {
                 const Priority& proposal = parcel.priority;
                 add(effects, ballot.sender, LineKind::Info,
-                    formatText("RECEIVED PROPOSAL %s FROM USER %d, %s, Message %d",
-                               {priorityText(proposal), parcel.user, input.stamp, line}) +
-                        (ballot.forgotten ? ", forgotten in the crash" : ""),
+                    input.text
+                        ? formatText("RECEIVED PROPOSAL %s FROM USER %d, %s, Message %d",
+                                     {priorityText(proposal), parcel.user, input.stamp, line}) +
+                              (ballot.forgotten ? ", forgotten in the crash" : "")
+                        : std::string(),
                     EventKind::ProposalReceived, parcel.user, line, input, false, proposal);
                 // A sender that crashed lost the proposals it had gathered.
                 if (!ballot.forgotten) tally(effects, line, proposal, input);
@@ -256,8 +264,9 @@ private:
         for (int user = 1; user <= setup_.users; ++user) {
             if (user == ballot.sender) continue;
             add(effects, ballot.sender, LineKind::Success,
-                formatText("SENT FINAL %s TO USER %d, %s, Message %d",
-                           {priorityText(ballot.best), user, input.stamp, line}),
+                input.text ? formatText("SENT FINAL %s TO USER %d, %s, Message %d",
+                                        {priorityText(ballot.best), user, input.stamp, line})
+                           : std::string(),
                 EventKind::FinalSent, user, line, input, false, ballot.best);
             MulticastMessage message;
             message.line = line;
@@ -279,16 +288,19 @@ private:
         }
         placeHeld(m, line);
         add(effects, user, LineKind::Info,
-            std::string(what) +
-                formatText(" %s, %s, Message %d", {priorityText(agreed), input.stamp, line}),
+            input.text ? std::string(what) + formatText(" %s, %s, Message %d",
+                                                        {priorityText(agreed), input.stamp, line})
+                       : std::string(),
             EventKind::FinalReceived, user, line, input, false, agreed);
         std::size_t shown = 0;
         while (shown < m.held.size() && m.held[shown].final) {
             const Held& h = m.held[shown];
             add(effects, user, LineKind::Success,
-                formatText("DISPLAY FROM BUFFER, %s, Message %d, Priority %s, Type %s, "
-                           "%s",
-                           {input.stamp, h.line, priorityText(h.priority), h.type, h.word}),
+                input.text
+                    ? formatText("DISPLAY FROM BUFFER, %s, Message %d, Priority %s, Type %s, "
+                                 "%s",
+                                 {input.stamp, h.line, priorityText(h.priority), h.type, h.word})
+                    : std::string(),
                 EventKind::DisplayedFromBuffer, user, h.line, input, true, h.priority);
             ++effects.displayed;
             ++shown;

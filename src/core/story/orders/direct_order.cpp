@@ -52,14 +52,17 @@ public:
             if (user == sender) continue;
             effects.sends.push_back(Outgoing{Outgoing::Kind::Copy, user, copy});
             add(effects, senderSection(sender), LineKind::Success,
-                formatText("SENT MESSAGE TO USER %d, %s, Message %d", {user, input.stamp, line}) +
-                    rule_->carried(line) + formatText(", Type %s, %s", {type, word}),
+                input.text ? formatText("SENT MESSAGE TO USER %d, %s, Message %d",
+                                        {user, input.stamp, line}) +
+                                 rule_->carried(line) + formatText(", Type %s, %s", {type, word})
+                           : std::string(),
                 senderTask(sender), EventKind::CopySent, user, copy, input);
         }
         if (sender != 0) {
             add(effects, senderSection(sender), LineKind::Success,
-                formatText("DISPLAYED OWN MESSAGE, %s, Message %d, Type %s, %s",
-                           {input.stamp, line, type, word}),
+                input.text ? formatText("DISPLAYED OWN MESSAGE, %s, Message %d, Type %s, %s",
+                                        {input.stamp, line, type, word})
+                           : std::string(),
                 senderTask(sender), EventKind::DisplayedOwn, sender, copy, input);
             ++effects.displayed;
         }
@@ -120,10 +123,12 @@ private:
         copy.line = held.line;
         add(effects, senderSection(user),
             kind == EventKind::HeldBack ? LineKind::Info : LineKind::Success,
-            std::string(what) +
-                formatText(", %s, Message %d from %s",
-                           {input.stamp, held.line, senderName(held.sender)}) +
-                rule_->carried(held.line) + formatText(", Type %s, %s", {held.type, held.word}),
+            input.text ? std::string(what) +
+                             formatText(", %s, Message %d from %s",
+                                        {input.stamp, held.line, senderName(held.sender)}) +
+                             rule_->carried(held.line) +
+                             formatText(", Type %s, %s", {held.type, held.word})
+                       : std::string(),
             userTask(user), kind, user, copy, input);
     }
 

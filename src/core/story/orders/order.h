@@ -28,6 +28,9 @@ struct OrderInput {
     // "at 2.5 s" (run time).
     std::string_view stamp;
     std::int64_t at = 0;  // run-time instant
+    // Whether its lines carry their board text; a telling read only through
+    // the events' fields leaves the commonest lines' text out, for speed.
+    bool text = true;
 };
 
 // What every order of one run is set up with.

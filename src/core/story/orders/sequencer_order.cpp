@@ -54,7 +54,7 @@ public:
     }
 
     Effects send(const MessagesQueue& entry, std::uint64_t line, const OrderInput& input) override {
-        const SendInput sendInput{line, input.stamp, input.at};
+        const SendInput sendInput{line, input.stamp, input.at, input.text};
         if (setup_.standby) lines_[line] = SentLine{entry.incomingMessage, entry.sender};
         if (entry.sender == 0) {
             Effects effects;
@@ -113,6 +113,7 @@ public:
                 sequencerInput.users = setup_.users;
                 sequencerInput.stamp = input.stamp;
                 sequencerInput.at = input.at;
+                sequencerInput.text = input.text;
                 return sequencerAnswers(sequencer_, parcel.user, parcel.message.seq,
                                         parcel.message.attempt, sequencerInput);
             }
@@ -183,8 +184,9 @@ public:
         Effects effects;
         for (int user = 1; user <= setup_.users; ++user) {
             if (isDown(user)) continue;
-            append(effects, userReceives(users_[static_cast<std::size_t>(user) - 1], question,
-                                         UserInput{user, input.stamp, input.at, false}));
+            append(effects,
+                   userReceives(users_[static_cast<std::size_t>(user) - 1], question,
+                                UserInput{user, input.stamp, input.at, false, input.text}));
         }
         return effects;
     }
@@ -202,6 +204,7 @@ private:
         sequencerInput.users = setup_.users;
         sequencerInput.stamp = input.stamp;
         sequencerInput.at = input.at;
+        sequencerInput.text = input.text;
         sequencerInput.line = line;
         sequencerInput.sender = sender;
         sequencerInput.announceAt = setup_.recover ? expected_ : 0;
@@ -227,8 +230,9 @@ private:
     }
 
     Effects userTakes(int user, const MulticastMessage& message, const OrderInput& input) {
-        Effects effects = userReceives(users_[static_cast<std::size_t>(user) - 1], message,
-                                       UserInput{user, input.stamp, input.at, setup_.recover});
+        Effects effects =
+            userReceives(users_[static_cast<std::size_t>(user) - 1], message,
+                         UserInput{user, input.stamp, input.at, setup_.recover, input.text});
         const bool toStandby = setup_.standby && knowsStandby_[static_cast<std::size_t>(user)];
         const SequencerState& asked = toStandby && numbering_ ? next_ : sequencer_;
         for (Outgoing& out : effects.sends) {
@@ -268,6 +272,7 @@ private:
         in.users = setup_.users;
         in.stamp = input.stamp;
         in.at = input.at;
+        in.text = input.text;
         return in;
     }
 
@@ -552,7 +557,7 @@ private:
             toldReceivedLine(sender, again, TakeoverInput{input.stamp, input.at}));
         for (const std::uint64_t line : again) {
             const SentLine& sent = lines_.at(line);
-            const SendInput sendInput{line, input.stamp, input.at};
+            const SendInput sendInput{line, input.stamp, input.at, input.text};
             if (sender == 0) {
                 effects.lines.push_back(mainHandsOver(sent.message, sendInput));
                 append(effects, standbyTakes(sent.message, line, 0, input));
