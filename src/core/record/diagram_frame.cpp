@@ -5,6 +5,7 @@
 #include "core/record/diagram_geometry.h"
 #include "core/record/diagram_legend.h"
 #include "core/record/diagram_style.h"
+#include "core/record/record_bounds.h"
 #include "core/record/verdict.h"
 #include "core/record/xml_text.h"
 #include "core/scenario/process_fault.h"
@@ -16,9 +17,10 @@ namespace {
 
 constexpr std::size_t WordCellCharacters = 40;
 
-std::string laneName(int task) {
+std::string laneName(const DiagramLayout& layout, TaskIndex task) {
     if (task == MainTask) return "Main";
     if (task == SequencerTask) return "Sequencer";
+    if (layout.standby && task == StandbyTask) return "Standby";
     return "User " + std::to_string(userOfTask(task));
 }
 
@@ -180,7 +182,8 @@ void drawLanesAndAxis(SvgOut& out, const DiagramLayout& layout) {
     }
     out.raw("</g>\n");
 
-    for (std::size_t t = 0; t < layout.laneY.size(); ++t) {
+    for (const TaskIndex task : layout.lanes) {
+        const std::size_t t = taskSlot(task);
         const double y = layout.laneY[t];
         // A lane the order does without is light and dashed, and says so.
         const bool unused = layout.sequencerUnused && t == static_cast<std::size_t>(SequencerTask);
@@ -210,7 +213,7 @@ void drawLanesAndAxis(SvgOut& out, const DiagramLayout& layout) {
             .attr("y", y + nameSize * 0.35)
             .attr("font-size", nameSize)
             .raw(" font-weight=\"bold\" text-anchor=\"end\">")
-            .raw(laneName(static_cast<int>(t)))
+            .raw(laneName(layout, task))
             .raw("</text></g>\n");
     }
 

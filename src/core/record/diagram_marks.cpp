@@ -42,9 +42,10 @@ std::string atSeconds(std::int64_t nanos) {
     return buffer;
 }
 
-std::string laneLabel(TaskIndex task) {
+std::string laneLabel(const RunInfo& info, TaskIndex task) {
     if (task == MainTask) return "Main";
     if (task == SequencerTask) return "the Sequencer";
+    if (isStandbyTask(info, task)) return "the Standby";
     return "User " + std::to_string(userOfTask(task));
 }
 
@@ -54,8 +55,8 @@ struct Point {
 };
 
 // "The Sequencer", "User 2": a lane's name to begin a sentence with.
-std::string laneSubject(TaskIndex task) {
-    std::string name = laneLabel(task);
+std::string laneSubject(const RunInfo& info, TaskIndex task) {
+    std::string name = laneLabel(info, task);
     if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
         name[0] = static_cast<char>(name[0] - 'a' + 'A');
     return name;
@@ -230,7 +231,7 @@ private:
             .raw(
                 " height=\"12\" fill=\"url(#qvaro-hatch)\" stroke=\"#333333\" "
                 "stroke-width=\"1\">")
-            .title(caption(event) + ": held back by " + laneLabel(event.task) +
+            .title(caption(event) + ": held back by " + laneLabel(record_.info, event.task) +
                    (isOwnMessage(record_, event) ? ", its own, " : ", ") + waited)
             .raw("</rect>\n");
     }
@@ -295,7 +296,7 @@ private:
     // What happens to a lost copy, as far as the record tells.
     std::string lostFate(std::size_t lost) const {
         const RunEvent& event = record_.events[lost];
-        if (asked_[lost]) return "lost; " + laneLabel(event.task) + " will ask again";
+        if (asked_[lost]) return "lost; " + laneLabel(record_.info, event.task) + " will ask again";
         if (record_.info.recover) return "lost";
         return "lost; it will never arrive";
     }
@@ -314,21 +315,22 @@ private:
                 kind = "handover";
                 what = sent.task == MainTask
                            ? "handed over to the Sequencer"
-                           : "sent by " + laneLabel(sent.task) + " to the Sequencer";
+                           : "sent by " + laneLabel(record_.info, sent.task) + " to the Sequencer";
                 break;
             case EventKind::Displayed:
             case EventKind::HeldBack:
             case EventKind::DuplicateIgnored:
                 kind = sent.kind == EventKind::CopyResent ? "copy resend" : "copy";
                 what = (sent.kind == EventKind::CopyResent ? "copy resent to " : "copy to ") +
-                       laneLabel(taken.task);
-                if (sent.task != SequencerTask) what += ", sent by " + laneLabel(sent.task);
+                       laneLabel(record_.info, taken.task);
+                if (sent.task != SequencerTask)
+                    what += ", sent by " + laneLabel(record_.info, sent.task);
                 break;
             case EventKind::CopyLost: {
                 // On its way to its own user, ending in a cross just before that user's
                 // lane at the instant it would have arrived.
                 openArrow("arrow lost " + std::string(stroke.name),
-                          caption(sent) + ": copy to " + laneLabel(taken.task) + " " +
+                          caption(sent) + ": copy to " + laneLabel(record_.info, taken.task) + " " +
                               lostFate(take) + when);
                 line(from, to, stroke.colour, stroke.width, stroke.dashArray, "");
                 SvgOut& cross =
@@ -345,15 +347,17 @@ private:
                 lostThereArrow(send, take, from, to);
                 return;
             case EventKind::ResendRequestReceived:
-                openArrow("arrow request", caption(sent) + ": " + laneLabel(sent.task) +
+                openArrow("arrow request", caption(sent) + ": " +
+                                               laneLabel(record_.info, sent.task) +
                                                " asks the Sequencer to send it again" + when);
                 line(from, to, "#333333", 1.8, "6,4", "qvaro-head-plain");
                 closeArrow();
                 return;
             case EventKind::LastSeqReceived:
-                openArrow("arrow announce", formatText("The last number is %d: told to %s",
-                                                       {sent.seq, laneLabel(taken.task)}) +
-                                                when);
+                openArrow("arrow announce",
+                          formatText("The last number is %d: told to %s",
+                                     {sent.seq, laneLabel(record_.info, taken.task)}) +
+                              when);
                 line(from, to, "#333333", 1.5, "1,4", "qvaro-head-plain");
                 closeArrow();
                 return;
@@ -361,16 +365,17 @@ private:
             case EventKind::FinalReceived: {
                 const bool proposal = taken.kind == EventKind::ProposalReceived;
                 const std::string priority = agreedPriority(taken);
-                std::string tooltip = caption(sent) + ": " + laneLabel(sent.task);
+                std::string tooltip = caption(sent) + ": " + laneLabel(record_.info, sent.task);
                 if (priority.empty()) {
                     tooltip +=
                         (proposal ? " proposes its place to " : " tells the agreed place to ") +
-                        laneLabel(taken.task);
+                        laneLabel(record_.info, taken.task);
                 } else if (proposal) {
-                    tooltip += " proposes priority " + priority + " to " + laneLabel(taken.task);
+                    tooltip += " proposes priority " + priority + " to " +
+                               laneLabel(record_.info, taken.task);
                 } else {
-                    tooltip +=
-                        " tells " + laneLabel(taken.task) + " the final priority " + priority;
+                    tooltip += " tells " + laneLabel(record_.info, taken.task) +
+                               " the final priority " + priority;
                 }
                 openArrow(proposal ? "arrow proposal" : "arrow final", tooltip + when);
                 const ControlStroke control = controlStroke(proposal);
@@ -427,7 +432,7 @@ private:
     // its send tells it; without a send, as the loss alone does.
     std::string lostThereText(std::size_t lost, std::ptrdiff_t send) const {
         const RunEvent& taken = record_.events[lost];
-        const std::string down = laneLabel(taken.task);
+        const std::string down = laneLabel(record_.info, taken.task);
         const std::string why = "lost: " + down + " was down";
         if (send == NoEvent) {
             return caption(taken) + ": reached " + down + " and was " + why + ", " +
@@ -440,7 +445,8 @@ private:
             case EventKind::CopyResent: {
                 std::string what =
                     (sent.kind == EventKind::CopyResent ? "copy resent to " : "copy to ") + down;
-                if (sent.task != SequencerTask) what += ", sent by " + laneLabel(sent.task);
+                if (sent.task != SequencerTask)
+                    what += ", sent by " + laneLabel(record_.info, sent.task);
                 return caption(sent) + ": " + what + ", " + why + when;
             }
             case EventKind::HandOver: {
@@ -450,13 +456,14 @@ private:
                 if (sent.line != 0) byLine.seq = sent.line;
                 std::string named = messageCaption(byLine);
                 if (sent.line != 0 || byLine_) named.replace(0, 3, "Message");
-                const std::string what = sent.task == MainTask
-                                             ? "handed over to " + down
-                                             : "sent by " + laneLabel(sent.task) + " to " + down;
+                const std::string what =
+                    sent.task == MainTask
+                        ? "handed over to " + down
+                        : "sent by " + laneLabel(record_.info, sent.task) + " to " + down;
                 return named + ": " + what + ", " + why + when;
             }
             case EventKind::ResendRequested:
-                return caption(sent) + ": " + laneLabel(sent.task) + " asks " + down +
+                return caption(sent) + ": " + laneLabel(record_.info, sent.task) + " asks " + down +
                        " to send it again, " + why + when;
             case EventKind::LastSeqSent:
                 return formatText("The last number is %d: told to %s, %s", {sent.seq, down, why}) +
@@ -464,7 +471,7 @@ private:
             case EventKind::ProposalSent:
             case EventKind::FinalSent: {
                 const std::string priority = agreedPriority(sent);
-                std::string text = caption(sent) + ": " + laneLabel(sent.task);
+                std::string text = caption(sent) + ": " + laneLabel(record_.info, sent.task);
                 if (sent.kind == EventKind::ProposalSent) {
                     text += priority.empty() ? " proposes its place to " + down
                                              : " proposes priority " + priority + " to " + down;
@@ -500,8 +507,8 @@ private:
         out_.raw("<path").raw(downBandStyle()).raw(" d=\"");
         downBandShape(out_, left, right, layout_.laneY[lane]);
         out_.raw("\">")
-            .title(laneSubject(span.task) + " down from " + atSeconds(crash.instant) + " to " +
-                   until + ": what reached it then was lost")
+            .title(laneSubject(record_.info, span.task) + " down from " + atSeconds(crash.instant) +
+                   " to " + until + ": what reached it then was lost")
             .raw("</path>\n");
     }
 
@@ -523,16 +530,16 @@ private:
             const DownSpan* span = found == spanOf.end() ? nullptr : found->second;
             switch (event.kind) {
                 case EventKind::Crashed: {
-                    std::string text =
-                        laneSubject(event.task) + " crashed at " + atSeconds(event.instant);
+                    std::string text = laneSubject(record_.info, event.task) + " crashed at " +
+                                       atSeconds(event.instant);
                     if (span != nullptr && span->restart == NoEvent)
                         text += " and was down to the end of the run";
                     downMark(DownMark::Crash, p, text);
                     break;
                 }
                 case EventKind::Restarted: {
-                    std::string text =
-                        laneSubject(event.task) + " restarted at " + atSeconds(event.instant);
+                    std::string text = laneSubject(record_.info, event.task) + " restarted at " +
+                                       atSeconds(event.instant);
                     if (span != nullptr) {
                         text +=
                             ", after " +
@@ -611,7 +618,7 @@ private:
     }
 
     std::string happening(const RunEvent& event) const {
-        const std::string who = laneLabel(event.task);
+        const std::string who = laneLabel(record_.info, event.task);
         switch (event.kind) {
             case EventKind::Displayed:
                 return "arrived at " + who + " and displayed, " + atSeconds(event.instant);

@@ -29,6 +29,27 @@ int taskCount(const RunRecord& record) {
     return tasks;
 }
 
+// The tasks drawn as lanes, top to bottom. Every task up to the last one has a lane,
+// but in a run with a standby: its lane comes right after the Sequencer's, and the
+// users it does not have (between its last user and the standby's task) have none.
+std::vector<TaskIndex> laneOrder(const RunRecord& record) {
+    const int tasks = taskCount(record);
+    std::vector<TaskIndex> lanes;
+    if (!record.info.standby.has_value()) {
+        for (int t = 0; t < tasks; ++t) lanes.push_back(t);
+        return lanes;
+    }
+    std::vector<bool> logged(static_cast<std::size_t>(tasks), false);
+    for (const RunEvent& event : record.events) logged[taskSlot(event.task)] = true;
+    lanes = {MainTask, SequencerTask, StandbyTask};
+    const int users = std::clamp(record.info.users, 0, MaxRecordTasks - 2);
+    for (int t = userTask(1); t < tasks; ++t) {
+        if (t == StandbyTask) continue;
+        if (userOfTask(t) <= users || logged[static_cast<std::size_t>(t)]) lanes.push_back(t);
+    }
+    return lanes;
+}
+
 std::string titleText(const RunInfo& info, bool nameOrder) {
     // Appended piece by piece: "(" + std::string gives the MinGW release build a
     // false -Wrestrict.
@@ -94,11 +115,18 @@ DiagramLayout layoutDiagram(const RunRecord& record, const DiagramOptions& optio
 
     // Lanes from y = 0 first: the marks' stacks decide whether the legend explains a
     // range, and the legend how far down the lanes start.
-    const int tasks = taskCount(record);
+    layout.standby = record.info.standby.has_value();
+    layout.lanes = laneOrder(record);
+    const int laneCount = static_cast<int>(layout.lanes.size());
     const double gap = std::min(options.laneGap > 0 ? options.laneGap : LaneGap,
-                                LanesMaxHeight / std::max(tasks - 1, 1));
-    for (int t = 0; t < tasks; ++t) layout.laneY.push_back(gap * t);
-    layout.plotBottom = layout.laneY.back();
+                                LanesMaxHeight / std::max(laneCount - 1, 1));
+    const int slots = std::max(taskCount(record),
+                               *std::max_element(layout.lanes.begin(), layout.lanes.end()) + 1);
+    layout.laneY.assign(static_cast<std::size_t>(slots), gap * (laneCount - 1));
+    for (int row = 0; row < laneCount; ++row)
+        layout.laneY[static_cast<std::size_t>(layout.lanes[static_cast<std::size_t>(row)])] =
+            gap * row;
+    layout.plotBottom = gap * (laneCount - 1);
     stackMarks(record, layout);
 
     double top = 0;
@@ -117,7 +145,7 @@ DiagramLayout layoutDiagram(const RunRecord& record, const DiagramOptions& optio
     layout.plotTop = top + LabelRoomAbove;
     for (double& y : layout.laneY) y += layout.plotTop;
     for (double& y : layout.eventY) y += layout.plotTop;
-    layout.plotBottom = layout.laneY.back();
+    layout.plotBottom += layout.plotTop;
     layout.axisY = layout.plotBottom + AxisGap;
 
     if (options.lanesOnly) {

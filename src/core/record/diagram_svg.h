@@ -87,6 +87,11 @@ struct DiagramLayout {
     double plotTop = 0, plotBottom = 0;  // y of the first and last lane
     std::vector<double> eventX;          // x of record.events[i]
     std::vector<double> laneY;           // y of each task's lane, by TaskIndex
+    // The tasks that have a lane, top to bottom: Main, the Sequencer, a standby right
+    // under it, then the users. A task without a lane (the users a run with a standby
+    // does not have) keeps a y in laneY, the last lane's.
+    std::vector<TaskIndex> lanes;
+    bool standby = false;  // the run has a standby: StandbyTask's lane is its
     // The time scale: x = plotLeft + (instant - origin) / 1e9 * pixelsPerSecond.
     double pixelsPerSecond = 0;
     std::int64_t origin = 0;  // nanoseconds at plotLeft

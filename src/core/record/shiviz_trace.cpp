@@ -11,9 +11,10 @@
 
 namespace qvaro {
 
-std::string traceHostName(TaskIndex task) {
+std::string traceHostName(const RunInfo& info, TaskIndex task) {
     if (task == MainTask) return "Main";
     if (task == SequencerTask) return "Sequencer";
+    if (isStandbyTask(info, task)) return "Standby";
     return "User" + std::to_string(userOfTask(task));
 }
 
@@ -44,7 +45,7 @@ std::string renderShivizTrace(const RunRecord& record) {
     std::vector<std::string> keyPrefix(width);
     std::vector<std::string> hostOfSlot(MaxRecordTasks);
     for (std::size_t c = 0; c < width; ++c) {
-        const std::string name = traceHostName(clocks.tasks[c]);
+        const std::string name = traceHostName(record.info, clocks.tasks[c]);
         hostOfSlot[taskSlot(clocks.tasks[c])] = name;
         keyPrefix[c] = "\"" + name + "\":";
         keyOrder[c] = c;

@@ -13,8 +13,9 @@ namespace qvaro {
 inline constexpr std::string_view ShivizParserExpression =
     R"((?<host>\S*) (?<clock>{.*})\n(?<event>.*))";
 
-// The task's name without blanks: "Main", "Sequencer", "User1", ...
-std::string traceHostName(TaskIndex task);
+// The task's name without blanks: "Main", "Sequencer", "User1", ..., and "Standby"
+// for a run's standby.
+std::string traceHostName(const RunInfo& info, TaskIndex task);
 
 // The whole log, valid UTF-8, one event text a line. Clock keys are the tasks that
 // log events, sorted by bytes ("Main" < "Sequencer" < "User1" < "User10" < "User2"),

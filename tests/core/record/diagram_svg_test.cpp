@@ -8,7 +8,9 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <variant>
 
+#include "core/lesson/lesson_story.h"
 #include "core/record/diagram_geometry.h"
 #include "core/record/diagram_legend.h"
 #include "core/record/order_story.h"
@@ -708,6 +710,51 @@ TEST(DiagramLayout, PicturesOfOneComparisonShareOneTimeScale) {
         }
     }
     EXPECT_GT(widths.size(), 1u) << "the orders' runs should differ in length";
+}
+
+}  // namespace
+}  // namespace qvaro
+
+namespace qvaro {
+namespace {
+
+// The sequencer crashes at 3 s with a standby beside it that takes over `how`.
+RunRecord standbyRun(const std::string& how) {
+    const std::string lesson = "seed 5\nloss 0.3\nstandby " + how +
+                               "\n0 text Hello\n0 u1+0 text Lunch?\n3 crash sequencer\n"
+                               "40 u2+0 image Photo\n";
+    auto told = tellLesson(lesson, LessonTelling{OrderName::Sequencer, 3});
+    if (auto* record = std::get_if<RunRecord>(&told)) return std::move(*record);
+    ADD_FAILURE() << std::get<std::string>(told);
+    return {};
+}
+
+// The standby's lane is named so and comes right under the Sequencer's; the users a
+// run does not have between its last user and the standby's task get no lane.
+TEST(DiagramSvg, TheStandbyHasItsLaneUnderTheSequencerAndNoEmptyLanes) {
+    for (const char* how : {"careful", "careless"}) {
+        SCOPED_TRACE(how);
+        const RunRecord record = standbyRun(how);
+        ASSERT_TRUE(std::any_of(record.events.begin(), record.events.end(),
+                                [](const RunEvent& e) { return e.task == StandbyTask; }));
+        const std::string svg = renderDiagramSvg(record);
+        EXPECT_EQ(textsWith(svg, "font-weight=\"bold\" text-anchor=\"end\""),
+                  (std::vector<std::string>{"Main", "Sequencer", "Standby", "User 1", "User 2",
+                                            "User 3"}));
+        EXPECT_EQ(countOf(svg, "class=\"lane\""), 6u);
+        EXPECT_EQ(svg.find("User 10"), std::string::npos);
+        EXPECT_NE(svg.find("sent by the Standby"), std::string::npos);
+
+        const DiagramLayout layout = layoutDiagram(record);
+        const double standby = layout.laneY[StandbyTask];
+        EXPECT_GT(standby, layout.laneY[SequencerTask]);
+        EXPECT_LT(standby, layout.laneY[userTask(1)]);
+        EXPECT_EQ(layout.plotBottom, layout.laneY[userTask(3)]);
+        for (std::size_t i = 0; i < record.events.size(); ++i) {
+            if (record.events[i].task != StandbyTask) continue;
+            EXPECT_LT(std::abs(layout.eventY[i] - standby), diagram::LaneGap / 2) << i;
+        }
+    }
 }
 
 }  // namespace

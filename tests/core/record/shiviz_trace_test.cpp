@@ -6,8 +6,10 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <variant>
 
 #include "console/discarding_terminal.h"
+#include "core/lesson/lesson_story.h"
 #include "core/story/story.h"
 #include "record_fixture.h"
 #include "simulation/driver.h"
@@ -294,6 +296,36 @@ TEST(ShivizTrace, KeysInByteOrderWithTenUsers) {
     EXPECT_EQ(last.clockText, R"({"Main":1, "Sequencer":11, "User10":1})");
     const Entry& user2 = entries[entries.size() - 9];
     EXPECT_EQ(user2.host, "User2");
+}
+
+// A standby is named for what it is, beside the users it leaves their names; a
+// record of ten users without one keeps "User10" (above).
+TEST(ShivizTrace, TheStandbyIsNamedStandby) {
+    for (const char* how : {"careful", "careless"}) {
+        SCOPED_TRACE(how);
+        const std::string lesson = std::string("seed 5\nloss 0.3\nstandby ") + how +
+                                   "\n0 text Hello\n0 u1+0 text Lunch?\n3 crash sequencer\n"
+                                   "40 u2+0 image Photo\n";
+        auto told = tellLesson(lesson, LessonTelling{OrderName::Sequencer, 3});
+        ASSERT_TRUE(std::holds_alternative<RunRecord>(told)) << std::get<std::string>(told);
+        const RunRecord& record = std::get<RunRecord>(told);
+        const std::string log = renderShivizTrace(record);
+        EXPECT_EQ(log.find("User10"), std::string::npos);
+        const std::vector<Entry> entries = parseTrace(log);
+        ASSERT_EQ(entries.size(), record.events.size());
+        std::size_t standby = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const TaskIndex task = record.events[i].task;
+            const std::string want = task == StandbyTask ? "Standby" : hostOf(task);
+            EXPECT_EQ(entries[i].host, want) << i;
+            if (task == StandbyTask) {
+                ++standby;
+                EXPECT_EQ(entries[i].clock.at("Standby"), standby) << entries[i].clockText;
+            }
+            EXPECT_TRUE(std::is_sorted(entries[i].keys.begin(), entries[i].keys.end()));
+        }
+        EXPECT_GT(standby, 0u);
+    }
 }
 
 TEST(ShivizTrace, HostileWordsGiveOneValidLinePerEvent) {
