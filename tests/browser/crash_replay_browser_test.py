@@ -341,7 +341,7 @@ def check_core_cards(core, step, snap, where):
             continue
         check(displayed_numbers(card["displayed"]) == abbreviated(want["displayed"]),
               "%s: displayed %r, the core says %r" % (about, card["displayed"], want["displayed"]))
-        held = want["buffer"]  # in the core's order, the order of display
+        held = sorted(want["buffer"], key=lambda h: h[0])
         check(card["held"] == [h[0] for h in held], "%s: holds %r, the core says %r" % (about, card["held"], held))
         check(card["priorities"] == [h[2] + (" final" if h[3] else "") for h in held if h[2]],
               "%s: priorities %r, the core says %r" % (about, card["priorities"], held))

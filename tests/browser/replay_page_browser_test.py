@@ -286,9 +286,7 @@ def check_panel(browser, expect, data, step, where):
             u = shown["user"]
             check(displayed_numbers(shown["displayed"]) == abbreviated(wanted["displayed"]),
                   "%s step %d user %d: displayed %r, record says %r" % (where, step, u, shown["displayed"], wanted["displayed"]))
-            # The card lists the buffer in the core's order of display (checked against the core's
-            # state by the crash sweep); the record's list here is by number.
-            check(sorted(shown["buffer"]) == sorted(list(b) for b in wanted["buffer"]),
+            check(shown["buffer"] == [list(b) for b in wanted["buffer"]],
                   "%s step %d user %d: buffer %r, record says %r" % (where, step, u, shown["buffer"], wanted["buffer"]))
             if wanted["buffer"]:
                 # The number the user waits for is never one it holds: that one only leaves the buffer.

@@ -452,8 +452,8 @@
         nodes.push(element('span', 'empty', 'empty'));
       } else {
         const list = element('ul');
-        // In the order the core keeps: the order in which the user would display them.
-        const held = card.buffer;
+        const held = card.buffer.slice().sort((a, b) => a.seq - b.seq);
+        const seqs = held.map((h) => h.seq);
         for (const h of held.slice(0, MaxListed)) {
           const item = element('li');
           item.dataset.seq = String(h.seq);
@@ -468,7 +468,7 @@
           item.title = item.textContent;
           list.appendChild(item);
         }
-        if (held.length > MaxListed) list.appendChild(element('li', 'more', '+ ' + (held.length - MaxListed) + ' more'));
+        if (seqs.length > MaxListed) list.appendChild(element('li', 'more', '+ ' + (seqs.length - MaxListed) + ' more'));
         nodes.push(list);
         if (card.note) nodes.push(element('span', 'waiting', String(card.note)));
       }
