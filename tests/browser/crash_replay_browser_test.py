@@ -316,7 +316,7 @@ def core_cards(data):
                     card["buffer"] = [h for h in card["buffer"] if h[0] != value]
                 elif field == "h":
                     card["buffer"].insert(value[4], value)
-                elif field in CARD_FIELDS:  # "f" marks a table row, not a card
+                else:
                     card[CARD_FIELDS[field]] = value
         steps.append(copy.deepcopy(cards))
     return steps

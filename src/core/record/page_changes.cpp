@@ -129,17 +129,12 @@ std::string pageChangesJson(const RunRecord& record) {
         live.displayed.swap(displayed);
         const std::size_t shown = live.displayed.size();
         const std::string noteWas = task >= 2 ? bufferNote(facts, live) : std::string{};
-        const std::uint64_t line = record.events[i].line;
-        const bool lineKnown = line >= 1 && line < state.sentLines.size();
-        const bool sentBefore = lineKnown && state.sentLines[line];
         takePageEvent(record, i, state);
         const std::size_t start = out.size();
         out += '[';
         out += std::to_string(task);
         const std::size_t bare = out.size();
         Change change(out);
-        // The message's row in the table shows from its first sending on.
-        if (lineKnown && !sentBefore && state.sentLines[line]) change.number("f", line);
         appendDifference(facts, task, before, shown, noteWas,
                          state.processes[static_cast<std::size_t>(task)], change);
         if (out.size() == bare) {

@@ -11,7 +11,6 @@ namespace qvaro {
 
 // A JSON array with one entry per event: [] when the event changed no card,
 // else [task, field, value, field, value, ..] with the fields
-//   "f" the line whose row the table shows from this step on (its first sending) ·
 //   "s" messages sent (Main, a user) · "n" the sequencer's last number ·
 //   "d" a message displayed (its seq, appended) · "h" a message held back or its
 //   priority changed: [seq, line, priority ("1.2", "" for none), final (0 or 1)] ·

@@ -103,9 +103,7 @@ void apply(const Item& change, std::vector<ProcessState>& cards) {
     }
 }
 
-// Every example under every order, with the page's changes parsed.
-template <typename Check>
-void forEveryExample(Check check) {
+TEST(PageChanges, GiveTheCoresStateAtEveryStepOfEveryExampleUnderEveryOrder) {
     const std::filesystem::path examples = std::filesystem::path(QVARO_SOURCE_DIR) / "examples";
     std::size_t told = 0;
     for (const auto& entry : std::filesystem::directory_iterator(examples)) {
@@ -123,58 +121,17 @@ void forEveryExample(Check check) {
             const Item changes = parse(json, at);
             EXPECT_EQ(at, json.size());
             ASSERT_EQ(changes.items.size(), record.events.size());
-            check(record, changes);
+            PageState state = firstPageState(record);
+            std::vector<ProcessState> cards = state.processes;
+            for (std::size_t i = 0; i < record.events.size(); ++i) {
+                takePageEvent(record, i, state);
+                apply(changes.items[i], cards);
+                ASSERT_EQ(cards, state.processes) << "after event " << i;
+            }
             ++told;
         }
     }
     EXPECT_GE(told, 30u);
-}
-
-TEST(PageChanges, GiveTheCoresStateAtEveryStepOfEveryExampleUnderEveryOrder) {
-    forEveryExample([](const RunRecord& record, const Item& changes) {
-        PageState state = firstPageState(record);
-        std::vector<ProcessState> cards = state.processes;
-        for (std::size_t i = 0; i < record.events.size(); ++i) {
-            takePageEvent(record, i, state);
-            apply(changes.items[i], cards);
-            ASSERT_EQ(cards, state.processes) << "after event " << i;
-        }
-    });
-}
-
-// A message's row shows once, at its first sending: under the sequencer its
-// hand-over, and never after a user displayed it; as many rows show as the
-// cards count messages sent.
-TEST(PageChanges, ShowEachMessagesRowOnceNoLaterThanItsFirstDisplay) {
-    forEveryExample([](const RunRecord& record, const Item& changes) {
-        const std::size_t lines = record.info.messages.size();
-        std::vector<std::size_t> shownAt(lines + 1, record.events.size());
-        std::size_t shown = 0;
-        for (std::size_t i = 0; i < record.events.size(); ++i) {
-            const Item& change = changes.items[i];
-            for (std::size_t k = 1; k + 1 < change.items.size(); k += 2) {
-                if (change.items[k].text != "f") continue;
-                const auto line = static_cast<std::size_t>(change.items[k + 1].number);
-                ASSERT_TRUE(line >= 1 && line <= lines) << "event " << i;
-                EXPECT_EQ(shownAt[line], record.events.size()) << "line " << line << " twice";
-                EXPECT_EQ(record.events[i].line, line);
-                if (record.info.order == OrderName::Sequencer) {
-                    EXPECT_EQ(record.events[i].kind, EventKind::HandOver) << "event " << i;
-                }
-                shownAt[line] = i;
-                ++shown;
-            }
-        }
-        for (std::size_t i = 0; i < record.events.size(); ++i) {
-            const RunEvent& e = record.events[i];
-            if (!isDisplayEvent(e.kind) || e.line < 1 || e.line > lines) continue;
-            EXPECT_LE(shownAt[e.line], i) << "line " << e.line << " displayed before its row";
-        }
-        const PageState end = pageStateAfter(record, record.events.size());
-        std::size_t sent = 0;
-        for (const ProcessState& p : end.processes) sent += p.sent;
-        EXPECT_EQ(shown, sent);
-    });
 }
 
 }  // namespace

@@ -108,6 +108,7 @@
     // Who sent the message on a line (0 Main, u User u), and whether it answers one.
     const senderOf = (line) => Math.max(0, Number((messages[line - 1] || {}).sender) || 0);
     const repliesTo = (line) => Number((messages[line - 1] || {}).replyTo) > 0;
+    const senderTask = (line) => (senderOf(line) === 0 ? MainTask : senderOf(line) + 1);
 
     // Processes that crash: what their events are called in the data. None of them
     // sends a message, although some name one by its line.
@@ -119,6 +120,15 @@
     // Whether anything crashes in this run: the cards get their notes only then.
     const hasFaults = events.some((e) => e.kind === Crashed || e.kind === Restarted || NeverSent.has(e.kind));
 
+    // The first sending of each message: its row in the table shows from then on.
+    // Under the sequencer that is the hand-over; otherwise the sender's first event
+    // about it (a copy sent, or its own display where no other user is).
+    const handOverAt = new Int32Array(messages.length + 1).fill(N);
+    for (let i = N - 1; i >= 0; i--) {
+      const e = events[i];
+      if (e.line < 1 || e.line > messages.length || e.kind === 'not sent' || NeverSent.has(e.kind)) continue;
+      if (bySequencer ? e.kind === 'hand-over' : e.task === senderTask(e.line)) handOverAt[e.line] = i;
+    }
     // When users send, the sequencer numbers messages as they reach it, not by their
     // line: the table then shows each message's number from the step that gave it.
     const showsNumbers = bySequencer && messages.some((m, k) => senderOf(k + 1) !== 0 || repliesTo(k + 1));
@@ -146,18 +156,6 @@
     // data.states holds, for each event, the values it changed on its process's
     // card; a step sets them and keeps the old ones to put back.
     const changes = Array.isArray(data.states) ? data.states : [];
-    // The step from which each message's row shows in the table (its first sending), as the core marks it.
-    const rowShownAt = new Int32Array(messages.length + 1).fill(N);
-    const rowShownBy = (i) => {
-      const change = changes[i];
-      if (!Array.isArray(change)) return 0;
-      for (let k = 1; k + 1 < change.length; k += 2) if (change[k] === 'f') return Number(change[k + 1]) || 0;
-      return 0;
-    };
-    for (let i = 0; i < N; i++) {
-      const line = rowShownBy(i);
-      if (line >= 1 && line <= messages.length && rowShownAt[line] === N) rowShownAt[line] = i;
-    }
     const freshCard = () => ({
       sent: 0, lastNumber: 0, displayed: [], buffer: [], lastKnown: 0, lostCopies: 0, downSince: -1, lostAtDown: 0,
       caughtUp: 0, waiting: null, note: '',
@@ -208,7 +206,7 @@
     }
 
     // Whether event i is the first sending of its message.
-    const firstSending = (e, i) => e.line >= 1 && e.line <= messages.length && rowShownAt[e.line] === i;
+    const firstSending = (e, i) => e.line >= 1 && e.line <= messages.length && handOverAt[e.line] === i;
 
     function applyEvent(i) {
       const e = events[i];
@@ -345,7 +343,7 @@
       for (let index = messageRows.length; index < end; index++) {
         const m = messages[index] || {};
         const row = document.createElement('tr');
-        if (rowShownAt[index + 1] >= state.step) row.className = 'future';
+        if (handOverAt[index + 1] >= state.step) row.className = 'future';
         row.appendChild(element('td', '', String(index + 1)));
         if (showsNumbers) {
           const line = index + 1;
